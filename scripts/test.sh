@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Sets up the machine, then builds and runs every test twice: plain, and with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+"$root/scripts/setup.sh"
+
+plain="${SORVANE_BUILD_DIR:-$root/build}"
+sanitized="${SORVANE_SANITIZE_BUILD_DIR:-$root/build-asan}"
+
+configure_and_build "$plain" -DSORVANE_BUILD_TESTS=ON -DSORVANE_BUILD_BENCHMARKS=ON
+configure_and_build "$sanitized" -DSORVANE_BUILD_TESTS=ON -DSORVANE_BUILD_BENCHMARKS=OFF -DSORVANE_SANITIZE=ON
+
+run_tests() {
+  # Tests that open windows need a display; give every run a private one.
+  xvfb-run -a -s "-screen 0 1600x1200x24" \
+    ctest --test-dir "$1" --output-on-failure -j "$jobs"
+}
+
+echo "== tests (plain)"
+run_tests "$plain"
+
+echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1" \
+UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+  run_tests "$sanitized"

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "params/Parameter.h"
+
+// An integer choice whose steps may carry names; also the kind of every global setting.
+class DiscreteParameter : public Parameter
+{
+public:
+    DiscreteParameter (const juce::String& internalName, const juce::String& name, const juce::String& label,
+                       int min, int max, int defaultValue, const juce::String& choiceNames, unsigned flags);
+
+    int getStepsCount() const override;
+    void setMinMax (double min, double max) override;
+    double getValue() const override;
+    juce::String logicalToText (double value) const override;
+    bool textToLogical (const juce::String& text, double& value) const override;
+    Parameter* duplicate() const override;
+
+protected:
+    DiscreteParameter (const DiscreteParameter&) = default;
+};

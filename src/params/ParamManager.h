@@ -1,0 +1,124 @@
+#pragma once
+
+#include "params/BandsStringParamList.h"
+#include "params/ParamList.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+// The product's parameter set: every parameter, the string and band lists, the
+// working list of presets (factory presets first, then user slots), a pristine
+// copy of it, the current preset and the comparison states A and B. Takes no
+// lock: the front end serialises every call.
+class ParamManager : public ParamList, public BandsStringParamList
+{
+public:
+    static constexpr const char* XML_ROOT_TAG = "Quendal";
+    static constexpr const char* DEFAULT_DIRECTORY = "Quendal";
+    static constexpr int firstBandAddress = 10000;
+    static constexpr int lastBandAddress = 19999;
+
+    struct Preset
+    {
+        explicit Preset (int count);
+        Preset (const Preset&) = default;
+        // Copies everything but count and partial: all presets of a set share the count.
+        Preset& operator= (const Preset& other);
+
+        void setLogicalValue (int index, double value, bool isPresent);
+        bool setName (const juce::String& newName);
+        // The value at index, 0.0 beyond count.
+        double valueAt (int index) const noexcept;
+        double loadedValueAt (int index) const noexcept;
+        bool isPresent (int index) const noexcept;
+
+        StringParamMap stringParameters;
+        juce::String name;
+        std::vector<double> logicalValues;
+        std::vector<bool> present;
+        std::vector<double> loadedValues;
+        int count = 0;
+        bool modified = false;
+        bool stored = false;
+        bool partial = false;
+    };
+
+    ParamManager (int numParameters, int numPresets, int numUserPresets);
+
+    void commit();
+
+    // Band addresses (10000 + 100 × band + member) resolve through the band
+    // registry; everything else goes to the list.
+    Parameter* operator[] (int index);
+    const Parameter* operator[] (int index) const;
+
+    void setSampleRate (double rate);
+    void forceChanged (unsigned mask);
+    bool isParamVisibleToHost (int index, int& resolved) const;
+
+    void copyStateToPreset (Preset& preset) const;
+    void copyParamsToPreset (Preset& preset) const { copyStateToPreset (preset); }
+    void copyParamsFromPreset (const Preset& preset, bool respectKeepFlag, bool force);
+    void setStateFromPreset (const Preset& preset);
+    void syncPresetFromParameters (bool alsoFactory);
+
+    void setCurrentPreset (int index, bool respectKeepFlag);
+    juce::String getPresetName (int index) const;
+    bool setPresetName (int index, const juce::String& name);
+    bool nextPreset();
+    bool prevPreset();
+    int getNextPreset() const;
+    int getPrevPreset() const;
+    bool canNextPreset() const { return getNextPreset() >= 0; }
+    bool canPrevPreset() const { return getPrevPreset() >= 0; }
+    bool isEmptyUserPreset (int index) const;
+    int presetIndexToAttribute (int index) const;
+    int presetAttributeToIndex (int number) const;
+    bool isPresetListChanged (bool reset);
+    bool isCurrentPresetChanged (bool reset);
+    bool resetCurrentPreset();
+    void resetCurrentPresetPartially (int first, int last);
+    void resetToFactoryDefaults();
+    bool isChangedByUser() const;
+
+    void setAB (bool b);
+    void copyAB();
+    void copyBA();
+    bool isABEqual() const;
+
+    int getCurrentPreset() const noexcept { return currentPreset; }
+    int getNumPresets() const noexcept { return static_cast<int> (presets.size()); }
+    int getNumFactoryPresets() const noexcept { return numFactoryPresets; }
+    int getNumUserPresets() const noexcept { return numUserPresets; }
+    bool isPresetIndexValid (int index) const noexcept { return index >= 0 && index < getNumPresets(); }
+    bool isPresetApplied() const noexcept { return presetApplied; }
+    bool isBActive() const noexcept { return isB; }
+    bool isABLinked() const noexcept { return abLinked; }
+    Preset& getPreset (int index) { return presets[static_cast<size_t> (index)]; }
+    const Preset& getPreset (int index) const { return presets[static_cast<size_t> (index)]; }
+    const Preset& getFactoryPreset (int index) const { return factoryPresets[static_cast<size_t> (index)]; }
+    const Preset& getStateA() const noexcept { return stateA; }
+    const Preset& getStateB() const noexcept { return stateB; }
+
+protected:
+    // Stores the live state: into the current user slot (or any current preset
+    // with alsoFactory), then into A and B while linked, else the active side.
+    void storeLiveState (bool alsoFactory);
+    void applyPreset (int index, bool respectKeepFlag);
+    bool isSelectable (int index) const;
+    bool equalsLiveState (const Preset& preset) const;
+
+    std::vector<Preset> presets;
+    std::vector<Preset> factoryPresets;
+    int numFactoryPresets = 0;
+    int numUserPresets = 0;
+    int currentPreset = 0;
+    bool presetApplied = false;
+    Preset stateA, stateB;
+    bool isB = false;
+    bool abLinked = true;
+    bool presetListChanged = false;
+    bool currentPresetChanged = true;
+    std::map<int, std::pair<int, int>> bandMemberTable;
+};

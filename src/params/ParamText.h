@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Locale-independent number texts for parameter values. Hosts may switch the
+// process to a locale with a decimal comma; every value text, snap list and
+// settings file must still use a point, so nothing here goes through the C or
+// C++ locale.
+namespace ParamText
+{
+// floor(x + 0.5) as a 32-bit int, saturating at the int range; NaN gives 0.
+int roundHalfUpToInt (double x) noexcept;
+
+// "%d"
+juce::String formatInt (int value);
+
+// "%.*f" with a point as decimal separator; negative decimals print none.
+juce::String formatFixed (double value, int decimals);
+
+// Reads one finite number from the start of the text, as "%lf" would: leading
+// white space is skipped and everything after the number is ignored. Texts that
+// do not start with a number, or whose number is infinite or not a number, fail
+// and leave the result untouched.
+bool parseLeadingNumber (const juce::String& text, double& result);
+
+// Reads an integer from the start of the text ("%d"); false when there is none.
+bool parseLeadingInt (const juce::String& text, long long& result);
+
+// Splits at every separator that is not inside double quotes; the quote
+// characters stay in the tokens and empty tokens are kept. An empty text gives
+// no tokens.
+juce::StringArray splitOutsideQuotes (const juce::String& text, juce::juce_wchar separator);
+} // namespace ParamText

@@ -1,0 +1,31 @@
+#include "support/TestHome.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace
+{
+std::string makeTemporaryHome()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "sorvane-test-XXXXXX").string();
+    if (mkdtemp (pattern.data()) == nullptr)
+        throw std::runtime_error ("cannot create a temporary home folder");
+
+    const auto config = std::filesystem::path (pattern) / ".config";
+    std::filesystem::create_directories (config);
+    setenv ("HOME", pattern.c_str(), 1);
+    setenv ("XDG_CONFIG_HOME", config.c_str(), 1);
+    return pattern;
+}
+} // namespace
+
+namespace TestHome
+{
+const std::string& path()
+{
+    static const std::string home = makeTemporaryHome();
+    return home;
+}
+} // namespace TestHome
