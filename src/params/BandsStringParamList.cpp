@@ -11,8 +11,8 @@ int leadingInt (const juce::String& text)
     return static_cast<int> (juce::jlimit<long long> (INT_MIN, INT_MAX, v));
 }
 
-// Band addresses reach bands 0 to 99; a stored band count beyond that (a damaged
-// or hostile preset) must not make us allocate copies nobody can address.
+// The front end never makes more than maxBands bands; a stored band count beyond
+// that (a damaged or hostile preset) must not make us allocate without bound.
 int wantedBandCount (const juce::String& text)
 {
     return juce::jlimit (0, BandsParamList::maxBands, leadingInt (text));

@@ -36,7 +36,7 @@ class BandsParamList
 {
 public:
     static constexpr const char* BAND_PREFIX = "Band";
-    static constexpr int maxBands = 100;
+    static constexpr int maxBands = 99;
 
     struct Param
     {
@@ -73,6 +73,13 @@ public:
     bool hasBandParameters() const noexcept { return ! bandRegistry.empty(); }
     int getStaticBandCount() const noexcept { return staticBandCount; }
     const juce::String& getBandsAttributeName() const noexcept { return bandsAttributeName; }
+
+    template <typename Fn>
+    void forEachRegisteredMember (Fn&& fn) const
+    {
+        for (auto& [member, param] : bandRegistry)
+            fn (member);
+    }
 
     // Calls fn for every dynamic copy in use.
     template <typename Fn>

@@ -1,5 +1,7 @@
 #include "params/ParamManager.h"
 
+#include <algorithm>
+
 //==============================================================================
 // Preset
 
@@ -476,4 +478,100 @@ void ParamManager::copyBA()
 bool ParamManager::isABEqual() const
 {
     return equalsLiveState (isB ? stateA : stateB);
+}
+
+//==============================================================================
+// Band helpers
+
+void ParamManager::registerBandsParameterAndParameter (int member, Param* param,
+                                                       const std::vector<juce::String>& internalNames,
+                                                       const std::vector<juce::String>& displayNames)
+{
+    for (size_t i = 0; i < param->staticIndices.size(); ++i)
+    {
+        auto* copy = param->base->duplicate();
+        const int k = static_cast<int> (i) + 1;
+        const auto display = i < displayNames.size() && ! displayNames.empty()
+                                 ? displayNames[i]
+                                 : juce::String (BAND_PREFIX) + " " + juce::String (k) + " " + param->base->getName();
+        const auto internal = i < internalNames.size() && ! internalNames.empty()
+                                  ? internalNames[i]
+                                  : juce::String (BAND_PREFIX) + juce::String (k) + "_" + param->base->getInternalName();
+        copy->setNames (internal, display);
+        const int index = param->staticIndices[i];
+        if (paramIndexValid (index))
+            addParameter (index, copy);
+        else
+            delete copy;
+    }
+
+    const auto indices = param->staticIndices;
+    registerBandsParameter (member, param);
+    for (size_t i = 0; i < indices.size(); ++i)
+        bandMemberTable.emplace (indices[i], std::make_pair (member, static_cast<int> (i)));
+}
+
+bool ParamManager::decodeBandParameter (int index, int& band, int& member) const
+{
+    if (index >= firstBandAddress && index <= lastBandAddress)
+    {
+        band = (index - firstBandAddress) / 100;
+        member = (index - firstBandAddress) % 100;
+        return true;
+    }
+    if (auto it = bandMemberTable.find (index); it != bandMemberTable.end())
+    {
+        member = it->second.first;
+        band = it->second.second;
+        return true;
+    }
+    return false;
+}
+
+bool ParamManager::isChangedResetBand (int member, int& band, unsigned mask)
+{
+    for (int b = 0; b < getNumBands(); ++b)
+    {
+        if ((*this)[firstBandAddress + 100 * b + member]->isChangedReset (mask))
+        {
+            band = b;
+            return true;
+        }
+    }
+    return false;
+}
+
+void ParamManager::forceChangedBand (int band, unsigned mask)
+{
+    for (auto& [index, memberAndBand] : bandMemberTable)
+        if (memberAndBand.second == band)
+            if (auto* p = ParamList::operator[] (index))
+                p->forceChanged (mask);
+
+    const int d = band - staticBandCount;
+    for (auto& [member, param] : bandRegistry)
+        if (d >= 0 && d < param->dynamicCount)
+            param->dynamicParams[static_cast<size_t> (d)]->forceChanged (mask);
+}
+
+bool ParamManager::isGroupInOrder (const std::vector<int>& group) const
+{
+    for (size_t k = 1; k < group.size(); ++k)
+        if ((*this)[group[k]]->getNormalizedValue() < (*this)[group[k - 1]]->getNormalizedValue())
+            return false;
+    return true;
+}
+
+std::vector<std::pair<int, float>> ParamManager::orderGroupHelper (const std::vector<int>& group, int first, int last) const
+{
+    std::vector<std::pair<float, size_t>> sorted;
+    for (size_t k = 0; k < group.size(); ++k)
+        sorted.emplace_back ((*this)[group[k]]->getNormalizedValue(), k);
+    std::sort (sorted.begin(), sorted.end(), [] (auto& a, auto& b) { return a.first < b.first; });
+
+    std::vector<std::pair<int, float>> writes;
+    for (size_t k = 0; k < group.size(); ++k)
+        for (int o = first; o <= last; ++o)
+            writes.emplace_back (group[k] + o, (*this)[group[sorted[k].second] + o]->getNormalizedValue());
+    return writes;
 }

@@ -87,6 +87,16 @@ public:
     void copyBA();
     bool isABEqual() const;
 
+    // Band helpers.
+    void registerBandsParameterAndParameter (int member, Param* param, const std::vector<juce::String>& internalNames,
+                                             const std::vector<juce::String>& displayNames);
+    bool decodeBandParameter (int index, int& band, int& member) const;
+    bool isChangedResetBand (int member, int& band, unsigned mask);
+    void forceChangedBand (int band, unsigned mask);
+    bool isGroupInOrder (const std::vector<int>& group) const;
+    std::vector<std::pair<int, float>> orderGroupHelper (const std::vector<int>& group, int first, int last) const;
+    const std::map<int, std::pair<int, int>>& getBandMemberTable() const noexcept { return bandMemberTable; }
+
     int getCurrentPreset() const noexcept { return currentPreset; }
     int getNumPresets() const noexcept { return static_cast<int> (presets.size()); }
     int getNumFactoryPresets() const noexcept { return numFactoryPresets; }
@@ -100,6 +110,10 @@ public:
     const Preset& getFactoryPreset (int index) const { return factoryPresets[static_cast<size_t> (index)]; }
     const Preset& getStateA() const noexcept { return stateA; }
     const Preset& getStateB() const noexcept { return stateB; }
+    Preset& getStateAForEdit() noexcept { return stateA; }
+    Preset& getStateBForEdit() noexcept { return stateB; }
+    void setABLinked (bool linked) noexcept { abLinked = linked; }
+    void markPresetListChanged() noexcept { presetListChanged = true; }
 
 protected:
     // Stores the live state: into the current user slot (or any current preset

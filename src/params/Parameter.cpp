@@ -1,6 +1,7 @@
 #include "params/Parameter.h"
 #include "params/ParamText.h"
 
+#include <algorithm>
 #include <cmath>
 
 using ParamText::roundHalfUpToInt;
@@ -639,16 +640,12 @@ void Parameter::setInterpolationMap (const juce::String& values)
 
 void Parameter::getVisualRangeNormalized (float& low, float& high) const
 {
-    if ((flags & ParamFlag::Inverted) != 0)
-    {
-        low = logicalToNormalized (visualMax);
-        high = logicalToNormalized (visualMin);
-    }
-    else
-    {
-        low = logicalToNormalized (visualMin);
-        high = logicalToNormalized (visualMax);
-    }
+    // Inverted linear kinds map visualMax below visualMin; the logarithmic kinds
+    // ignore the inversion. Ordering the two ends keeps low <= high for all.
+    const float a = logicalToNormalized (visualMin);
+    const float b = logicalToNormalized (visualMax);
+    low = std::min (a, b);
+    high = std::max (a, b);
 }
 
 void Parameter::setNewRange (double min, double max, double defaultValueArg, int precisionArg, bool keepLogical)
