@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 // The value getters, the mappings, the changed bits and the smoothers run on the
 // audio thread for every changed parameter in every block.
 TEST (ParameterRealtime, AudioThreadOperationsAllocateNothing)
@@ -43,5 +45,15 @@ TEST (ParameterRealtime, CounterSeesAllocations)
     ScopedAllocationCounter counter;
     auto* p = new Parameter ("x", "", "", 0.0, 1.0, 0.0, 0, "", 0);
     delete p;
+    EXPECT_GT (counter.count(), 0u);
+}
+
+TEST (ParameterRealtime, CounterSeesMalloc)
+{
+    if (! ScopedAllocationCounter::countsMalloc())
+        GTEST_SKIP() << "the sanitizers own malloc in this build";
+    ScopedAllocationCounter counter;
+    void* volatile p = std::malloc (64);
+    std::free (p);
     EXPECT_GT (counter.count(), 0u);
 }

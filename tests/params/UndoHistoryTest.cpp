@@ -128,7 +128,9 @@ TEST (UndoRing, EveryOpRoundTripsThroughXml)
         EXPECT_EQ (a.valueMap, b.valueMap);
         EXPECT_EQ (a.stringValues, b.stringValues);
         if (a.op == UndoInfo::opResetPreset || a.op == UndoInfo::opRenamePreset)
+        {
             EXPECT_EQ (a.presetName, b.presetName);
+        }
     }
     EXPECT_EQ (loaded.getRedoItem (0).op, 12);
 }
@@ -205,7 +207,9 @@ TEST (UndoRing, DamagedHistoryLoadsOnlyUsableSteps)
         EXPECT_TRUE (std::isfinite (step.paramValue));
         EXPECT_LE (step.paramValue, 1.0f);
         if (step.op == UndoInfo::opCopyAB)
+        {
             EXPECT_EQ (step.values, (std::vector<double> { 1.0, 0.0, 0.0, 0.0 }));
+        }
     }
     EXPECT_EQ (ring.getUndoItemsCount(), 5);
     EXPECT_EQ (ring.getUndoItem (0).presetIndex, 99999);

@@ -14,4 +14,7 @@ public:
     ScopedAllocationCounter& operator= (const ScopedAllocationCounter&) = delete;
 
     std::size_t count() const;
+
+    // Whether C allocations (malloc and friends) are counted too, not only operator new.
+    static bool countsMalloc();
 };
