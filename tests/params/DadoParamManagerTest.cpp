@@ -309,6 +309,39 @@ TEST_F (FrontEnd, CopyStepWithInactiveSideRestoresTheStoredState)
     EXPECT_EQ (set.getStateB().valueAt (20), 10.0);
 }
 
+TEST_F (FrontEnd, UndoOfSeveralValuesAndOfACopyBA)
+{
+    dado.changeParameterFromUI (10, 0.1f);
+    clock.advance (10);
+    dado.changeParameterFromUI (11, 0.2f);
+    ASSERT_TRUE (dado.undo());
+    EXPECT_EQ (p (10).getLogicalValue(), 50.0);
+    EXPECT_EQ (p (11).getLogicalValue(), 50.0);
+    EXPECT_EQ (dado.undoInfo.getRedoItem (0).valueMap, (std::map<int, float> { { 10, 0.1f }, { 11, 0.2f } }));
+    ASSERT_TRUE (dado.redo());
+    EXPECT_FLOAT_EQ (norm (11), 0.2f);
+
+    // Copy B>A while A is active: undo puts A's old values back on the parameters.
+    set.copyAB();
+    set.setAB (true);
+    p (20).setLogicalValue (70.0, false);
+    std::vector<double> aValues (numParams);
+    for (int j = 0; j < numParams; ++j)
+        aValues[static_cast<size_t> (j)] = set.getStateA().valueAt (j);
+    set.setAB (false);
+    set.syncPresetFromParameters (false);
+    for (int j = 0; j < numParams; ++j)
+        aValues[static_cast<size_t> (j)] = set.getStateA().valueAt (j);
+    dado.undoInfo.pushCopyBA (aValues.data(), {}, set.isABLinked());
+    set.copyBA();
+    EXPECT_EQ (p (20).getLogicalValue(), 70.0);
+    ASSERT_TRUE (dado.undo());
+    EXPECT_EQ (p (20).getLogicalValue(), 50.0);
+    EXPECT_FALSE (set.isABLinked());
+    ASSERT_TRUE (dado.redo());
+    EXPECT_EQ (p (20).getLogicalValue(), 70.0);
+}
+
 TEST_F (FrontEnd, StringStepsGlueWithin49Ms)
 {
     dado.setStringValue ("title", "One", true);
