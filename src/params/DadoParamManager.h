@@ -69,6 +69,64 @@ public:
     void loadStateFromUndoEntry (const UndoEntry& step);
     void saveStateToUndoEntry (UndoEntry& out, const UndoEntry& step) const;
 
+    // Preset and A/B commands.
+    void selectPresetFromUI (int index);
+    void selectPresetFromHost (int index);
+    bool nextPresetFromUI();
+    bool prevPresetFromUI();
+    void renamePresetFromHost (int index, const juce::String& name);
+    void renameCurrentPresetFromUI (const juce::String& name);
+    // The saving commands answer whether the configuration file was written.
+    bool saveCurrentUserPresetFromUI();
+    bool saveCurrentPresetAsDefaultFromUI();
+    bool saveCurrentFactoryPresetAsUserFromUI (int userSlot, const juce::String& name);
+    void revertDefaultPresetFromUI();
+    void resetCurrentPresetFromUI();
+    void resetCurrentPresetFromUIPartially (int first, int last);
+    bool deleteCurrentUserPreset();
+    void setAFromUI();
+    void setBFromUI();
+    void copyABFromUI();
+    void copyBAFromUI();
+    juce::String getPresetName (int index) const;
+    juce::String getCurrentPresetName() const;
+    bool isPresetNameTaken (const juce::String& name, bool ignoreCase) const;
+    void setStateFromPreset (const ParamManager::Preset& preset);
+    void copyStateToPreset (ParamManager::Preset& preset) const;
+
+    // Saved state and the clipboard state code.
+    void saveState (juce::XmlElement& root) const;
+    void loadState (const juce::XmlElement& root);
+    void getStateForCopy (juce::XmlElement& element) const;
+    void setStateFromPaste (const juce::XmlElement& element, bool fromSavedState);
+    // The clipboard code: one line, an element named rootName, no declaration.
+    juce::String getStateCode (const juce::String& rootName) const;
+    // Pastes a clipboard code; text that is not XML or has another root name
+    // changes nothing and answers false.
+    bool setStateFromCode (const juce::String& code, const juce::String& rootName, bool fromSavedState);
+
+    // Configuration values in the product configuration file, shared by every
+    // instance in the process.
+    static constexpr const char* SNAP_SECTION = "snap";
+    void syncConfigValues();
+    // False when the value could not be written (for example an unreadable file,
+    // which is then left as it is).
+    bool setConfigValue (const juce::String& section, const juce::String& key, const juce::String& value);
+    bool getConfigValue (const juce::String& section, const juce::String& key, const juce::String& fallbackKey, juce::String& value);
+    bool getConfigValue (const juce::String& section, const juce::String& key, juce::String& value);
+    bool getConfigValueByHash (int sectionHash, int keyHash, juce::String& value);
+    bool isConfigModified (bool acknowledge, bool fast);
+    void setSnapValues (int index, const juce::String& list, bool useConfig);
+    void setInterpolationMap (int index, const juce::String& list, bool alsoSnap);
+    void setInterpolationMap (int index, const juce::String& list, const juce::String& positions, bool alsoSnap);
+    void dumpSnapValues (bool overwrite);
+    static void cleanupLastInstance();
+    static int getConfigRevision() noexcept { return config_root_revision.load(); }
+
+    // Process-wide locks, always taken after the manager lock, in this order.
+    static juce::CriticalSection config_root_guard;
+    static juce::CriticalSection file_guard;
+
     // String and band commands.
     void setStringValuesList (const StringParamMap& values, bool fromUI);
     void setStringValue (const juce::String& name, const juce::String& text, bool fromUI);
@@ -92,7 +150,17 @@ public:
     const std::vector<int>& getDAWInverseTable() const noexcept { return dawInverseTable; }
 
 private:
+    static std::unique_ptr<juce::XmlElement> config_root;
+    static std::atomic<int> config_root_revision;
+    static juce::Time config_file_modification;
+
+    // Rereads the configuration file into the shared tree; file_guard held.
+    bool reloadConfigTree();
+    // Propagates a snap list, remap or range set on band 0 to the band's base.
+    bool isBaseBandIndex (int index, int& member) const;
     // Called with the lock held.
+    void refresh (unsigned cause);
+    void recordResetPreset();
     void recordChangeFromUI (int index, float current, float value);
     void afterHistoryMove (unsigned cause);
 

@@ -1,6 +1,7 @@
 #include "params/ParamManager.h"
 
 #include <algorithm>
+#include <climits>
 
 //==============================================================================
 // Preset
@@ -345,7 +346,10 @@ int ParamManager::presetIndexToAttribute (int index) const
 
 int ParamManager::presetAttributeToIndex (int number) const
 {
-    return number < 1000 ? number - 1 : number - 1000 + numFactoryPresets;
+    // Numbers come from files: compute wide so that no number can overflow.
+    const long long n = number;
+    const long long index = n < 1000 ? n - 1 : n - 1000 + numFactoryPresets;
+    return static_cast<int> (juce::jlimit<long long> (INT_MIN, INT_MAX, index));
 }
 
 bool ParamManager::isPresetListChanged (bool reset)

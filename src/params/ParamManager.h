@@ -16,6 +16,12 @@ class ParamManager : public ParamList, public BandsStringParamList
 public:
     static constexpr const char* XML_ROOT_TAG = "Quendal";
     static constexpr const char* DEFAULT_DIRECTORY = "Quendal";
+    static constexpr const char* PRESET_NUMBER_ATTRIBUTE = "_No_";
+    static constexpr const char* PRESET_NAME_ATTRIBUTE = "_Name_";
+    static constexpr const char* PRESET_DELETED_ATTRIBUTE = "_Deleted_";
+    static constexpr const char* PRESET_PARTIAL_ATTRIBUTE = "_Partial_";
+    static constexpr const char* AB_ACTIVE_ATTRIBUTE = "_Active_";
+    static constexpr const char* AB_LINKED_ATTRIBUTE = "_Linked_";
     static constexpr int firstBandAddress = 10000;
     static constexpr int lastBandAddress = 19999;
 
@@ -87,6 +93,44 @@ public:
     void copyBA();
     bool isABEqual() const;
 
+    // Preset XML and the user presets in the configuration file.
+    void savePresetValuesToXml (const Preset& preset, juce::XmlElement& element, bool withLogical) const;
+    void loadPresetValuesFromXml (Preset& preset, const juce::XmlElement& element) const;
+    void loadPresetsFromXml (const juce::XmlElement& presetList, bool skipActive);
+    void setFactoryDefaults (const juce::XmlElement& presetList);
+    void loadGlobalPresets (const juce::String& configName);
+    // Writers answer whether the file was written; a configuration file that
+    // exists but cannot be read is never overwritten.
+    bool saveCurrentPreset (const juce::String& configName);
+    bool saveCurrentPresetAs (const juce::String& configName, int userSlot, const juce::String& name);
+    bool saveCurrentPresetAsDefault (const juce::String& configName);
+    void revertDefaultPresetFromUI (const juce::String& configName);
+    void loadCurrentPreset (const juce::String& configName);
+    bool deleteUserPreset (const juce::String& configName, int index);
+    int getFreeUserPreset (const juce::String& configName) const;
+    bool hasGlobalPresets (const juce::String& configName) const;
+    void saveGlobalPresets (const juce::String& configName);
+
+    // Saved state.
+    void saveState (juce::XmlElement& root);
+    void loadState (const juce::XmlElement& root);
+    void loadActiveValues (const juce::XmlElement& element, bool fromSavedState);
+    void saveActiveValues (juce::XmlElement& element, bool withLogical) const;
+
+    // Configuration file helpers (no lock).
+    static bool openConfig (const juce::String& fileName, juce::File& file, std::unique_ptr<juce::XmlElement>& root, bool create);
+    static bool saveConfig (juce::File& file, juce::XmlElement* root);
+    static void setConfigValue_xml (juce::XmlElement* root, const juce::String& section, const juce::String& key, const juce::String& value);
+    static bool getConfigValue_xml (juce::XmlElement* root, const juce::String& section, const juce::String& key,
+                                    const juce::String& fallbackKey, juce::String& value);
+    static bool getConfigValue_xml (juce::XmlElement* root, const juce::String& section, const juce::String& key, juce::String& value);
+    static bool setConfigValue_slow (const juce::String& fileName, const juce::String& section, const juce::String& key, const juce::String& value);
+    static bool getConfigValue_slow (const juce::String& fileName, const juce::String& section, const juce::String& key,
+                                     const juce::String& fallbackKey, juce::String& value);
+    static bool getConfigValue_slow (const juce::String& fileName, const juce::String& section, const juce::String& key, juce::String& value);
+    static bool getConfigValueByHash_xml (juce::XmlElement* root, int sectionHash, int keyHash, juce::String& value);
+    static bool getConfigValueByHash_slow (const juce::String& fileName, int sectionHash, int keyHash, juce::String& value);
+
     // Band helpers.
     void registerBandsParameterAndParameter (int member, Param* param, const std::vector<juce::String>& internalNames,
                                              const std::vector<juce::String>& displayNames);
@@ -122,6 +166,9 @@ protected:
     void applyPreset (int index, bool respectKeepFlag);
     bool isSelectable (int index) const;
     bool equalsLiveState (const Preset& preset) const;
+    // After presets were read: loaded values, the current preset applied, A and
+    // B and every parameter's default from preset 0.
+    void finishPresetLoad();
 
     std::vector<Preset> presets;
     std::vector<Preset> factoryPresets;

@@ -39,6 +39,20 @@ juce::String formatFixed (double value, int decimals)
     return juce::String (buffer, static_cast<size_t> (result.ptr - buffer));
 }
 
+juce::String formatDouble (double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value);
+    if (result.ec != std::errc())
+        return "0";
+    return juce::String (buffer, static_cast<size_t> (result.ptr - buffer));
+}
+
+void setDoubleAttribute (juce::XmlElement& element, const juce::String& name, double value)
+{
+    element.setAttribute (name, formatDouble (value));
+}
+
 namespace
 {
 bool isCSpace (char c) noexcept

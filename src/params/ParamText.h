@@ -17,6 +17,14 @@ juce::String formatInt (int value);
 // "%.*f" with a point as decimal separator; negative decimals print none.
 juce::String formatFixed (double value, int decimals);
 
+// The shortest text that reads back as exactly the same double, with a point
+// whatever the locale. JUCE's own double attributes follow the global C++
+// locale and keep only about 15 digits, so exact values are written with this.
+juce::String formatDouble (double value);
+
+// Sets an attribute to formatDouble (value).
+void setDoubleAttribute (juce::XmlElement& element, const juce::String& name, double value);
+
 // Reads one finite number from the start of the text, as "%lf" would: leading
 // white space is skipped and everything after the number is ignored. Texts that
 // do not start with a number, or whose number is infinite or not a number, fail

@@ -1,4 +1,5 @@
 #include "params/UndoHistory.h"
+#include "params/ParamText.h"
 
 #include <atomic>
 #include <cmath>
@@ -328,7 +329,7 @@ void writeValueList (juce::XmlElement& ui, const DadoUndoInfo::UndoEntry& step)
     if (step.wasLinked)
         return;
     for (size_t i = 0; i < step.values.size(); ++i)
-        ui.setAttribute ("pvl" + juce::String (static_cast<int> (i)), step.values[i]);
+        ParamText::setDoubleAttribute (ui, "pvl" + juce::String (static_cast<int> (i)), step.values[i]);
     if (! step.stringValues.empty())
     {
         auto* sp = ui.createNewChildElement ("sp");
@@ -344,7 +345,7 @@ void writeValueMap (juce::XmlElement& ui, const DadoUndoInfo::UndoEntry& step)
     for (auto& [index, value] : step.valueMap)
     {
         ui.setAttribute ("p" + juce::String (k), index);
-        ui.setAttribute ("v" + juce::String (k), static_cast<double> (value));
+        ParamText::setDoubleAttribute (ui, "v" + juce::String (k), static_cast<double> (value));
         ++k;
     }
 }
@@ -394,7 +395,7 @@ void DadoUndoInfo::saveToXml (juce::XmlElement& parent) const
         {
             case opParameter:
                 ui->setAttribute ("pi", step.paramIndex);
-                ui->setAttribute ("nv", static_cast<double> (step.paramValue));
+                ParamText::setDoubleAttribute (*ui, "nv", static_cast<double> (step.paramValue));
                 break;
             case opPreset:
                 ui->setAttribute ("pi", step.presetIndex);
