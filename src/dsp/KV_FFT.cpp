@@ -1,0 +1,428 @@
+#include "dsp/KV_FFT.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace
+{
+// A contract check through Armadillo's own bounds check: a vector shorter than
+// n raises the library's out-of-range error before anything is written.
+template <typename Vec>
+void requireLength (const Vec& v, arma::uword n)
+{
+    if (n > 0)
+    {
+        [[maybe_unused]] const auto& last = v (n - 1);
+    }
+}
+
+arma::uword toSize (int n)
+{
+    return static_cast<arma::uword> (n < 0 ? 0 : n);
+}
+} // namespace
+
+//==============================================================================
+template <typename T>
+void AlignedBuffer<T>::resize (unsigned long count)
+{
+    PFFFTBase<T>::aligned_free (data);
+    data = nullptr;
+    n_elements = 0;
+    if (count == 0)
+        return;
+    data = PFFFTBase<T>::aligned_malloc (count * sizeof (T));
+    if (data == nullptr)
+        throw std::bad_alloc();
+    n_elements = count;
+}
+
+template <typename T>
+void AlignedBuffer<T>::clear() noexcept
+{
+    for (unsigned long i = 0; i < n_elements; ++i)
+        data[i] = T();
+}
+
+//==============================================================================
+template <typename T>
+FFT_Impl<T>::FFT_Impl (int n) : fft_length (n)
+{
+    wrapper.destroy_setup();
+    wrapper.new_setup (n, PFFFTBase<T>::Transform::Real);
+    input_buffer.resize (toSize (n));
+    output_buffer.resize (toSize (n));
+    work_buffer.resize (toSize (n));
+}
+
+// Members go in reverse order: the three buffers (work, output, input), then
+// the wrapper with its set-up.
+template <typename T>
+FFT_Impl<T>::~FFT_Impl() = default;
+
+template <typename T>
+std::unique_ptr<FFT_Interface> FFT_Impl<T>::clone() const
+{
+    std::unique_ptr<FFT_Impl> copy (new FFT_Impl());
+    copy->fft_length = fft_length;
+    copy->wrapper.new_setup (wrapper.setup_length, wrapper.transform_kind);
+
+    const AlignedBuffer<T>* sources[] = { &input_buffer, &output_buffer, &work_buffer };
+    AlignedBuffer<T>* targets[] = { &copy->input_buffer, &copy->output_buffer, &copy->work_buffer };
+    for (int b = 0; b < 3; ++b)
+    {
+        targets[b]->resize (sources[b]->n_elements);
+        if (sources[b]->n_elements > 0)
+            std::memcpy (targets[b]->data, sources[b]->data, sources[b]->n_elements * sizeof (T));
+    }
+    return copy;
+}
+
+template <typename T>
+void FFT_Impl<T>::forward (double const* in, unsigned long count, std::complex<double>* out) const noexcept
+{
+    const unsigned long n = toSize (fft_length);
+    const unsigned long half = n / 2;
+
+    if (! wrapper.has_setup())
+    {
+        for (unsigned long k = 0; k <= half; ++k)
+            out[k] = 0.0;
+        return;
+    }
+
+    // Pad or cut to N samples, rounded to the backend's precision.
+    T* buffer = input_buffer.data;
+    const unsigned long used = std::min (count, n);
+    for (unsigned long i = 0; i < used; ++i)
+        buffer[i] = static_cast<T> (in[i]);
+    for (unsigned long i = used; i < n; ++i)
+        buffer[i] = T (0);
+
+    wrapper.transform_ordered (buffer, output_buffer.data, work_buffer.data, PFFFTBase<T>::Direction::Forward);
+
+    const T* r = output_buffer.data;
+    out[0] = std::complex<double> (static_cast<double> (r[0]), 0.0);
+    for (unsigned long k = 1; k < half; ++k)
+        out[k] = std::complex<double> (static_cast<double> (r[2 * k]), static_cast<double> (r[2 * k + 1]));
+    out[half] = std::complex<double> (static_cast<double> (r[1]), 0.0);
+}
+
+template <typename T>
+void FFT_Impl<T>::inverse (std::complex<double> const* in, unsigned long bins, bool nyquist, double* out,
+                           unsigned long count) const noexcept
+{
+    const unsigned long n = toSize (fft_length);
+    const unsigned long half = n / 2;
+    const unsigned long written = std::min (count, n);
+
+    if (! wrapper.has_setup())
+    {
+        for (unsigned long j = 0; j < written; ++j)
+            out[j] = 0.0;
+        return;
+    }
+
+    T* buffer = input_buffer.data;
+    for (unsigned long i = 0; i < n; ++i)
+        buffer[i] = T (0);
+
+    // Missing bins count as zero; the imaginary parts of DC and Nyquist are ignored.
+    if (bins > 0)
+    {
+        buffer[0] = static_cast<T> (in[0].real());
+        if (nyquist)
+            buffer[1] = static_cast<T> (in[half].real());
+        const unsigned long last = std::min (half, bins);
+        for (unsigned long k = 1; k < last; ++k)
+        {
+            buffer[2 * k] = static_cast<T> (in[k].real());
+            buffer[2 * k + 1] = static_cast<T> (in[k].imag());
+        }
+    }
+
+    wrapper.transform_ordered (buffer, output_buffer.data, work_buffer.data, PFFFTBase<T>::Direction::Backward);
+
+    const double scale = 1.0 / static_cast<double> (n);
+    const T* r = output_buffer.data;
+    for (unsigned long j = 0; j < written; ++j)
+        out[j] = static_cast<double> (r[j]) * scale;
+}
+
+template <typename T>
+void FFT_Impl<T>::rfft_realtime (arma::Col<double> const& in, arma::Col<std::complex<double>>& out) const
+{
+    requireLength (out, toSize (fft_length) / 2 + 1);
+    forward (in.memptr(), in.n_elem, out.memptr());
+}
+
+template <typename T>
+void FFT_Impl<T>::irfft_realtime (arma::Col<std::complex<double>> const& in, arma::Col<double>& out) const
+{
+    const arma::uword n = toSize (fft_length);
+    requireLength (out, n);
+    inverse (in.memptr(), in.n_elem, in.n_elem == n / 2 + 1, out.memptr(), n);
+}
+
+template <typename T>
+void FFT_Impl<T>::rfft_raw (double const* in, std::complex<double>* out, unsigned long n) const
+{
+    forward (in, n, out);
+}
+
+template <typename T>
+void FFT_Impl<T>::irfft_raw (std::complex<double> const* in, double* out, unsigned long n) const
+{
+    inverse (in, toSize (fft_length) / 2 + 1, true, out, n);
+}
+
+template <typename T>
+void FFT_Impl<T>::flush()
+{
+    input_buffer.clear();
+    output_buffer.clear();
+    work_buffer.clear();
+}
+
+template class AlignedBuffer<float>;
+template class AlignedBuffer<double>;
+template class FFT_Impl<float>;
+template class FFT_Impl<double>;
+
+//==============================================================================
+KV_FFT::KV_FFT (const KV_FFT& other)
+{
+    *this = other;
+}
+
+KV_FFT::KV_FFT (KV_FFT&& other) noexcept
+{
+    swap (*this, other);
+}
+
+KV_FFT& KV_FFT::operator= (const KV_FFT& other)
+{
+    if (this == &other)
+        return *this;
+
+    fft_length = other.fft_length;
+    initialized = other.initialized;
+    minimum_phase_enabled = other.minimum_phase_enabled;
+    backend = other.backend != nullptr ? other.backend->clone() : nullptr;
+
+    if (other.initialized)
+    {
+        time_in = other.time_in;
+        spectrum = other.spectrum;
+        time_out = other.time_out;
+        log_spectrum = other.log_spectrum;
+        log_magnitude = other.log_magnitude;
+        cepstrum = other.cepstrum;
+        folded_cepstrum = other.folded_cepstrum;
+        folded_spectrum = other.folded_spectrum;
+        min_phase_spectrum = other.min_phase_spectrum;
+    }
+    return *this;
+}
+
+KV_FFT& KV_FFT::operator= (KV_FFT&& other) noexcept
+{
+    swap (*this, other);
+    return *this;
+}
+
+void swap (KV_FFT& a, KV_FFT& b) noexcept
+{
+    std::swap (a.backend, b.backend);
+    std::swap (a.fft_length, b.fft_length);
+    std::swap (a.initialized, b.initialized);
+    std::swap (a.minimum_phase_enabled, b.minimum_phase_enabled);
+    a.time_in.swap (b.time_in);
+    a.spectrum.swap (b.spectrum);
+    a.time_out.swap (b.time_out);
+    a.log_spectrum.swap (b.log_spectrum);
+    a.log_magnitude.swap (b.log_magnitude);
+    a.cepstrum.swap (b.cepstrum);
+    a.folded_cepstrum.swap (b.folded_cepstrum);
+    a.folded_spectrum.swap (b.folded_spectrum);
+    a.min_phase_spectrum.swap (b.min_phase_spectrum);
+}
+
+void KV_FFT::init (int n, bool minimum_phase, FFT_Precision precision)
+{
+    n = std::max (n, 0);
+
+    std::unique_ptr<FFT_Interface> fresh;
+    try
+    {
+        if (precision == FFT_Precision::Float)
+            fresh = std::make_unique<FFT_Float_Impl> (n);
+        else
+            fresh = std::make_unique<FFT_Double_Impl> (n);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Keep the previous backend, but nothing may run until a good init.
+        initialized = false;
+        return;
+    }
+    backend = std::move (fresh);
+
+    fft_length = n;
+    minimum_phase_enabled = minimum_phase;
+
+    const arma::uword full = toSize (n);
+    const arma::uword bins = full / 2 + 1;
+    time_in.zeros (full);
+    time_out.zeros (full);
+    spectrum.zeros (bins);
+    log_spectrum.zeros (bins);
+
+    if (minimum_phase)
+    {
+        log_magnitude.zeros (bins);
+        folded_spectrum.zeros (bins);
+        min_phase_spectrum.zeros (bins);
+        cepstrum.zeros (full);
+        folded_cepstrum.zeros (full);
+    }
+    else
+    {
+        log_magnitude.reset();
+        folded_spectrum.reset();
+        min_phase_spectrum.reset();
+        cepstrum.reset();
+        folded_cepstrum.reset();
+    }
+
+    initialized = true;
+    backend->flush();
+}
+
+void KV_FFT::rfft_realtime (arma::Col<double> const& in, arma::Col<std::complex<double>>& out) const
+{
+    if (backend != nullptr)
+        backend->rfft_realtime (in, out);
+}
+
+void KV_FFT::irfft_realtime (arma::Col<std::complex<double>> const& in, arma::Col<double>& out) const
+{
+    if (backend != nullptr)
+        backend->irfft_realtime (in, out);
+}
+
+void KV_FFT::rfft_raw (double const* in, std::complex<double>* out, unsigned long n) const
+{
+    if (backend != nullptr)
+        backend->rfft_raw (in, out, n);
+}
+
+void KV_FFT::irfft_raw (std::complex<double> const* in, double* out, unsigned long n) const
+{
+    if (backend != nullptr)
+        backend->irfft_raw (in, out, n);
+}
+
+void KV_FFT::minimum_phase_realtime (arma::Col<double> const& input, arma::Col<double>& output,
+                                     arma::Col<double>& scratch, int requested_size, bool half_length) const
+{
+    // The minimum-phase vectors only exist when init enabled them.
+    if (! initialized || ! minimum_phase_enabled || backend == nullptr)
+        return;
+    if (next_power_of_2 (requested_size < 1 ? fft_length : requested_size) != fft_length)
+        return;
+
+    const arma::uword n = toSize (fft_length);
+    const arma::uword half = n / 2;
+    const arma::uword length = input.n_elem;
+
+    time_in.zeros();
+    if (const arma::uword used = std::min (length, n); used > 0)
+        std::memcpy (time_in.memptr(), input.memptr(), used * sizeof (double));
+    backend->rfft_realtime (time_in, spectrum);
+
+    // The floor keeps the logarithm finite at spectral zeros (about -27.63).
+    for (arma::uword k = 0; k <= half; ++k)
+        log_magnitude[k] = std::log (std::max (std::abs (spectrum[k]), 1e-12));
+
+    requireLength (scratch, half + 1);
+    for (arma::uword k = 0; k <= half; ++k)
+    {
+        scratch[k] = 0.0;
+        log_spectrum[k] = std::complex<double> (log_magnitude[k], scratch[k]);
+    }
+
+    // The real cepstrum, folded onto positive quefrencies: the causal part
+    // doubled, the two unpaired ends kept, the anticausal part dropped.
+    backend->irfft_realtime (log_spectrum, cepstrum);
+    folded_cepstrum.zeros();
+    folded_cepstrum[0] = cepstrum[0];
+    for (arma::uword k = 1; k < half; ++k)
+        folded_cepstrum[k] = 2.0 * cepstrum[k];
+    folded_cepstrum[half] = cepstrum[half];
+
+    backend->rfft_realtime (folded_cepstrum, folded_spectrum);
+    for (arma::uword k = 0; k <= half; ++k)
+        min_phase_spectrum[k] = std::exp (folded_spectrum[k]);
+    backend->irfft_realtime (min_phase_spectrum, time_out);
+
+    const arma::uword count = std::min (half_length ? length / 2 : length, n);
+    requireLength (output, count);
+    if (count > 0)
+        std::memcpy (output.memptr(), time_out.memptr(), count * sizeof (double));
+}
+
+void KV_FFT::flush()
+{
+    if (! initialized)
+        return;
+
+    if (backend != nullptr)
+        backend->flush();
+    time_in.zeros();
+    spectrum.zeros();
+    time_out.zeros();
+    log_spectrum.zeros();
+    if (minimum_phase_enabled)
+    {
+        log_magnitude.zeros();
+        cepstrum.zeros();
+        folded_cepstrum.zeros();
+        folded_spectrum.zeros();
+        min_phase_spectrum.zeros();
+    }
+}
+
+int KV_FFT::get_fft_size() const
+{
+    return backend != nullptr ? backend->get_fft_size() : 0;
+}
+
+int KV_FFT::next_power_of_2 (int n)
+{
+    if (n <= 1)
+        return 32;
+    // Beyond 2^30 the next power of two does not fit an int; the largest one does.
+    if (n > (1 << 30))
+        return 1 << 30;
+    int value = 1;
+    while (value < n)
+        value *= 2;
+    return value < 32 ? 32 : value;
+}
+
+bool KV_FFT::is_valid_fft_size (int n)
+{
+    return n >= 32 && (n & (n - 1)) == 0;
+}
+
+arma::Col<double> KV_FFT::rfftfreq (int n, double d)
+{
+    const arma::uword count = n < 0 ? 0 : static_cast<arma::uword> (n / 2 + 1);
+    arma::Col<double> freqs (count);
+    const double step = 1.0 / (static_cast<double> (n) * d);
+    for (arma::uword k = 0; k < count; ++k)
+        freqs[k] = static_cast<double> (k) * step;
+    return freqs;
+}
