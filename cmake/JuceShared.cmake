@@ -21,6 +21,8 @@ target_link_libraries(juce_shared
     juce::juce_recommended_config_flags
     CURL::libcurl
     PkgConfig::SORVANE_FREETYPE
+    # Debian's JUCE decodes images with the system libpng and libjpeg.
+    juce::pkgconfig_JUCE_IMG_LINUX_DEPS
     ${CMAKE_DL_LIBS}
     pthread)
 

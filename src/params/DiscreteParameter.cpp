@@ -58,6 +58,15 @@ bool DiscreteParameter::textToLogical (const juce::String& text, double& value) 
     return success;
 }
 
+bool DiscreteParameter::setValueText (const juce::String& text)
+{
+    double v = 0.0;
+    if (! textToLogical (text, v))
+        return false;
+    setLogicalValue (juce::jlimit (minValue, maxValue, std::round (v)), true);
+    return true;
+}
+
 Parameter* DiscreteParameter::duplicate() const
 {
     return new DiscreteParameter (*this);

@@ -14,6 +14,9 @@ public:
     double getValue() const override;
     juce::String logicalToText (double value) const override;
     bool textToLogical (const juce::String& text, double& value) const override;
+    // Sets the integer exactly: through the normalized float a wide range (the
+    // global "id", 0 to 100,000,000) would lose its last digits.
+    bool setValueText (const juce::String& text) override;
     Parameter* duplicate() const override;
 
 protected:

@@ -197,3 +197,20 @@ TEST_F (SavedState, TextsIgnoreACommaLocale)
     std::setlocale (LC_ALL, previousC.c_str());
     EXPECT_EQ (loaded, set[KVP.output]->getLogicalValue());
 }
+
+TEST_F (SavedState, UneditedStateRoundTripsWithoutModifiedPresets)
+{
+    auto first = SorvaneParameters::createManager();
+    juce::XmlElement saved ("Sorvane");
+    first->saveState (saved);
+
+    DadoParamManager::cleanupLastInstance();
+    auto second = SorvaneParameters::createManager();
+    second->loadState (saved);
+    juce::XmlElement again ("Sorvane");
+    second->saveState (again);
+    auto& set = second->getParamManager();
+    for (int j = 0; j < KVP.numParameters; ++j)
+        EXPECT_EQ (set.getPreset (0).valueAt (j), set[j]->getLogicalValue()) << set[j]->getInternalName();
+    EXPECT_EQ (again.getChildByName ("presets")->getNumChildElements(), 0);
+}

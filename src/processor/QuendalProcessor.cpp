@@ -1,0 +1,384 @@
+#include "processor/QuendalProcessor.h"
+#include "processor/ProductInfo.h"
+
+#include "lookandfeel/FontManager.h"
+#include "params/DiscreteParameter.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr const char* renderingSection = "rendering";
+constexpr const char* highestQualityKey = "always_highest_quality";
+constexpr const char* globalConfigFileName = "global.conf";
+constexpr int numGlobalSettings = 7;
+constexpr std::uint64_t maxRemoteMessageSize = 8192;
+
+// Two instances created at the same time must not both create "global.conf",
+// each with its own random "id".
+juce::CriticalSection globalSettingsLock;
+
+juce::String stateRootTag()
+{
+    return juce::String (ProductInfo::name).removeCharacters (" ");
+}
+} // namespace
+
+//==============================================================================
+// Construction and destruction
+
+QuendalAudioProcessor::QuendalAudioProcessor (ParamManager* paramManager, int numDataSlots, int numMeters,
+                                              std::initializer_list<DataInterface::MeterInfo> meters,
+                                              const BusesProperties& buses, const std::vector<int>& hostTranslationTable)
+    : juce::AudioProcessor (buses),
+      DataInterface (numDataSlots, numMeters, getCallbackLock(), meters, maxRemoteMessageSize),
+      m_dado_param_manager (paramManager, juce::String (ProductInfo::name) + ".conf"),
+      m_global_params(),
+      m_version (ProductInfo::version),
+      m_latency_updater (std::make_unique<LatencyAsyncUpdater> (*this))
+{
+    jassert (m_global_params.size() == numGlobalSettings);
+
+    if (! hostTranslationTable.empty())
+        m_dado_param_manager.setDAWTranslationTable (hostTranslationTable);
+
+    auto& set = m_dado_param_manager.getParamManager();
+    const int count = set.size();
+    const bool translated = m_dado_param_manager.isDAWTranslationActive();
+    m_host_parameters.resize (static_cast<size_t> (count), nullptr);
+    for (int j = 0; j < count; ++j)
+    {
+        const int index = translated ? m_dado_param_manager.getDAWIndexTable()[static_cast<size_t> (j)] : j;
+        auto* hostParameter = new QuendalAudioProcessorParameter (*this, index);
+        addParameter (hostParameter);
+        m_host_parameters[static_cast<size_t> (j)] = hostParameter;
+        if (auto* p = set[index]; p != nullptr && (p->getFlags() & ParamFlag::HostBypass) != 0)
+            m_bypass_parameter = hostParameter;
+    }
+
+    m_deferred_values.reset (new std::atomic<float>[static_cast<size_t> (count)]);
+    m_deferred_flags.reset (new std::atomic<bool>[static_cast<size_t> (count)]);
+    for (int i = 0; i < count; ++i)
+    {
+        m_deferred_values[static_cast<size_t> (i)].store (0.0f);
+        m_deferred_flags[static_cast<size_t> (i)].store (false);
+    }
+
+    for (int i = 0; i < count; ++i)
+        if (auto* p = set[i]; p != nullptr && (p->getFlags() & ParamFlag::Meta) != 0)
+            m_meta_parameters.push_back (i);
+
+    m_audio_started = false;
+    m_sample_rate = 44100.0;
+
+    buildGlobalSettings();
+    readHighestQualitySetting (true);
+
+    // Named and registered in one step: another instance created at the same
+    // time must not pick the same free number.
+    const juce::ScopedLock sl (m_valid_processors_lock);
+    setInstanceName ({}, true);
+    m_valid_processors.insert (this);
+}
+
+QuendalAudioProcessor::~QuendalAudioProcessor()
+{
+    {
+        const juce::ScopedLock sl (m_valid_processors_lock);
+        m_valid_processors.erase (this);
+        if (m_valid_processors.empty())
+        {
+            FontManager::deleteInstance();
+            DadoParamManager::cleanupLastInstance();
+        }
+    }
+
+    delete m_reaper.exchange (nullptr);
+
+    m_latency_updater.reset();
+    juce::AudioProcessor::setPlayHead (nullptr);
+    m_play_head.reset();
+}
+
+void QuendalAudioProcessor::buildGlobalSettings()
+{
+    const juce::ScopedLock sl (globalSettingsLock);
+    m_global_params.addSettings();
+    m_global_params.commit();
+    m_global_params.setConfigFileName (globalConfigFileName);
+}
+
+void QuendalAudioProcessor::readHighestQualitySetting (bool writeWhenMissing)
+{
+    juce::String value;
+    const bool exists = m_dado_param_manager.getConfigValue (renderingSection, highestQualityKey, {}, value);
+    if (! writeWhenMissing)
+    {
+        m_always_highest_quality = exists && value == "yes";
+        return;
+    }
+
+    if (exists && value.isNotEmpty())
+    {
+        m_always_highest_quality = value == "yes";
+        return;
+    }
+    m_dado_param_manager.setConfigValue (renderingSection, highestQualityKey, "no");
+    m_always_highest_quality = false;
+}
+
+void QuendalAudioProcessor::setAlwaysHighestQuality (bool shouldBe)
+{
+    m_always_highest_quality = shouldBe;
+    m_dado_param_manager.setConfigValue (renderingSection, highestQualityKey, shouldBe ? "yes" : "no");
+}
+
+//==============================================================================
+// juce::AudioProcessor
+
+const juce::String QuendalAudioProcessor::getName() const
+{
+    return ProductInfo::name;
+}
+
+void QuendalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    m_audio_started = false;
+    m_sample_rate = sampleRate;
+    m_dado_param_manager.setSampleRate (sampleRate);
+    readHighestQualitySetting (false);
+    m_fast_check_position = 0;
+
+    m_max_block_size = juce::jmax (0, maximumBlockSize);
+    const int channels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
+    m_bridge_buffer.setSize (channels, m_max_block_size.load(), false, true, false);
+}
+
+void QuendalAudioProcessor::releaseResources()
+{
+    m_audio_started = false;
+    m_dado_param_manager.getSmoother().reset();
+}
+
+void QuendalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processBlock (buffer, midi, false);
+}
+
+void QuendalAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+{
+    processBlock (buffer, midi, false);
+}
+
+void QuendalAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processBlock (buffer, midi, true);
+}
+
+void QuendalAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+{
+    processBlock (buffer, midi, true);
+}
+
+void QuendalAudioProcessor::processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&, bool)
+{
+}
+
+void QuendalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
+{
+    const int ins = getTotalNumInputChannels();
+    const int outs = getTotalNumOutputChannels();
+    const int samples = buffer.getNumSamples();
+
+    // Within the size prepared by prepareToPlay this reuses the memory; only a
+    // host that breaks its own maximum block size makes it grow.
+    m_bridge_buffer.setSize (juce::jmax (ins, outs), samples, false, false, true);
+    m_bridge_buffer.clear();
+
+    const int inChannels = juce::jmin (buffer.getNumChannels(), ins);
+    for (int ch = 0; ch < inChannels; ++ch)
+    {
+        const float* source = buffer.getReadPointer (ch);
+        double* dest = m_bridge_buffer.getWritePointer (ch);
+        for (int i = 0; i < samples; ++i)
+            dest[i] = static_cast<double> (source[i]);
+    }
+
+    processBlock (m_bridge_buffer, midi, bypassed);
+
+    const int outChannels = juce::jmin (buffer.getNumChannels(), outs);
+    for (int ch = 0; ch < outChannels; ++ch)
+    {
+        const double* source = m_bridge_buffer.getReadPointer (ch);
+        float* dest = buffer.getWritePointer (ch);
+        for (int i = 0; i < samples; ++i)
+            dest[i] = static_cast<float> (source[i]);
+    }
+}
+
+juce::AudioProcessorParameter* QuendalAudioProcessor::getBypassParameter() const
+{
+    return m_bypass_parameter;
+}
+
+int QuendalAudioProcessor::getNumPrograms()
+{
+    const juce::ScopedLock sl (m_dado_param_manager.getLock());
+    return m_dado_param_manager.getParamManager().getNumPresets();
+}
+
+int QuendalAudioProcessor::getCurrentProgram()
+{
+    const juce::ScopedLock sl (m_dado_param_manager.getLock());
+    return m_dado_param_manager.getParamManager().getCurrentPreset();
+}
+
+void QuendalAudioProcessor::setCurrentProgram (int index)
+{
+    {
+        const juce::ScopedLock sl (m_dado_param_manager.getLock());
+        m_dado_param_manager.selectPresetFromHost (index);
+    }
+
+    const auto& callbackLock = getCallbackLock();
+    if (callbackLock.tryEnter())
+    {
+        processParametersChange (false);
+        callbackLock.exit();
+    }
+}
+
+const juce::String QuendalAudioProcessor::getProgramName (int index)
+{
+    return m_dado_param_manager.getPresetName (index);
+}
+
+void QuendalAudioProcessor::changeProgramName (int index, const juce::String& newName)
+{
+    m_dado_param_manager.renamePresetFromHost (index, newName);
+}
+
+//==============================================================================
+// Saved state
+
+void QuendalAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement root (stateRootTag());
+    {
+        const juce::ScopedLock sl (m_dado_param_manager.getLock());
+        // Automation that waited for the lock belongs to the state.
+        applyDeferredHostWrites();
+        m_dado_param_manager.saveState (root);
+    }
+    copyXmlToBinary (root, destData);
+}
+
+void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    const juce::ScopedLock sl (m_dado_param_manager.getLock());
+    // The restored state replaces whatever automation was still waiting.
+    for (int i = 0; i < static_cast<int> (m_host_parameters.size()); ++i)
+        clearDeferredHostWrite (i);
+    m_deferred_any = false;
+
+    if (xml != nullptr && xml->hasTagName (stateRootTag()))
+    {
+        m_dado_param_manager.loadState (*xml);
+        return;
+    }
+
+    auto& set = m_dado_param_manager.getParamManager();
+    set.resetToFactoryDefaults();
+    m_dado_param_manager.abEqual = set.isABEqual();
+    m_dado_param_manager.changedByUser = set.isChangedByUser();
+    m_dado_param_manager.setParamChangeFlags (ChangeCause::HostRestore, -1);
+}
+
+//==============================================================================
+// Play head
+
+void QuendalAudioProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
+{
+    auto wrapper = std::make_unique<QuendalAudioPlayHead> (*this, newPlayHead);
+    juce::AudioProcessor::setPlayHead (wrapper.get());
+
+    std::unique_ptr<QuendalAudioPlayHead> previous;
+    {
+        // A block that is running may still read the previous wrapper; it is
+        // deleted only once that block has finished.
+        const juce::ScopedLock sl (getCallbackLock());
+        previous = std::move (m_play_head);
+        m_play_head = std::move (wrapper);
+    }
+}
+
+QuendalAudioProcessor::QuendalAudioPlayHead::QuendalAudioPlayHead (QuendalAudioProcessor& processor,
+                                                                 juce::AudioPlayHead* hostPlayHead)
+    : m_processor (processor), m_host_play_head (hostPlayHead)
+{
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> QuendalAudioProcessor::QuendalAudioPlayHead::getPosition() const
+{
+    if (m_host_play_head != nullptr)
+        return m_host_play_head->getPosition();
+    return {};
+}
+
+const ReaperExtensions::Native* QuendalAudioProcessor::QuendalAudioPlayHead::reaper() const
+{
+    return m_processor.extension_isConnected() ? &ReaperExtensions::native : nullptr;
+}
+
+bool QuendalAudioProcessor::QuendalAudioPlayHead::canControlTransport()
+{
+    const auto* r = reaper();
+    return r != nullptr && r->canPlay();
+}
+
+void QuendalAudioProcessor::QuendalAudioPlayHead::transportPlay (bool shouldStartPlaying)
+{
+    if (const auto* r = reaper(); r != nullptr && r->canPlay())
+    {
+        if (shouldStartPlaying)
+            r->OnPlayButton();
+        else
+            r->OnStopButton();
+    }
+}
+
+void QuendalAudioProcessor::QuendalAudioPlayHead::transportRecord (bool shouldStartRecording)
+{
+    if (const auto* r = reaper(); r != nullptr && r->canRecord())
+    {
+        if (shouldStartRecording)
+            r->CSurf_OnRecord();
+        else
+            r->CSurf_OnStop();
+    }
+}
+
+void QuendalAudioProcessor::QuendalAudioPlayHead::transportRewind()
+{
+    if (const auto* r = reaper(); r != nullptr && r->CSurf_GoStart != nullptr)
+        r->CSurf_GoStart();
+}
+
+void QuendalAudioProcessor::QuendalAudioPlayHead::transportSetCursorPosition (double seconds)
+{
+    if (const auto* r = reaper(); r != nullptr && r->SetEditCurPos != nullptr)
+        r->SetEditCurPos (seconds, true, true);
+}
+
+//==============================================================================
+
+double QuendalAudioProcessor::stringVersionToDouble (const juce::String& version)
+{
+    const auto tokens = juce::StringArray::fromTokens (version, ".", "\"");
+    double result = 0.0;
+    for (int i = 0; i < tokens.size(); ++i)
+        result += tokens[i].getDoubleValue() * std::pow (0.001, i);
+    return result;
+}

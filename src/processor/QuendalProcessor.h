@@ -1,0 +1,292 @@
+#pragma once
+
+#include "params/DadoParamManager.h"
+#include "params/ParamList.h"
+#include "processor/DataInterface.h"
+#include "processor/ReaperExtensions.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <set>
+#include <vector>
+
+// The maker's processor framework: everything between a product's parameter
+// set, buses and signal processing and the host. It owns the parameter front
+// end and the global settings, gives the host one parameter object per
+// parameter, saves and restores the state, maps the host's program list onto
+// the presets, hands changed parameters to the product's
+// processParameterChange, and names the instance uniquely among the live ones.
+//
+// Locks, always taken in this order: the AudioProcessor callback lock, then the
+// parameter front end's lock. The audio thread only ever tries the front end's
+// lock: the message thread holds it around file input and output.
+class QuendalAudioProcessor : public juce::AudioProcessor, public DataInterface
+{
+public:
+    class QuendalAudioProcessorParameter;
+    class LatencyAsyncUpdater;
+    class QuendalAudioPlayHead;
+
+    // Change index told to processParameterChange when the band count changed.
+    static constexpr int bandsChangedIndex = 20000;
+
+    struct extension_Marker
+    {
+        double position = 0.0;
+        juce::String name;
+        int number = 0;
+    };
+
+    struct extension_Region
+    {
+        double start = 0.0, end = 0.0;
+        juce::String name;
+        int number = 0;
+    };
+
+    // paramManager: the product's parameters and presets, fully built; the
+    // framework owns it from here on. hostTranslationTable: entry j is the
+    // parameter index shown to the host at position j; empty for the identity.
+    QuendalAudioProcessor (ParamManager* paramManager, int numDataSlots, int numMeters,
+                           std::initializer_list<DataInterface::MeterInfo> meters,
+                           const BusesProperties& buses, const std::vector<int>& hostTranslationTable);
+    ~QuendalAudioProcessor() override;
+
+    //==============================================================================
+    // juce::AudioProcessor
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    bool supportsDoublePrecisionProcessing() const override { return true; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
+    void updateTrackProperties (const TrackProperties& properties) override;
+
+    //==============================================================================
+    // What the product supplies.
+    virtual void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi, bool bypassed);
+    // Widens the block to double precision, processes it, narrows it back.
+    virtual void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
+    // One changed parameter (its index), a changed band count (bandsChangedIndex)
+    // or a changed dynamic band parameter (10000 + member + 100 × band). Always
+    // called with the callback lock held, so never during the product's audio
+    // processing.
+    virtual void processParameterChange (int index) = 0;
+
+    //==============================================================================
+    // Parameter hand-over and host notification.
+
+    // The editor's write of a user change; tells the host.
+    void setParameterNotifyingHost (int index, float normalized);
+    void beginParameterChangeGesture (int index);
+    void endParameterChangeGesture (int index);
+    // Sends the host every value changed since the last call (after presets,
+    // A/B, undo, redo and menu actions).
+    void notifyHost();
+    // Applies pending changes when the audio thread is not busy and asks the
+    // host to refresh everything. Hides juce::AudioProcessor's non-virtual one.
+    void updateHostDisplay();
+    // One parameter pass. From the audio thread at most maximumBlockSize / 32
+    // parameters (every one when that is 0), waiting on no lock: when the front
+    // end's lock is busy the changes stay flagged for the next block.
+    void processParametersChange (bool fromAudioThread);
+    // Every pending change at once, after prepareToPlay.
+    void processAllParametersChange();
+    void processMetaParametersChange();
+    void processParametersChangeFast (int numSamples);
+    int processBandsChanged();
+    void setParameterFromDSP (int index, float normalized);
+    void sendParamUpdateToHost (int hostIndex, float value);
+    bool isAudioStarted() const;
+    bool isLatencyChanged (bool reset);
+    void setNewLatencySamples (int samples);
+
+    // The host parameter object of a parameter index; null when the host does not see it.
+    juce::AudioProcessorParameter* getHostParameterForIndex (int index) const;
+    int getLatencySamplesValue() const noexcept { return m_latency_samples.load(); }
+    double getLastSampleRate() const noexcept { return m_sample_rate.load(); }
+    int getMaximumBlockSize() const noexcept { return m_max_block_size.load(); }
+    bool isHostBypassed() const noexcept { return m_host_bypassed.load(); }
+    bool isAlwaysHighestQuality() const noexcept { return m_always_highest_quality.load(); }
+    void setAlwaysHighestQuality (bool shouldBe);
+    const std::vector<int>& getMetaParameters() const noexcept { return m_meta_parameters; }
+    QuendalAudioPlayHead* getPlayHeadWrapper() const noexcept { return m_play_head.get(); }
+
+    static double stringVersionToDouble (const juce::String& version);
+
+    //==============================================================================
+    // Instance registry and names.
+    void setInstanceName (const juce::String& name, bool makeUnique);
+    bool isInstanceNameUnique (const juce::String& name) const;
+    juce::String getInstanceName() const;
+    bool isInstanceNameDefault() const;
+    static juce::StringArray enumerateInstances();
+    static int getNumInstances();
+    bool dataReadyInstance (const juce::String& name, int slot) const;
+    const juce::var& getVarInstance (const juce::String& name, int slot) const;
+    bool executeForInstance (const juce::String& name, const std::function<bool (QuendalAudioProcessor&)>& fn) const;
+    bool requestDataSyncInstance (const juce::String& name, int slot);
+    void setControlParamBroadcast (int index, const juce::var& value);
+
+    //==============================================================================
+    // REAPER host extension (dormant unless a host context is handed over).
+    void extension_VST3_setIHostApplication (void* hostContext);
+    bool extension_isConnected() const noexcept { return m_reaper.load() != nullptr; }
+    bool extension_isMarkerAPIAvailable() const;
+    bool extension_isRegionAPIAvailable() const;
+    int extension_AddProjectMarker (double position, const juce::String& name, int number, juce::Colour colour);
+    bool extension_SetProjectMarker (int number, double position, const juce::String& name, juce::Colour colour);
+    bool extension_DeleteProjectMarker (int number);
+    int extension_AddProjectRegion (double start, double end, const juce::String& name, int number, juce::Colour colour);
+    bool extension_DeleteProjectRegion (int number);
+    std::vector<extension_Marker> extension_EnumProjectMarkers() const;
+    std::vector<extension_Region> extension_EnumProjectRegions() const;
+
+    //==============================================================================
+    // Read and driven by the editor.
+    DadoParamManager m_dado_param_manager;
+    GlobalParamList m_global_params;
+
+private:
+    friend class QuendalAudioProcessorParameter;
+    friend class QuendalAudioPlayHead;
+
+    int toHostIndex (int index) const;
+    float normalizedValueOf (int index);
+    void checkBandsChanged();
+    // Host writes that found the front end's lock busy on the audio thread; the
+    // next pass (or a state call) applies them. Front end's lock held.
+    void applyDeferredHostWrites();
+    void deferHostWrite (int index, float hostValue);
+    bool getDeferredHostWrite (int index, float& hostValue) const;
+    void clearDeferredHostWrite (int index);
+    void buildGlobalSettings();
+    void readHighestQualitySetting (bool writeWhenMissing);
+    bool isNameTakenByOther (const juce::String& name) const;
+
+    std::atomic<double> m_sample_rate { 44100.0 };
+    QuendalAudioProcessorParameter* m_bypass_parameter = nullptr;
+    std::vector<juce::AudioProcessorParameter*> m_host_parameters;
+    std::atomic<bool> m_audio_started { false };
+    juce::String m_version;
+    int m_fast_check_position = 0;
+    std::vector<int> m_meta_parameters;
+    std::atomic<int> m_latency_samples { 0 };
+    std::atomic<bool> m_latency_changed { false };
+    std::atomic<bool> m_always_highest_quality { false };
+    juce::String m_instance_name;
+    bool m_instance_name_is_default = true;
+    std::atomic<ReaperExtensions*> m_reaper { nullptr };
+    std::unique_ptr<QuendalAudioPlayHead> m_play_head;
+    std::unique_ptr<LatencyAsyncUpdater> m_latency_updater;
+    std::atomic<bool> m_host_bypassed { false };
+    int m_num_bands = 0;
+
+    // The maximum block size of the last prepareToPlay: the pass budget.
+    std::atomic<int> m_max_block_size { 0 };
+    // The double-precision block of the float bridge, sized by prepareToPlay so
+    // that the audio thread does not allocate.
+    juce::AudioBuffer<double> m_bridge_buffer;
+    std::unique_ptr<std::atomic<float>[]> m_deferred_values;
+    std::unique_ptr<std::atomic<bool>[]> m_deferred_flags;
+    std::atomic<bool> m_deferred_any { false };
+
+    static std::set<QuendalAudioProcessor*> m_valid_processors;
+    static juce::CriticalSection m_valid_processors_lock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuendalAudioProcessor)
+};
+
+//==============================================================================
+// The host's view of one parameter. It keeps no value of its own: every answer
+// comes from the parameter front end.
+class QuendalAudioProcessor::QuendalAudioProcessorParameter : public juce::AudioProcessorParameter
+{
+public:
+    QuendalAudioProcessorParameter (QuendalAudioProcessor& processor, int index);
+
+    float getValue() const override;
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    juce::String getName (int maximumStringLength) const override;
+    juce::String getLabel() const override;
+    int getNumSteps() const override;
+    bool isDiscrete() const override;
+    bool isBoolean() const override;
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
+    bool isOrientationInverted() const override;
+    bool isAutomatable() const override;
+    bool isMetaParameter() const override;
+    Category getCategory() const override { return genericParameter; }
+    juce::String getCurrentValueAsText() const override;
+    juce::StringArray getAllValueStrings() const override;
+
+    int getManagerIndex() const noexcept { return m_index; }
+
+private:
+    const Parameter& parameter() const;
+    unsigned flags() const { return parameter().getFlags(); }
+
+    QuendalAudioProcessor& m_processor;
+    int m_index;
+};
+
+//==============================================================================
+class QuendalAudioProcessor::LatencyAsyncUpdater : public juce::AsyncUpdater
+{
+public:
+    explicit LatencyAsyncUpdater (QuendalAudioProcessor& processor) : m_processor (processor) {}
+    ~LatencyAsyncUpdater() override { cancelPendingUpdate(); }
+
+    void handleAsyncUpdate() override;
+
+private:
+    QuendalAudioProcessor& m_processor;
+};
+
+//==============================================================================
+// Handed to the AudioProcessor base in place of the host's play head: positions
+// come from the host's, transport control goes to REAPER when connected.
+class QuendalAudioProcessor::QuendalAudioPlayHead : public juce::AudioPlayHead
+{
+public:
+    QuendalAudioPlayHead (QuendalAudioProcessor& processor, juce::AudioPlayHead* hostPlayHead);
+    ~QuendalAudioPlayHead() override = default;
+
+    juce::Optional<PositionInfo> getPosition() const override;
+    bool canControlTransport() override;
+    void transportPlay (bool shouldStartPlaying) override;
+    void transportRecord (bool shouldStartRecording) override;
+    void transportRewind() override;
+    void transportSetCursorPosition (double seconds);
+
+    juce::AudioPlayHead* getHostPlayHead() const noexcept { return m_host_play_head; }
+
+private:
+    const ReaperExtensions::Native* reaper() const;
+
+    QuendalAudioProcessor& m_processor;
+    juce::AudioPlayHead* m_host_play_head;
+};

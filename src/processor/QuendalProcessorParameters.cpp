@@ -1,0 +1,514 @@
+#include "processor/QuendalProcessor.h"
+
+namespace
+{
+constexpr int maxSweeps = 3;
+constexpr int samplesPerDelivery = 32;
+constexpr int fastPositionLimit = 1000000000;
+
+// Reads and clears a parameter's signal-path bit; false for an empty slot.
+bool takeDSPChange (ParamManager& set, int index)
+{
+    auto* p = set[index];
+    return p != nullptr && p->isChangedReset (ChangedBit::DSP);
+}
+
+// Runs fn for every dynamic band parameter with its change index.
+template <typename Fn>
+void forEachDynamicBandIndex (const ParamManager& set, Fn&& fn)
+{
+    if (! set.hasBandParameters())
+        return;
+    const int first = set.getStaticBandCount();
+    const int bands = set.getNumBands();
+    set.forEachRegisteredMember ([&] (int member) {
+        for (int band = first; band < bands; ++band)
+            fn (ParamManager::firstBandAddress + member + 100 * band);
+    });
+}
+} // namespace
+
+//==============================================================================
+// Host parameter objects
+
+QuendalAudioProcessor::QuendalAudioProcessorParameter::QuendalAudioProcessorParameter (QuendalAudioProcessor& processor, int index)
+    : m_processor (processor), m_index (index)
+{
+}
+
+const Parameter& QuendalAudioProcessor::QuendalAudioProcessorParameter::parameter() const
+{
+    const auto* p = m_processor.m_dado_param_manager.getParamManager()[m_index];
+    return p != nullptr ? *p : ParamList::fake_parameter;
+}
+
+float QuendalAudioProcessor::QuendalAudioProcessorParameter::getValue() const
+{
+    // A write that is still waiting for the lock is what the host last said.
+    float deferred = 0.0f;
+    if (m_processor.getDeferredHostWrite (m_index, deferred))
+        return deferred;
+
+    const float normalized = parameter().getNormalizedValue();
+    if (this == m_processor.m_bypass_parameter)
+        return (m_processor.m_host_bypassed.load() || normalized != 0.0f) ? 1.0f : 0.0f;
+    return m_processor.m_dado_param_manager.translateNormalizedValueToDAW (m_index, normalized);
+}
+
+void QuendalAudioProcessor::QuendalAudioProcessorParameter::setValue (float newValue)
+{
+    if (this == m_processor.m_bypass_parameter)
+        m_processor.m_host_bypassed = newValue != 0.0f;
+
+    auto& manager = m_processor.m_dado_param_manager;
+    const auto& lock = manager.getLock();
+
+    // The host calls this from its audio thread too, which must not wait while
+    // the message thread holds the lock around file input and output: there
+    // the value waits for the next parameter pass.
+    const bool mayWait = juce::MessageManager::existsAndIsCurrentThread();
+    if (mayWait)
+        lock.enter();
+    else if (! lock.tryEnter())
+    {
+        m_processor.deferHostWrite (m_index, newValue);
+        return;
+    }
+
+    m_processor.clearDeferredHostWrite (m_index);
+    manager.setParameterFromHost (m_index, manager.translateNormalizedValueFromDAW (m_index, newValue));
+    lock.exit();
+}
+
+float QuendalAudioProcessor::QuendalAudioProcessorParameter::getDefaultValue() const
+{
+    const auto& p = parameter();
+    return p.logicalToNormalized (p.getDefaultValue());
+}
+
+juce::String QuendalAudioProcessor::QuendalAudioProcessorParameter::getName (int) const
+{
+    return parameter().getName();
+}
+
+juce::String QuendalAudioProcessor::QuendalAudioProcessorParameter::getLabel() const
+{
+    return parameter().getLabel();
+}
+
+int QuendalAudioProcessor::QuendalAudioProcessorParameter::getNumSteps() const
+{
+    return isDiscrete() ? parameter().getStepsCount() : juce::AudioProcessor::getDefaultNumParameterSteps();
+}
+
+bool QuendalAudioProcessor::QuendalAudioProcessorParameter::isDiscrete() const
+{
+    return parameter().getStepsCount() != 0;
+}
+
+bool QuendalAudioProcessor::QuendalAudioProcessorParameter::isBoolean() const
+{
+    return parameter().getStepsCount() == 2;
+}
+
+juce::String QuendalAudioProcessor::QuendalAudioProcessorParameter::getText (float normalisedValue, int) const
+{
+    return parameter().normalizedToText (m_processor.m_dado_param_manager.translateNormalizedValueFromDAW (m_index, normalisedValue));
+}
+
+float QuendalAudioProcessor::QuendalAudioProcessorParameter::getValueForText (const juce::String& text) const
+{
+    float normalized = 0.0f;
+    if (parameter().textToNormalized (text, normalized))
+        return m_processor.m_dado_param_manager.translateNormalizedValueToDAW (m_index, normalized);
+    // Text that does not parse leaves the parameter where it is.
+    return getValue();
+}
+
+bool QuendalAudioProcessor::QuendalAudioProcessorParameter::isOrientationInverted() const
+{
+    return (flags() & ParamFlag::Inverted) != 0;
+}
+
+bool QuendalAudioProcessor::QuendalAudioProcessorParameter::isAutomatable() const
+{
+    return (flags() & ParamFlag::NotAutomatable) == 0;
+}
+
+bool QuendalAudioProcessor::QuendalAudioProcessorParameter::isMetaParameter() const
+{
+    return (flags() & ParamFlag::Meta) != 0;
+}
+
+juce::String QuendalAudioProcessor::QuendalAudioProcessorParameter::getCurrentValueAsText() const
+{
+    return parameter().getValueText();
+}
+
+juce::StringArray QuendalAudioProcessor::QuendalAudioProcessorParameter::getAllValueStrings() const
+{
+    const auto& p = parameter();
+    juce::StringArray texts;
+    if (p.getStepsCount() == 0)
+        return texts;
+    for (int v = p.getMinValueInt(); v <= p.getMaxValueInt(); ++v)
+        texts.add (p.logicalToText (v));
+    return texts;
+}
+
+void QuendalAudioProcessor::LatencyAsyncUpdater::handleAsyncUpdate()
+{
+    m_processor.setLatencySamples (m_processor.m_latency_samples.load());
+}
+
+//==============================================================================
+// Deferred host writes
+
+void QuendalAudioProcessor::deferHostWrite (int index, float hostValue)
+{
+    if (index < 0 || index >= static_cast<int> (m_host_parameters.size()))
+        return;
+    m_deferred_values[static_cast<size_t> (index)].store (hostValue, std::memory_order_relaxed);
+    m_deferred_flags[static_cast<size_t> (index)].store (true, std::memory_order_release);
+    m_deferred_any.store (true, std::memory_order_release);
+}
+
+bool QuendalAudioProcessor::getDeferredHostWrite (int index, float& hostValue) const
+{
+    if (index < 0 || index >= static_cast<int> (m_host_parameters.size())
+        || ! m_deferred_flags[static_cast<size_t> (index)].load (std::memory_order_acquire))
+        return false;
+    hostValue = m_deferred_values[static_cast<size_t> (index)].load (std::memory_order_relaxed);
+    return true;
+}
+
+void QuendalAudioProcessor::clearDeferredHostWrite (int index)
+{
+    if (index >= 0 && index < static_cast<int> (m_host_parameters.size()))
+        m_deferred_flags[static_cast<size_t> (index)].store (false, std::memory_order_release);
+}
+
+void QuendalAudioProcessor::applyDeferredHostWrites()
+{
+    if (! m_deferred_any.exchange (false, std::memory_order_acq_rel))
+        return;
+    for (int i = 0; i < static_cast<int> (m_host_parameters.size()); ++i)
+        if (m_deferred_flags[static_cast<size_t> (i)].exchange (false, std::memory_order_acq_rel))
+            m_dado_param_manager.setParameterFromHost (
+                i, m_dado_param_manager.translateNormalizedValueFromDAW (
+                       i, m_deferred_values[static_cast<size_t> (i)].load (std::memory_order_relaxed)));
+}
+
+//==============================================================================
+// Editor writes and host notification
+
+float QuendalAudioProcessor::normalizedValueOf (int index)
+{
+    const auto* p = m_dado_param_manager.getParameter (index);
+    return p != nullptr ? p->getNormalizedValue() : 0.0f;
+}
+
+int QuendalAudioProcessor::toHostIndex (int index) const
+{
+    if (! m_dado_param_manager.isDAWTranslationActive())
+        return index;
+    const auto& inverse = m_dado_param_manager.getDAWInverseTable();
+    return index >= 0 && index < static_cast<int> (inverse.size()) ? inverse[static_cast<size_t> (index)] : -1;
+}
+
+juce::AudioProcessorParameter* QuendalAudioProcessor::getHostParameterForIndex (int index) const
+{
+    int resolved = index;
+    {
+        const juce::ScopedLock sl (m_dado_param_manager.getLock());
+        if (! m_dado_param_manager.getParamManager().isParamVisibleToHost (index, resolved))
+            return nullptr;
+    }
+    const int hostIndex = toHostIndex (resolved);
+    if (hostIndex < 0 || hostIndex >= static_cast<int> (m_host_parameters.size()))
+        return nullptr;
+    return m_host_parameters[static_cast<size_t> (hostIndex)];
+}
+
+void QuendalAudioProcessor::setParameterNotifyingHost (int index, float normalized)
+{
+    const bool touched = m_dado_param_manager.changeParameterFromUI (index, normalized);
+
+    if (getRemoteDSPBackend() == nullptr)
+    {
+        const auto& callbackLock = getCallbackLock();
+        if (callbackLock.tryEnter())
+        {
+            processParametersChange (false);
+            callbackLock.exit();
+        }
+    }
+
+    // The host is told outside the front end's lock: its listeners may call back.
+    if (auto* hostParameter = getHostParameterForIndex (index))
+    {
+        const float hostValue = m_dado_param_manager.translateNormalizedValueToDAW (index, normalizedValueOf (index));
+        if (touched)
+        {
+            hostParameter->sendValueChangedMessageToListeners (hostValue);
+        }
+        else
+        {
+            hostParameter->beginChangeGesture();
+            hostParameter->sendValueChangedMessageToListeners (hostValue);
+            hostParameter->endChangeGesture();
+        }
+    }
+
+    if (auto* p = m_dado_param_manager.getParameter (index))
+        p->clearChangedBits (ChangedBit::Host);
+}
+
+void QuendalAudioProcessor::beginParameterChangeGesture (int index)
+{
+    if (auto* hostParameter = getHostParameterForIndex (index))
+        hostParameter->beginChangeGesture();
+}
+
+void QuendalAudioProcessor::endParameterChangeGesture (int index)
+{
+    if (auto* hostParameter = getHostParameterForIndex (index))
+        hostParameter->endChangeGesture();
+}
+
+void QuendalAudioProcessor::notifyHost()
+{
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        processMetaParametersChange();
+    }
+
+    auto& set = m_dado_param_manager.getParamManager();
+    for (int i = 0; i < set.size(); ++i)
+    {
+        auto* p = set[i];
+        if (p == nullptr || ! p->isChangedReset (ChangedBit::Host))
+            continue;
+        if (auto* hostParameter = getHostParameterForIndex (i))
+            hostParameter->sendValueChangedMessageToListeners (
+                m_dado_param_manager.translateNormalizedValueToDAW (i, p->getNormalizedValue()));
+    }
+}
+
+void QuendalAudioProcessor::updateHostDisplay()
+{
+    if (getRemoteDSPBackend() == nullptr)
+    {
+        const auto& callbackLock = getCallbackLock();
+        if (callbackLock.tryEnter())
+        {
+            processParametersChange (false);
+            callbackLock.exit();
+        }
+    }
+    juce::AudioProcessor::updateHostDisplay (ChangeDetails::getDefaultFlags());
+}
+
+void QuendalAudioProcessor::setParameterFromDSP (int index, float normalized)
+{
+    m_dado_param_manager.setParameterFromDSP (index, normalized);
+    if (auto* hostParameter = getHostParameterForIndex (index))
+        hostParameter->sendValueChangedMessageToListeners (
+            m_dado_param_manager.translateNormalizedValueToDAW (index, normalizedValueOf (index)));
+    if (auto* p = m_dado_param_manager.getParameter (index))
+        p->clearChangedBits (ChangedBit::Host);
+}
+
+void QuendalAudioProcessor::sendParamUpdateToHost (int hostIndex, float value)
+{
+    if (hostIndex >= 0 && hostIndex < static_cast<int> (m_host_parameters.size()))
+        m_host_parameters[static_cast<size_t> (hostIndex)]->sendValueChangedMessageToListeners (value);
+}
+
+//==============================================================================
+// Parameter passes
+
+void QuendalAudioProcessor::processMetaParametersChange()
+{
+    auto& set = m_dado_param_manager.getParamManager();
+    for (const int index : m_meta_parameters)
+        if (takeDSPChange (set, index))
+            processParameterChange (index);
+}
+
+void QuendalAudioProcessor::checkBandsChanged()
+{
+    const int bands = m_dado_param_manager.getParamManager().getNumBands();
+    if (bands == m_num_bands)
+        return;
+    m_num_bands = bands;
+    processParameterChange (bandsChangedIndex);
+}
+
+int QuendalAudioProcessor::processBandsChanged()
+{
+    const juce::ScopedLock sl (m_dado_param_manager.getLock());
+    checkBandsChanged();
+    return m_num_bands;
+}
+
+bool QuendalAudioProcessor::isAudioStarted() const
+{
+    if (extension_isConnected() && ReaperExtensions::native.Audio_IsRunning != nullptr)
+        return ReaperExtensions::native.Audio_IsRunning() != 0;
+    return m_audio_started.load();
+}
+
+void QuendalAudioProcessor::processParametersChange (bool fromAudioThread)
+{
+    if (getRemoteDSPBackend() != nullptr)
+        return;
+    if (fromAudioThread)
+        m_audio_started = true;
+
+    juce::FloatVectorOperations::enableFlushToZeroMode (true);
+    processMetaParametersChange();
+
+    auto& set = m_dado_param_manager.getParamManager();
+    const int count = set.size();
+    int budget = count;
+    if (fromAudioThread && isAudioStarted())
+        if (const int perBlock = m_max_block_size.load() / samplesPerDelivery; perBlock > 0)
+            budget = perBlock;
+
+    const auto& lock = m_dado_param_manager.getLock();
+    int delivered = 0;
+    for (int sweep = 0; sweep < maxSweeps; ++sweep)
+    {
+        // The audio thread never waits: when the message thread holds the lock
+        // the changes stay flagged and go with the next block.
+        if (fromAudioThread)
+        {
+            if (! lock.tryEnter())
+                return;
+        }
+        else
+        {
+            lock.enter();
+        }
+
+        if (sweep == 0)
+        {
+            applyDeferredHostWrites();
+            checkBandsChanged();
+        }
+
+        int deliveredThisSweep = 0;
+        for (int i = 0; i < count && delivered < budget; ++i)
+        {
+            // Cleared before the call, so a change made by processParameterChange
+            // itself is seen by the next sweep.
+            if (takeDSPChange (set, i))
+            {
+                processParameterChange (i);
+                ++delivered;
+                ++deliveredThisSweep;
+            }
+        }
+        forEachDynamicBandIndex (set, [&] (int index) {
+            if (delivered < budget && takeDSPChange (set, index))
+            {
+                processParameterChange (index);
+                ++delivered;
+                ++deliveredThisSweep;
+            }
+        });
+
+        lock.exit();
+
+        if (deliveredThisSweep == 0 || delivered >= budget)
+            break;
+    }
+}
+
+void QuendalAudioProcessor::processAllParametersChange()
+{
+    if (getRemoteDSPBackend() != nullptr)
+        return;
+
+    const juce::ScopedLock cl (getCallbackLock());
+    juce::FloatVectorOperations::enableFlushToZeroMode (true);
+    processMetaParametersChange();
+
+    const juce::ScopedLock ml (m_dado_param_manager.getLock());
+    applyDeferredHostWrites();
+    checkBandsChanged();
+
+    auto& set = m_dado_param_manager.getParamManager();
+    for (int i = 0; i < set.size(); ++i)
+        if (takeDSPChange (set, i))
+            processParameterChange (i);
+    forEachDynamicBandIndex (set, [&] (int index) {
+        if (takeDSPChange (set, index))
+            processParameterChange (index);
+    });
+}
+
+void QuendalAudioProcessor::processParametersChangeFast (int numSamples)
+{
+    processMetaParametersChange();
+
+    m_fast_check_position += juce::jmax (0, numSamples);
+    if (m_fast_check_position > fastPositionLimit || m_fast_check_position < 0)
+        m_fast_check_position = 0;
+
+    const auto& lock = m_dado_param_manager.getLock();
+    if (lock.tryEnter())
+    {
+        auto& set = m_dado_param_manager.getParamManager();
+        const int step = m_fast_check_position / samplesPerDelivery;
+        if (const int count = set.size(); count > 0)
+        {
+            const int index = step % count;
+            if (takeDSPChange (set, index))
+            {
+                checkBandsChanged();
+                processParameterChange (index);
+            }
+        }
+
+        int dynamicCount = 0;
+        forEachDynamicBandIndex (set, [&] (int) { ++dynamicCount; });
+        if (dynamicCount > 0)
+        {
+            const int wanted = step % dynamicCount;
+            int k = 0;
+            forEachDynamicBandIndex (set, [&] (int index) {
+                if (k++ == wanted && takeDSPChange (set, index))
+                {
+                    checkBandsChanged();
+                    processParameterChange (index);
+                }
+            });
+        }
+        lock.exit();
+    }
+
+    produceData_Fast();
+}
+
+//==============================================================================
+// Latency
+
+bool QuendalAudioProcessor::isLatencyChanged (bool reset)
+{
+    return reset ? m_latency_changed.exchange (false) : m_latency_changed.load();
+}
+
+void QuendalAudioProcessor::setNewLatencySamples (int samples)
+{
+    if (samples == getLatencySamples())
+        return;
+
+    const int previous = m_latency_samples.exchange (samples);
+    setLatencySamples (samples);
+
+    // Only a latency that follows from the user's own edit is worth telling the editor.
+    if ((m_dado_param_manager.getParamChangeFlags (-1) & ChangeCause::Editor) != 0 && samples != previous)
+        m_latency_changed = true;
+}

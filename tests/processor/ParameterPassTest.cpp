@@ -1,0 +1,375 @@
+#include "FrameworkTestSupport.h"
+#include "processor/KVP.h"
+#include "support/AllocationCounter.h"
+
+#include "params/FrequencyParameter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <numeric>
+#include <thread>
+
+using ParameterPass = ProductTest;
+
+namespace
+{
+std::vector<int> allIndices (int n)
+{
+    std::vector<int> v (static_cast<size_t> (n));
+    std::iota (v.begin(), v.end(), 0);
+    return v;
+}
+
+void markAllChanged (TestProcessor& p)
+{
+    p.m_dado_param_manager.getParamManager().forceChanged (ChangedBit::DSP);
+}
+
+// Holds a lock on its own thread until told to let go.
+class LockHolder
+{
+public:
+    explicit LockHolder (const juce::CriticalSection& lock)
+        : thread ([this, &lock] {
+              const juce::ScopedLock sl (lock);
+              locked.signal();
+              // A pass that waited for the lock would hold the test here; it
+              // would then see released set and fail instead of hanging.
+              release.wait (10000);
+              released = true;
+          })
+    {
+        locked.wait();
+    }
+    ~LockHolder() { letGo(); }
+
+    void letGo()
+    {
+        release.signal();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<bool> released { false };
+
+private:
+    juce::WaitableEvent locked, release;
+    std::thread thread;
+};
+} // namespace
+
+TEST_F (ParameterPass, BudgetSpreadsAWholePresetOverBlocks)
+{
+    struct Case
+    {
+        int maximumBlockSize;
+        size_t perBlock; // the budget: maximum block size / 32, everything when 0
+    };
+    const Case cases[] = { { 512, 16 }, { 64, 2 }, { 31, 99 }, { 0, 99 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.maximumBlockSize);
+        TestProcessor p;
+        p.prepareToPlay (48000.0, c.maximumBlockSize);
+        EXPECT_FALSE (p.isAudioStarted());
+        p.settle();
+        markAllChanged (p);
+
+        std::vector<size_t> perBlock;
+        for (;;)
+        {
+            const auto before = p.delivered.size();
+            p.runBlock();
+            if (p.delivered.size() == before)
+                break;
+            perBlock.push_back (p.delivered.size() - before);
+        }
+        std::vector<size_t> expected;
+        for (size_t left = KVP.numParameters; left > 0; left -= std::min (left, c.perBlock))
+            expected.push_back (std::min (left, c.perBlock));
+        EXPECT_EQ (perBlock, expected);
+        EXPECT_EQ (p.delivered, allIndices (KVP.numParameters)) << "each once, in index order";
+        EXPECT_TRUE (p.isAudioStarted());
+        p.releaseResources();
+        EXPECT_FALSE (p.isAudioStarted());
+    }
+}
+
+TEST_F (ParameterPass, MessageThreadPassHasNoBudget)
+{
+    TestProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    p.settle();
+    p.runBlock(); // the audio thread has started
+    markAllChanged (p);
+    p.processParametersChange (false);
+    EXPECT_EQ (p.delivered, allIndices (KVP.numParameters));
+}
+
+TEST_F (ParameterPass, ChangesMadeDuringDeliveryGoInLaterSweeps)
+{
+    TestProcessor p (makePlainSet (4));
+    p.prepareToPlay (48000.0, 512);
+    p.settle();
+
+    // Parameter 1 keeps changing itself while it is delivered.
+    p.onChange = [&] (int index) {
+        if (index == 1)
+            p.param (1).forceChanged (ChangedBit::DSP);
+    };
+    p.param (1).forceChanged (ChangedBit::DSP);
+    p.param (2).forceChanged (ChangedBit::DSP);
+
+    p.runBlock();
+    EXPECT_EQ (p.delivered, (std::vector<int> { 1, 2, 1, 1 })) << "three sweeps, then the rest waits";
+    EXPECT_TRUE (p.param (1).isChanged (ChangedBit::DSP));
+
+    p.delivered.clear();
+    p.onChange = nullptr;
+    p.runBlock();
+    EXPECT_EQ (p.delivered, (std::vector<int> { 1 }));
+}
+
+TEST_F (ParameterPass, MetaParametersGoFirstAndOutsideTheBudget)
+{
+    TestProcessor p (makeFlaggedSet ({ 0, 0, ParamFlag::Meta, 0 }));
+    p.prepareToPlay (48000.0, 32); // one parameter per block
+    p.settle();
+    markAllChanged (p);
+
+    std::vector<std::vector<int>> blocks;
+    for (int b = 0; b < 3; ++b)
+    {
+        p.delivered.clear();
+        p.runBlock();
+        blocks.push_back (p.delivered);
+    }
+    EXPECT_EQ (blocks, (std::vector<std::vector<int>> { { 2, 0 }, { 1 }, { 3 } }));
+}
+
+TEST_F (ParameterPass, BandCountAndDynamicBandIndices)
+{
+    auto* set = new ParamManager (2, 2, 1);
+    set->addParameter (0, new Parameter ("gain", "Gain", "dB", -12.0, 12.0, 0.0, 1, "", 0));
+    set->registerBandsParameterAndParameter (
+        0, new BandsParamList::Param (new FrequencyParameter ("freq", "Freq", 20.0, 20000.0, 1000.0, 0, "", 0), 0, { 1 }), {}, {});
+    set->commit();
+
+    TestProcessor p (set);
+    p.processAllParametersChange();
+    EXPECT_EQ (p.delivered, (std::vector<int> { QuendalAudioProcessor::bandsChangedIndex })) << "one static band";
+
+    p.delivered.clear();
+    p.m_dado_param_manager.setParameterFromHost (1, 0.5f);
+    p.processParametersChange (false);
+    EXPECT_EQ (p.delivered, (std::vector<int> { 1 })) << "a static band parameter goes by its list index";
+
+    auto& manager = p.m_dado_param_manager;
+    int band = -1;
+    ASSERT_TRUE (manager.addNewDynamicBand (band));
+    ASSERT_EQ (band, 1);
+    p.delivered.clear();
+    p.processParametersChange (false);
+    ASSERT_FALSE (p.delivered.empty());
+    EXPECT_EQ (p.delivered.front(), QuendalAudioProcessor::bandsChangedIndex);
+    EXPECT_EQ (p.processBandsChanged(), 2);
+
+    p.delivered.clear();
+    manager.setParameterFromHost (10100, 0.25f); // member 0 of band 1
+    p.processParametersChange (false);
+    EXPECT_EQ (p.delivered, (std::vector<int> { 10100 }));
+}
+
+// The message thread holds the front end's lock around file input and output;
+// an audio block must finish meanwhile and leave the changes for the next one.
+TEST_F (ParameterPass, AudioThreadNeverWaitsForTheParameterLock)
+{
+    TestProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    p.settle();
+    p.param (KVP.depth).forceChanged (ChangedBit::DSP);
+    const float outputBefore = p.param (KVP.output).getNormalizedValue();
+
+    LockHolder holder (p.m_dado_param_manager.getLock());
+    std::thread audio ([&] {
+        p.host (KVP.output).setValue (0.8f); // host automation at the start of a block
+        p.runBlock();
+    });
+    audio.join();
+
+    EXPECT_FALSE (holder.released) << "the block completed while the lock was held";
+    EXPECT_EQ (p.blocks, 1);
+    EXPECT_TRUE (p.delivered.empty());
+    EXPECT_TRUE (p.param (KVP.depth).isChanged (ChangedBit::DSP)) << "still flagged for the next block";
+    EXPECT_EQ (p.param (KVP.output).getNormalizedValue(), outputBefore) << "the host's write waits too";
+    EXPECT_EQ (p.host (KVP.output).getValue(), 0.8f) << "but the host reads back what it wrote";
+
+    holder.letGo();
+    p.runBlock();
+    auto delivered = p.delivered;
+    std::sort (delivered.begin(), delivered.end());
+    EXPECT_EQ (delivered, (std::vector<int> { KVP.depth, KVP.output }));
+    EXPECT_FLOAT_EQ (p.param (KVP.output).getNormalizedValue(), 0.8f);
+    EXPECT_EQ (p.param (KVP.output).getChangeCauseBits(), ChangeCause::HostAutomation);
+}
+
+TEST_F (ParameterPass, SavedStateIncludesAHostWriteThatWaited)
+{
+    TestProcessor p;
+    {
+        LockHolder holder (p.m_dado_param_manager.getLock());
+        std::thread audio ([&] { p.host (KVP.output).setValue (0.8f); });
+        audio.join();
+    }
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+
+    TestProcessor q;
+    q.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_FLOAT_EQ (q.param (KVP.output).getNormalizedValue(), 0.8f);
+}
+
+TEST_F (ParameterPass, AudioPathAllocatesNothing)
+{
+    TestProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    p.settle();
+    markAllChanged (p);
+
+    juce::AudioBuffer<double> doubles (2, 512);
+    juce::AudioBuffer<float> floats (2, 512);
+    doubles.clear();
+    floats.clear();
+    juce::MidiBuffer midi;
+    {
+        ScopedAllocationCounter counter;
+        p.host (KVP.depth).setValue (0.5f);
+        p.processBlock (doubles, midi);
+        p.processBlock (floats, midi);
+        EXPECT_EQ (counter.count(), 0u);
+    }
+    EXPECT_EQ (p.delivered.size(), 32u);
+}
+
+TEST_F (ParameterPass, EditorWriteReachesSignalPathAndHost)
+{
+    TestProcessor p;
+    p.settle();
+    HostRecorder host (p);
+    using E = HostRecorder::Event;
+
+    p.setParameterNotifyingHost (KVP.depth, 0.5f);
+    EXPECT_EQ (p.delivered, std::vector<int> { KVP.depth }) << "the callback lock was free";
+    const float v = p.param (KVP.depth).getNormalizedValue();
+    EXPECT_EQ (host.events, (std::vector<E> { { E::begin, KVP.depth, 0 }, { E::value, KVP.depth, v }, { E::end, KVP.depth, 0 } }));
+    EXPECT_EQ (p.param (KVP.depth).getChangeCauseBits(), ChangeCause::Editor);
+
+    // During a drag the editor owns the gesture.
+    host.events.clear();
+    p.m_dado_param_manager.touchParameterFromUI (KVP.depth);
+    p.beginParameterChangeGesture (KVP.depth);
+    p.setParameterNotifyingHost (KVP.depth, 0.6f);
+    p.endParameterChangeGesture (KVP.depth);
+    p.m_dado_param_manager.releaseParameterFromUI (KVP.depth);
+    const float w = p.param (KVP.depth).getNormalizedValue();
+    EXPECT_EQ (host.events, (std::vector<E> { { E::begin, KVP.depth, 0 }, { E::value, KVP.depth, w }, { E::end, KVP.depth, 0 } }));
+
+    host.events.clear();
+    p.notifyHost();
+    EXPECT_TRUE (host.events.empty()) << "an editor write is not sent twice";
+}
+
+TEST_F (ParameterPass, EditorWriteWaitsForTheBlockWhenAudioIsBusy)
+{
+    TestProcessor p;
+    p.settle();
+    HostRecorder host (p);
+    {
+        LockHolder audio (p.getCallbackLock());
+        p.setParameterNotifyingHost (KVP.guard, 0.5f);
+        EXPECT_FALSE (audio.released);
+        EXPECT_TRUE (p.delivered.empty());
+        EXPECT_EQ (host.valueIndices(), std::vector<int> { KVP.guard }) << "the host is told at once";
+    }
+    p.runBlock();
+    EXPECT_EQ (p.delivered, std::vector<int> { KVP.guard });
+}
+
+TEST_F (ParameterPass, NotifyHostSendsPresetChangesOnce)
+{
+    TestProcessor p;
+    p.settle();
+    HostRecorder host (p);
+
+    p.m_dado_param_manager.selectPresetFromUI (1);
+    p.notifyHost();
+    const auto sent = host.valueIndices();
+    ASSERT_FALSE (sent.empty());
+    EXPECT_TRUE (std::is_sorted (sent.begin(), sent.end()));
+    EXPECT_EQ (std::adjacent_find (sent.begin(), sent.end()), sent.end()) << "each once";
+    for (auto& e : host.events)
+    {
+        EXPECT_EQ (e.kind, HostRecorder::Event::value) << "no gestures";
+        EXPECT_EQ (e.v, p.host (e.hostIndex).getValue());
+    }
+
+    host.events.clear();
+    p.notifyHost();
+    EXPECT_TRUE (host.events.empty());
+}
+
+TEST_F (ParameterPass, UpdateHostDisplayAppliesAndRefreshes)
+{
+    TestProcessor p;
+    p.settle();
+    HostRecorder host (p);
+    p.param (KVP.bands).forceChanged (ChangedBit::DSP);
+
+    p.updateHostDisplay();
+    EXPECT_EQ (p.delivered, std::vector<int> { KVP.bands });
+    ASSERT_EQ (host.changes.size(), 1u);
+    EXPECT_TRUE (host.changes[0].latencyChanged);
+    EXPECT_TRUE (host.changes[0].parameterInfoChanged);
+    EXPECT_TRUE (host.changes[0].programChanged);
+    EXPECT_FALSE (host.changes[0].nonParameterStateChanged);
+}
+
+TEST_F (ParameterPass, LatencyChangeIsFlaggedOnlyAfterAnEditorChange)
+{
+    TestProcessor p;
+    p.settle();
+    HostRecorder host (p);
+
+    p.setNewLatencySamples (0);
+    EXPECT_TRUE (host.changes.empty()) << "the same latency does nothing";
+
+    p.setNewLatencySamples (4095);
+    EXPECT_EQ (p.getLatencySamples(), 4095);
+    EXPECT_EQ (p.getLatencySamplesValue(), 4095);
+    EXPECT_FALSE (p.isLatencyChanged (false));
+
+    p.setParameterNotifyingHost (KVP.bands, 0.7f);
+    p.setNewLatencySamples (4095);
+    EXPECT_FALSE (p.isLatencyChanged (false));
+    p.setNewLatencySamples (2047);
+    EXPECT_TRUE (p.isLatencyChanged (false));
+    EXPECT_TRUE (p.isLatencyChanged (true));
+    EXPECT_FALSE (p.isLatencyChanged (false));
+}
+
+TEST_F (ParameterPass, HostTranslationTableReordersTheHostsView)
+{
+    TestProcessor p (makePlainSet (3), { 2, 0, 1 });
+    p.settle();
+    EXPECT_EQ (p.host (0).getName (10), "P2");
+    EXPECT_EQ (p.host (1).getName (10), "P0");
+    EXPECT_EQ (p.host (2).getName (10), "P1");
+
+    HostRecorder host (p);
+    p.setParameterNotifyingHost (2, 0.3f);
+    EXPECT_EQ (host.valueIndices(), std::vector<int> { 0 });
+    EXPECT_EQ (p.delivered, std::vector<int> { 2 }) << "the product sees its own index";
+
+    p.host (1).setValue (0.9f);
+    EXPECT_FLOAT_EQ (p.param (0).getNormalizedValue(), 0.9f);
+}
