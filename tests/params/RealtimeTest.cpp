@@ -50,10 +50,12 @@ TEST (ParameterRealtime, CounterSeesAllocations)
 
 TEST (ParameterRealtime, CounterSeesMalloc)
 {
-    if (! ScopedAllocationCounter::countsMalloc())
-        GTEST_SKIP() << "the sanitizers own malloc in this build";
+    // The sanitizers own malloc in their build; there only operator new counts.
     ScopedAllocationCounter counter;
     void* volatile p = std::malloc (64);
     std::free (p);
-    EXPECT_GT (counter.count(), 0u);
+    if (ScopedAllocationCounter::countsMalloc())
+        EXPECT_GT (counter.count(), 0u);
+    else
+        EXPECT_EQ (counter.count(), 0u);
 }
