@@ -279,7 +279,9 @@ void KV_LogRebinSpectrum::buildEdges (double fmin, double fmax)
     const auto numBins = freqs.n_elem;
     for (arma::uword e = 0; e <= n; ++e)
     {
-        arma::uword k = (e > 0 && band_edges (e) >= band_edges (e - 1)) ? static_cast<arma::uword> (edge_bins (e - 1)) : 0;
+        arma::uword k = 0;
+        if (e > 0 && band_edges (e) >= band_edges (e - 1))
+            k = static_cast<arma::uword> (edge_bins (e - 1));
         while (k < numBins && ! (freqs (k) >= band_edges (e)))
             ++k;
         edge_bins (e) = static_cast<arma::u64> (k);
