@@ -1,0 +1,340 @@
+#include "processor/PluginProcessor.h"
+#include "processor/SorvaneParameters.h"
+
+namespace
+{
+struct EntrySpec
+{
+    int index;
+    const char* name;
+    int rampMs;
+    int kind;
+    float value;
+};
+} // namespace
+
+ParamManager* SorvaneProcessor::initParameters()
+{
+    auto* set = SorvaneParameters::create();
+    set->loadGlobalPresets (SorvaneParameters::configFileName);
+    return set;
+}
+
+SorvaneProcessor::BusesProperties SorvaneProcessor::buses()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+SorvaneProcessor::SorvaneProcessor()
+    : KV_ProcessorBase<SorvaneProcessor> (initParameters(), buses())
+{
+    host.masterStack.sampleRate = 44100.0f;
+    host.masterStack.tickInterval = 64;
+    host.guiBridge = new KV_Algorithm_GUI_Bridge();
+    host.crossfadeManager.setName ("Plugin_CrossfadeManager");
+    host.defaultFadeWindowMs = host.defaultFadeWaitMs = 10.0f;
+    host.fadeWindowMs = host.fadeWaitMs = 10.0f;
+
+    registerStackEntries();
+    host.init (m_instanceId);
+}
+
+SorvaneProcessor::~SorvaneProcessor() = default;
+
+void SorvaneProcessor::registerStackEntries()
+{
+    auto add = [this] (int index, const std::string& name, int rampMs, int kind, float value) {
+        KV_Parameter p;
+        p.index = index;
+        p.name = name;
+        p.rampTimeMs = rampMs;
+        p.changeKind = kind;
+        p.value = p.target = value;
+        p.sampleRate = 44100.0f;
+        p.tickInterval = 64;
+        host.masterStack.addParameter (p);
+    };
+
+    const EntrySpec mainEntries[] = {
+        { KVP.hostSampleRate, "hostSampleRate", 0, KV_ParameterStack::reset, 44100.0f },
+        { KVP.oversamplingX, "oversamplingX", 0, KV_ParameterStack::reset, 1.0f },
+        { KVP.latencySamples, "latencySamples", 0, KV_ParameterStack::engineOwned, 0.0f },
+        { KVP.numChannels, "numChannels", 0, KV_ParameterStack::reset, 2.0f },
+        { KVP.active, "active", 0, KV_ParameterStack::plain, 0.0f },
+        { KVP.depth, "depth", 10, KV_ParameterStack::plain, 0.0f },
+        { KVP.bands, "bands", 0, KV_ParameterStack::plain, 3.0f },
+        { KVP.guard, "guard", 0, KV_ParameterStack::plain, 0.0f },
+        { KVP.timing, "timing", 0, KV_ParameterStack::plain, 500.0f },
+        { KVP.ch_mode, "ch_mode", 0, KV_ParameterStack::crossfade, 0.0f },
+        { KVP.ch_link_lr, "ch_link_lr", 10, KV_ParameterStack::plain, 0.0f },
+        { KVP.ch_weight_ms, "ch_weight_ms", 10, KV_ParameterStack::plain, 0.0f },
+        { KVP.retilt, "retilt", 0, KV_ParameterStack::plain, 1.0f },
+        { KVP.retilt_active, "retilt_active", 0, KV_ParameterStack::plain, 1.0f },
+        { KVP.output, "output", 0, KV_ParameterStack::plain, 1.0f },
+        { KVP.delta, "delta", 200, KV_ParameterStack::plain, 1.0f },
+        { KVP.sidechain, "sidechain", 0, KV_ParameterStack::crossfade, 0.0f },
+        { KVP.bypass_master, "bypass_master", 0, KV_ParameterStack::plain, 1.0f },
+    };
+    for (auto& e : mainEntries)
+        add (e.index, e.name, e.rampMs, e.kind, e.value);
+
+    for (int k = 0; k < KVPStruct::numDepthPoints; ++k)
+    {
+        const auto i = static_cast<size_t> (k);
+        const auto n = std::to_string (k);
+        add (KVP.bandDepthActive[i], "bandDepthActive_" + n, 0, 0, 0.0f);
+        add (KVP.bandDepthFreq[i], "bandDepthFreq_" + n, 0, 0, 20.0f * k);
+        add (KVP.bandDepthValue[i], "bandDepthValue_" + n, 0, 0, 0.0f);
+    }
+    for (int k = 0; k < KVPStruct::numTimingPoints; ++k)
+    {
+        const auto i = static_cast<size_t> (k);
+        const auto n = std::to_string (k);
+        add (KVP.bandTimingActive[i], "bandTimingActive_" + n, 0, 0, 0.0f);
+        add (KVP.bandTimingFreq[i], "bandTimingFreq_" + n, 0, 0, 20.0f * k);
+        add (KVP.bandTimingValue[i], "bandTimingValue_" + n, 0, 0, 500.0f);
+    }
+    for (int k = 0; k < KVPStruct::numGuardPoints; ++k)
+    {
+        const auto i = static_cast<size_t> (k);
+        const auto n = std::to_string (k);
+        add (KVP.bandGuardActive[i], "bandGuardActive_" + n, 0, 0, 0.0f);
+        add (KVP.bandGuardFreq[i], "bandGuardFreq_" + n, 0, 0, 20.0f * k);
+        add (KVP.bandGuardValue[i], "bandGuardPerc_" + n, 0, 0, 0.0f);
+    }
+
+    // The knobs' snap lists and remaps; an entry of the configuration's "snap"
+    // section replaces a built-in list.
+    SorvaneParameters::applySnapValues (m_dado_param_manager);
+}
+
+juce::AudioProcessorEditor* SorvaneProcessor::createEditor()
+{
+    // Until the product editor exists, the host shows JUCE's generic one.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool SorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return isBusesLayoutSupportedSidechain (layouts);
+}
+
+void SorvaneProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi, bool bypassed)
+{
+    processBlockTemplate (buffer, midi, bypassed);
+}
+
+void SorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
+{
+    processBlockTemplate (buffer, midi, bypassed);
+}
+
+int SorvaneProcessor::oversamplingFactorFor (int q, int sr)
+{
+    if (q <= 0)
+        return 1;
+    const int step = std::min (q, 3);
+    if (sr <= 48000)
+        return 1 << step;        // 2, 4, 8
+    if (sr <= 96000)
+        return step == 1 ? 1 : 1 << (step - 1); // 1, 2, 4
+    return step == 3 ? 2 : 1;
+}
+
+void SorvaneProcessor::initAlgoSpecific (int numChannels)
+{
+    auto& master = host.masterStack;
+    master.set (KVP.numChannels, static_cast<float> (numChannels), true);
+
+    const float sr = static_cast<float> (m_sampleRate);
+    const int step = std::max (1, static_cast<int> (2.0f * sr / 1000.0f));
+    master.sampleRate = sr;
+    master.tickInterval = step;
+    for (auto& e : master.entries)
+    {
+        e.tickInterval = step;
+        e.sampleRate = sr;
+        const float rampSamples = static_cast<float> (e.rampTimeMs) / 1000.0f * sr;
+        e.increment = (sr > 0.0f && e.rampTimeMs > 0 && rampSamples > 0.0f)
+                          ? (e.target - e.value) / (rampSamples / static_cast<float> (step))
+                          : 0.0f;
+    }
+    master.set (KVP.hostSampleRate, sr, true);
+
+    host.flush();
+
+    const auto* latencyEntry = host.activeInstance().paramStack.find (KVP.latencySamples);
+    const int latency = latencyEntry != nullptr ? static_cast<int> (latencyEntry->value) : 0;
+    m_latency = latency;
+    setNewLatencySamples (latency);
+
+    host.fadeWindowMs = host.defaultFadeWindowMs = 300.0f;
+    host.fadeWaitMs = host.defaultFadeWaitMs = static_cast<float> (2.0 * latency * m_msPerSample);
+
+    m_dryDelay.setSize (latency + 1, numChannels);
+    m_dryDelay.setDelay (latency);
+    m_dryDelay.flush();
+}
+
+float SorvaneProcessor::activeValue (int index) const
+{
+    const auto* e = host.activeInstance().paramStack.find (index);
+    return e != nullptr ? e->value : 0.0f;
+}
+
+void SorvaneProcessor::processParameterChange (int index)
+{
+    auto& master = host.masterStack;
+    if (index < 0 || index >= master.size())
+        return;
+
+    auto& set = m_dado_param_manager.getParamManager();
+    int target = index;
+    float d = 0.0f;
+
+    if (index == KVP.active || index == KVP.bypass_master)
+    {
+        const bool on = set[KVP.active]->getValue() > 0.0 && set[KVP.bypass_master]->getValue() == 0.0;
+        d = on ? 1.0f : 0.0f;
+        target = KVP.active;
+    }
+    else if (index == KVP.oversamplingX)
+    {
+        auto* p = set[KVP.oversamplingX];
+        p->clearChangedBits (ChangedBit::DSP);
+        host.setParam (KVP.oversamplingX, static_cast<float> (oversamplingFactorFor (p->getValueInt(), m_sampleRate)));
+        return;
+    }
+    else
+    {
+        d = static_cast<float> (set[index]->getValue());
+    }
+
+    master.set (target, d, false);
+    if (const auto* e = master.find (target); e != nullptr && e->changeKind == KV_ParameterStack::crossfade)
+        return;
+
+    const float v = host.crossfadeValue();
+    const bool fading = ! host.crossfadeManager.isFinished();
+    if (v > 0.0f || fading)
+        host.instances[0].paramStack.set (target, d, true);
+    if (v < 1.0f || fading)
+        host.instances[1].paramStack.set (target, d, true);
+}
+
+template <typename FloatType>
+void SorvaneProcessor::processBlockInner (const FloatType** inputs, FloatType** outputs, int numInputChannels,
+                                          int numSamples, FloatType inputPeak, bool bypassed, bool sidechainPresent)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    processParametersChange (true);
+    m_blockBypassed = bypassed;
+    const int nMain = m_numMainChannels;
+    const int numSide = numInputChannels - nMain;
+
+    const bool sidechainOn = activeValue (KVP.sidechain) > 0.5f;
+
+    m_activeFade.retarget (activeValue (KVP.active) > 0.5f && ! bypassed ? 1.0f : 0.0f, 200.0f, 0.0f);
+
+    const bool silent = static_cast<double> (inputPeak) < m_silenceThreshold && m_silenceDetection;
+    if (silent && m_silentSamples < m_holdSamples)
+    {
+        m_processing = true;
+        m_silentSamples += numSamples;
+        m_adaptiveFade.setValue (1.0f);
+    }
+    else if (silent)
+    {
+        m_processing = false;
+    }
+    else
+    {
+        m_processing = true;
+        m_adaptiveFade.restart();
+        m_silentSamples = 0.0;
+        m_adaptiveFade.setValue (1.0f);
+    }
+
+    if (m_adaptiveFade.getValue() <= 0.0f || numSamples <= 0)
+        return;
+
+    auto& x = m_engineIn;
+    auto& dry = m_dryFrame;
+    auto& wet = m_wetFrame;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int c = 0; c < nMain; ++c)
+        {
+            x[c] = static_cast<double> (inputs[c][i]);
+            m_dryInput[static_cast<size_t> (c)] = x[c];
+        }
+        m_dryDelay.addValue (m_dryInput);
+        const auto& delayed = m_dryDelay.getDelayedSample();
+        for (int c = 0; c < nMain; ++c)
+        {
+            dry[c] = delayed[static_cast<size_t> (c)];
+            wet[c] = dry[c];
+        }
+
+        if (nMain == 1)
+        {
+            if (sidechainPresent && sidechainOn)
+            {
+                double key = static_cast<double> (inputs[1][i]);
+                if (numSide >= 2)
+                    key = (static_cast<double> (inputs[1][i]) + static_cast<double> (inputs[2][i])) * 0.5;
+                host.processMonoSidechain (x[0], key, wet[0]);
+            }
+            else if (sidechainPresent)
+            {
+                host.processMonoSidechain (x[0], x[0], wet[0]);
+            }
+            else
+            {
+                host.processMono (x[0], wet[0]);
+            }
+        }
+        else if (nMain == 2)
+        {
+            if (sidechainPresent && sidechainOn)
+            {
+                const double keyL = static_cast<double> (inputs[2][i]);
+                const double keyR = numSide >= 2 ? static_cast<double> (inputs[3][i]) : keyL;
+                host.processStereoSidechain (x[0], x[1], keyL, keyR, wet[0], wet[1]);
+            }
+            else if (sidechainPresent)
+            {
+                host.processStereoSidechain (x[0], x[1], x[0], x[1], wet[0], wet[1]);
+            }
+            else
+            {
+                host.processStereo (x[0], x[1], wet[0], wet[1]);
+            }
+        }
+
+        const float adaptive = m_processing ? 1.0f : m_adaptiveFade.update (static_cast<float> (m_msPerSample));
+        const float active = m_activeFade.update (static_cast<float> (m_msPerSample));
+        const float r = adaptive * active;
+        for (int c = 0; c < nMain; ++c)
+            wet[c] = static_cast<double> (r) * wet[c] + static_cast<double> (1.0f - r) * dry[c];
+
+        const double deltaValue = m_blockBypassed ? 0.0 : activeValue (KVP.delta);
+        const double activeEntry = activeValue (KVP.active);
+        const double d = activeEntry >= 1.0 ? deltaValue : activeEntry;
+        const bool mute = d > 0.0 && m_samplesSinceReset < static_cast<uint64_t> (std::max (0, m_latency));
+        for (int c = 0; c < nMain; ++c)
+        {
+            const double out = mute ? 0.0 : wet[c] - d * dry[c];
+            outputs[c][i] = static_cast<FloatType> (out);
+        }
+        ++m_samplesSinceReset;
+    }
+}
+
+template void SorvaneProcessor::processBlockInner<float> (const float**, float**, int, int, float, bool, bool);
+template void SorvaneProcessor::processBlockInner<double> (const double**, double**, int, int, double, bool, bool);

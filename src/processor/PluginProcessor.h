@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/KV_Sorvane_Algorithm.h"
+#include "processor/KV_Plugin.h"
+#include "processor/KV_ProcessorBase.h"
+
+// The product's audio processor: three stereo buses ("Input", "Sidechain",
+// "Output"), the product's parameters, and one two-instance host of the
+// spectral algorithm fed through the DSP parameter stack.
+class SorvaneProcessor : public KV_ProcessorBase<SorvaneProcessor>
+{
+public:
+    SorvaneProcessor();
+    ~SorvaneProcessor() override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi, bool bypassed) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) override;
+    void processParameterChange (int index) override;
+
+    using QuendalAudioProcessor::processBlock;
+
+    void initAlgoSpecific (int numChannels);
+
+    template <typename FloatType>
+    void processBlockInner (const FloatType** inputs, FloatType** outputs, int numInputChannels, int numSamples,
+                            FloatType inputPeak, bool bypassed, bool sidechainPresent);
+
+    // The parameter set with the factory presets and the user presets.
+    static ParamManager* initParameters();
+
+    // The oversampling factor for a quality step at a host rate.
+    static int oversamplingFactorFor (int quality, int sampleRate);
+
+    KV_Plugin<KV_Sorvane_Algorithm> host;
+
+private:
+    static BusesProperties buses();
+    void registerStackEntries();
+    float activeValue (int index) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SorvaneProcessor)
+};
