@@ -40,6 +40,14 @@ SorvaneProcessor::SorvaneProcessor()
 
     registerStackEntries();
     host.init (m_instanceId);
+
+    // Hosts may ask for the latency before they prepare the plug-in: report
+    // what the engine has at the default rate right away.
+    if (const auto* latency = host.activeInstance().paramStack.find (KVP.latencySamples))
+    {
+        m_latency = static_cast<int> (latency->value);
+        setNewLatencySamples (m_latency);
+    }
 }
 
 SorvaneProcessor::~SorvaneProcessor() = default;

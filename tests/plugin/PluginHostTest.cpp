@@ -1,0 +1,269 @@
+#include "VST3TestHost.h"
+#include "support/AllocationCounter.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+constexpr int numParameters = 99;
+
+class PluginHost : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    static void TearDownTestSuite() { initialiser.reset(); }
+
+    std::unique_ptr<juce::AudioPluginInstance> load (double rate = 44100.0, int block = 512)
+    {
+        juce::String error;
+        auto instance = host.createInstance (rate, block, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    // What a host's idle time does: deliver the plug-in's pending notifications.
+    static void pumpMessages (int ms = 50) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    static void setParameter (juce::AudioPluginInstance& instance, const juce::String& name, float normalized)
+    {
+        auto* p = VST3TestHost::findParameter (instance, name);
+        ASSERT_NE (p, nullptr) << name;
+        p->setValueNotifyingHost (normalized);
+    }
+
+    // Runs `input` (per channel) through the instance in blocks; returns the
+    // main outputs. The sidechain channels get `key` (or silence).
+    template <typename FloatType>
+    static std::vector<std::vector<FloatType>> run (juce::AudioPluginInstance& instance, const std::vector<std::vector<double>>& input,
+                                                    int block, const std::vector<std::vector<double>>* key = nullptr)
+    {
+        const int numSamples = static_cast<int> (input[0].size());
+        const int channels = std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+        const int mainChannels = static_cast<int> (input.size());
+        std::vector<std::vector<FloatType>> out (static_cast<size_t> (mainChannels), std::vector<FloatType> (static_cast<size_t> (numSamples)));
+        juce::AudioBuffer<FloatType> buffer (channels, block);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < numSamples; start += block)
+        {
+            const int n = std::min (block, numSamples - start);
+            buffer.setSize (channels, n, false, false, true);
+            buffer.clear();
+            for (int c = 0; c < mainChannels; ++c)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (c, i, static_cast<FloatType> (input[static_cast<size_t> (c)][static_cast<size_t> (start + i)]));
+            if (key != nullptr)
+                for (int c = 0; c < static_cast<int> (key->size()) && mainChannels + c < channels; ++c)
+                    for (int i = 0; i < n; ++i)
+                        buffer.setSample (mainChannels + c, i, static_cast<FloatType> ((*key)[static_cast<size_t> (c)][static_cast<size_t> (start + i)]));
+            instance.processBlock (buffer, midi);
+            for (int c = 0; c < mainChannels; ++c)
+                for (int i = 0; i < n; ++i)
+                    out[static_cast<size_t> (c)][static_cast<size_t> (start + i)] = buffer.getSample (c, i);
+        }
+        return out;
+    }
+
+    static std::vector<std::vector<double>> noise (int channels, int numSamples, unsigned seed = 7, double level = 0.25)
+    {
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<double> dist (-level, level);
+        std::vector<std::vector<double>> x (static_cast<size_t> (channels), std::vector<double> (static_cast<size_t> (numSamples)));
+        for (auto& ch : x)
+            for (auto& s : ch)
+                s = dist (rng);
+        return x;
+    }
+
+    // The bundle folder holds Contents/x86_64-linux/Sorvane.so.
+    VST3TestHost host { juce::File (SORVANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName() };
+    static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+};
+} // namespace
+
+TEST_F (PluginHost, BundleLoadsWithItsDescriptionAndParameters)
+{
+    juce::PluginDescription description;
+    juce::String error;
+    ASSERT_TRUE (host.describe (description, error)) << error;
+    EXPECT_EQ (description.name, "Sorvane");
+    EXPECT_EQ (description.manufacturerName, "Quendal");
+    EXPECT_EQ (description.version, "1.1.0");
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_TRUE (description.category.contains ("Fx"));
+    EXPECT_TRUE (description.category.contains ("EQ"));
+    EXPECT_FALSE (description.isInstrument);
+
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    const auto& parameters = instance->getParameters();
+    ASSERT_GE (parameters.size(), numParameters);
+    const char* names[] = { "Active", "Depth", "Bands/Octave", "Guard Band", "ReTilt", "ReTilt Active", "Timing",
+                            "Output", "Delta", "Sidechain", "Ch Mode", "Link L/R", "Weight M/S" };
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ (parameters[i]->getName (100), names[i]) << i;
+    EXPECT_EQ (parameters[25]->getName (100), "Depth Frequency 1");
+    EXPECT_EQ (parameters[97]->getName (100), "Curve Selection");
+    EXPECT_EQ (parameters[98]->getName (100), "Bypass Master");
+    // Whatever JUCE's VST3 layer adds comes after ours.
+    for (int i = numParameters; i < parameters.size(); ++i)
+        std::cout << "host adds parameter " << i << ": " << parameters[i]->getName (100) << std::endl;
+
+    EXPECT_EQ (parameters[7]->getText (parameters[7]->getValue(), 100), "0.0");
+    EXPECT_EQ (parameters[7]->getLabel(), "dB");
+}
+
+TEST_F (PluginHost, BusLayouts)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    using Set = juce::AudioChannelSet;
+    const struct
+    {
+        Set main, side;
+        bool accepted;
+    } cases[] = {
+        { Set::stereo(), Set::stereo(), true },  { Set::stereo(), Set::mono(), true },
+        { Set::stereo(), Set::disabled(), true }, { Set::mono(), Set::stereo(), true },
+        { Set::mono(), Set::disabled(), true },   { Set::create5point1(), Set::stereo(), false },
+        { Set::stereo(), Set::create5point1(), false },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.main.getDescription() + " / " + c.side.getDescription());
+        auto layout = instance->getBusesLayout();
+        layout.inputBuses.getReference (0) = c.main;
+        layout.outputBuses.getReference (0) = c.main;
+        layout.inputBuses.getReference (1) = c.side;
+        EXPECT_EQ (instance->checkBusesLayoutSupported (layout), c.accepted);
+    }
+    auto layout = instance->getBusesLayout();
+    layout.inputBuses.getReference (0) = Set::mono();
+    layout.outputBuses.getReference (0) = Set::stereo();
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (layout));
+}
+
+TEST_F (PluginHost, LatencyFollowsTheRate)
+{
+    const struct
+    {
+        double rate;
+        int latency;
+    } cases[] = { { 44100.0, 4095 }, { 48000.0, 4095 }, { 96000.0, 8191 } };
+    for (auto& c : cases)
+    {
+        auto instance = load (c.rate);
+        ASSERT_NE (instance, nullptr);
+        instance->prepareToPlay (c.rate, 512);
+        pumpMessages();
+        EXPECT_EQ (instance->getLatencySamples(), c.latency) << c.rate;
+        instance->releaseResources();
+    }
+}
+
+TEST_F (PluginHost, DefaultPresetDelaysTheInputAndDeltaCancelsIt)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (44100.0, 512);
+    pumpMessages();
+    const int latency = instance->getLatencySamples();
+    ASSERT_EQ (latency, 4095);
+
+    auto input = noise (2, 5 * 4096);
+    input[0][100] = 1.0; // an impulse riding on the noise
+    const auto out = run<float> (*instance, input, 512);
+    double worst = 0.0;
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = static_cast<size_t> (latency); i < out[c].size(); ++i)
+            worst = std::max (worst, std::abs (out[c][i] - input[c][i - static_cast<size_t> (latency)]));
+    EXPECT_LT (worst, 1e-4) << "with Default the output is the input delayed";
+    EXPECT_NEAR (out[0][100 + static_cast<size_t> (latency)], 1.0, 1e-3);
+
+    setParameter (*instance, "Delta", 1.0f);
+    const auto delta = run<float> (*instance, input, 512);
+    double tail = 0.0;
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 3 * 4096; i < delta[c].size(); ++i) // after Delta's 200 ms ramp
+            tail = std::max (tail, static_cast<double> (std::abs (delta[c][i])));
+    EXPECT_LT (tail, 1e-3) << "Delta with no reduction is near silence";
+}
+
+TEST_F (PluginHost, StateRestoresIntoANewInstance)
+{
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+    setParameter (*first, "Depth", 0.8f);
+    setParameter (*first, "Output", 0.75f);
+    setParameter (*first, "Depth Active 3", 1.0f);
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    for (int i = 0; i < numParameters; ++i)
+        EXPECT_FLOAT_EQ (second->getParameters()[i]->getValue(), first->getParameters()[i]->getValue()) << i;
+
+    first->prepareToPlay (44100.0, 512);
+    second->prepareToPlay (44100.0, 512);
+    auto input = noise (2, 3 * 4096, 11);
+    for (size_t i = 0; i < input[0].size(); ++i)
+        input[0][i] += 0.3 * std::sin (0.142 * static_cast<double> (i)); // a resonance to reduce
+    const auto a = run<float> (*first, input, 512);
+    const auto b = run<float> (*second, input, 512);
+    EXPECT_EQ (a, b);
+}
+
+TEST_F (PluginHost, FloatAndDoubleAgreeAndAllocationsDoNotDependOnProcessing)
+{
+    auto single = load();
+    auto dbl = load();
+    ASSERT_NE (single, nullptr);
+    ASSERT_NE (dbl, nullptr);
+    ASSERT_TRUE (dbl->supportsDoublePrecisionProcessing());
+    dbl->setProcessingPrecision (juce::AudioProcessor::doublePrecision);
+    for (auto* instance : { single.get(), dbl.get() })
+    {
+        setParameter (*instance, "Depth", 1.0f);
+        instance->prepareToPlay (44100.0, 256);
+    }
+
+    auto input = noise (2, 3 * 4096, 3);
+    for (size_t i = 0; i < input[0].size(); ++i)
+        input[1][i] += 0.3 * std::sin (0.071 * static_cast<double> (i));
+    const auto f = run<float> (*single, input, 256);
+    const auto d = run<double> (*dbl, input, 256);
+    double worst = 0.0;
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < f[c].size(); ++i)
+            worst = std::max (worst, std::abs (static_cast<double> (f[c][i]) - d[c][i]));
+    EXPECT_LT (worst, 1e-5);
+
+    // The processor's own block path allocates nothing (proved in-process).
+    // Through the VST3 layer JUCE 7.0.5's wrapper maps the host's buffers with
+    // a small allocation of its own per call; what must hold here is that the
+    // count per block does not depend on what the plug-in does: the same for
+    // full processing, for a block that completes the engine's analysis and
+    // for the silent idle state, and never more than the wrapper's share.
+    auto countPerBlock = [&] (float level) {
+        juce::AudioBuffer<float> buffer (single->getTotalNumInputChannels(), 256);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        for (int i = 0; i < 256; ++i)
+            buffer.setSample (0, i, level * static_cast<float> (std::sin (0.05 * i)));
+        for (int b = 0; b < 200; ++b) // long enough for the silence fade to end
+            single->processBlock (buffer, midi);
+        ScopedAllocationCounter counter;
+        for (int b = 0; b < 48; ++b) // three engine blocks of 4096 samples
+            single->processBlock (buffer, midi);
+        return counter.count();
+    };
+    const auto processing = countPerBlock (0.5f);
+    const auto idle = countPerBlock (0.0f);
+    EXPECT_EQ (processing, idle);
+    EXPECT_LE (processing, 2u * 48u);
+}
