@@ -102,16 +102,8 @@ void ParamManager::loadState (const juce::XmlElement& root)
     readSide ("A", stateA);
     readSide ("B", stateB);
 
-    if (isPresetIndexValid (currentPreset))
-        copyStateToPreset (presets[static_cast<size_t> (currentPreset)]);
-    if (abLinked)
-    {
-        copyStateToPreset (stateA);
-        copyStateToPreset (stateB);
-    }
-    else
-    {
-        copyStateToPreset (isB ? stateB : stateA);
-    }
+    // The live values go into the current preset (a factory one too) and the
+    // A/B side(s), as any store of the live state does.
+    storeLiveState (true);
     presetApplied = true;
 }
