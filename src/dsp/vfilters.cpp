@@ -47,7 +47,7 @@ float sumLanes (__m128 s) noexcept
 
 // Four independent partial sums hide the latency of the adds.
 template <bool Aligned>
-double convolveDoubles (const double* x, const double* h, unsigned count) noexcept
+double convolveBlocks (const double* x, const double* h, unsigned count) noexcept
 {
     __m128d s01 = _mm_setzero_pd(), s23 = _mm_setzero_pd(), s45 = _mm_setzero_pd(), s67 = _mm_setzero_pd();
     for (unsigned i = 0; i < count; i += 8)
@@ -61,7 +61,7 @@ double convolveDoubles (const double* x, const double* h, unsigned count) noexce
 }
 
 template <bool Aligned>
-float convolveFloats (const float* x, const float* h, unsigned count) noexcept
+float convolveBlocks (const float* x, const float* h, unsigned count) noexcept
 {
     __m128 s0 = _mm_setzero_ps(), s1 = _mm_setzero_ps(), s2 = _mm_setzero_ps(), s3 = _mm_setzero_ps();
     for (unsigned i = 0; i < count; i += 16)
@@ -74,6 +74,16 @@ float convolveFloats (const float* x, const float* h, unsigned count) noexcept
     return sumLanes (_mm_add_ps (_mm_add_ps (s2, s3), _mm_add_ps (s0, s1)));
 }
 
+// The entry of both real kernels: a count of 0 reads nothing, and the samples
+// take aligned loads whenever their address allows (the coefficients always do).
+template <typename T>
+T convolveReal (const T* x, const T* h, unsigned count) noexcept
+{
+    if (count == 0)
+        return T (0);
+    return isAligned16 (x) ? convolveBlocks<true> (x, h, count) : convolveBlocks<false> (x, h, count);
+}
+
 __m128d tap (const S_Sample* x, const double* h, unsigned i) noexcept
 {
     return _mm_mul_pd (x[i].v, _mm_set1_pd (h[i]));
@@ -83,9 +93,7 @@ __m128d tap (const S_Sample* x, const double* h, unsigned i) noexcept
 //==============================================================================
 double FirFilterBase<double, double>::fast_convolve (const double* x, const double* h, unsigned count) noexcept
 {
-    if (count == 0)
-        return 0.0;
-    return isAligned16 (x) ? convolveDoubles<true> (x, h, count) : convolveDoubles<false> (x, h, count);
+    return convolveReal (x, h, count);
 }
 
 double FirFilterBase<double, double>::fast_convolve02 (const double* x, const double* h, unsigned count) noexcept
@@ -118,9 +126,7 @@ void FirFilterBase<double, double>::fast_convolve_p3 (const double* x, const dou
 //==============================================================================
 float FirFilterBase<float, float>::fast_convolve (const float* x, const float* h, unsigned count) noexcept
 {
-    if (count == 0)
-        return 0.0f;
-    return isAligned16 (x) ? convolveFloats<true> (x, h, count) : convolveFloats<false> (x, h, count);
+    return convolveReal (x, h, count);
 }
 
 float FirFilterBase<float, float>::fast_convolve02 (const float* x, const float* h, unsigned count) noexcept

@@ -74,6 +74,33 @@ inline double minOf (double a, double b) noexcept { return b < a ? b : a; }
 inline S_Sample maxOf (S_Sample a, S_Sample b) noexcept { return S_Sample::max (a, b); }
 inline S_Sample minOf (S_Sample a, S_Sample b) noexcept { return S_Sample::min (a, b); }
 
+// Which extreme a line keeps, and the padding of its last block: a value the
+// comparison never picks, so the padding cannot stand in for a sample.
+struct Largest
+{
+    template <typename T>
+    static T pick (T a, T b) noexcept { return maxOf (a, b); }
+    static constexpr double neverWins = std::numeric_limits<double>::lowest();
+};
+
+struct Smallest
+{
+    template <typename T>
+    static T pick (T a, T b) noexcept { return minOf (a, b); }
+    static constexpr double neverWins = std::numeric_limits<double>::max();
+};
+
+// values[0] folded with the next n - 1 values, in order; values[0] alone for
+// n < 2.
+template <typename Extreme, typename T>
+T extremeOf (const T* values, int n) noexcept
+{
+    T m = values[0];
+    for (int i = 1; i < n; ++i)
+        m = Extreme::pick (m, values[i]);
+    return m;
+}
+
 template <typename T>
 T filled (double v) noexcept
 {
@@ -138,21 +165,8 @@ public:
 
     // The largest (smallest) of the first length slots; slot 0 always takes
     // part, so a line of length 0 yields its first slot.
-    T getMax() const noexcept
-    {
-        T m = buffer[0];
-        for (int i = 1; i < length; ++i)
-            m = vfilters_detail::maxOf (m, buffer[i]);
-        return m;
-    }
-
-    T getMin() const noexcept
-    {
-        T m = buffer[0];
-        for (int i = 1; i < length; ++i)
-            m = vfilters_detail::minOf (m, buffer[i]);
-        return m;
-    }
+    T getMax() const noexcept { return vfilters_detail::extremeOf<vfilters_detail::Largest> (buffer, length); }
+    T getMin() const noexcept { return vfilters_detail::extremeOf<vfilters_detail::Smallest> (buffer, length); }
 
     T* buffer = nullptr;
     int length = 0;
@@ -182,23 +196,24 @@ protected:
     }
 };
 
-// A delay line that keeps the maximum of each block of 8 slots, so the whole
-// line's maximum costs one comparison per block instead of one per sample.
-template <typename T>
-class DelayLineMaxBase : public DelayLineBase<T>
+// A delay line that keeps the extreme of each block of 8 slots, so the whole
+// line's extreme costs one comparison per block instead of one per sample.
+// DelayLineMaxBase and DelayLineMinBase name it under getMax and getMin.
+template <typename T, typename Extreme>
+class DelayLineExtremeBase : public DelayLineBase<T>
 {
 public:
-    DelayLineMaxBase() { setLength (0); }
-    explicit DelayLineMaxBase (int newLength) { setLength (newLength); }
-    ~DelayLineMaxBase() { releaseBlocks(); }
+    DelayLineExtremeBase() { setLength (0); }
+    explicit DelayLineExtremeBase (int newLength) { setLength (newLength); }
+    ~DelayLineExtremeBase() { releaseBlocks(); }
 
     void setLength (int newLength)
     {
-        this->allocate (newLength, vfilters_detail::filled<T> (std::numeric_limits<double>::lowest()));
+        this->allocate (newLength, vfilters_detail::filled<T> (Extreme::neverWins));
         resizeBlocks();
     }
 
-    // Writes x, refreshes the maximum of its block (unless skipped, for
+    // Writes x, refreshes the extreme of its block (unless skipped, for
     // callers that push several samples before they ask), and returns the
     // sample written length pushes ago (x itself when the length is 0).
     T pushSample (T x, bool skipBlockUpdate = false) noexcept
@@ -215,24 +230,9 @@ public:
         return r;
     }
 
-    // 0 for a line of length 0, else the largest of the block maxima.
-    T getMax() const noexcept
-    {
-        if (this->length == 0)
-            return T();
-        T m = blockExtremes[0];
-        for (int b = 1; b < blockCount; ++b)
-            m = vfilters_detail::maxOf (m, blockExtremes[b]);
-        return m;
-    }
-
     void updateBlock (int b) noexcept
     {
-        const T* slots = this->buffer + 8 * b;
-        T m = slots[0];
-        for (int i = 1; i < 8; ++i)
-            m = vfilters_detail::maxOf (m, slots[i]);
-        blockExtremes[b] = m;
+        blockExtremes[b] = vfilters_detail::extremeOf<Extreme> (this->buffer + 8 * b, 8);
     }
 
     void updateAllBlocks() noexcept
@@ -243,6 +243,15 @@ public:
 
     T* blockExtremes = nullptr;
     int blockCount = 0;
+
+protected:
+    // 0 for a line of length 0, else the extreme of the block extremes.
+    T getBlockExtreme() const noexcept
+    {
+        if (this->length == 0)
+            return T();
+        return vfilters_detail::extremeOf<Extreme> (blockExtremes, blockCount);
+    }
 
 private:
     void resizeBlocks()
@@ -262,79 +271,24 @@ private:
     }
 };
 
-// The same with block minima.
+// getMax reads the block maxima; getMin stays the scan of DelayLineBase.
 template <typename T>
-class DelayLineMinBase : public DelayLineBase<T>
+class DelayLineMaxBase : public DelayLineExtremeBase<T, vfilters_detail::Largest>
 {
 public:
-    DelayLineMinBase() { setLength (0); }
-    explicit DelayLineMinBase (int newLength) { setLength (newLength); }
-    ~DelayLineMinBase() { releaseBlocks(); }
+    using DelayLineExtremeBase<T, vfilters_detail::Largest>::DelayLineExtremeBase;
 
-    void setLength (int newLength)
-    {
-        this->allocate (newLength, vfilters_detail::filled<T> (std::numeric_limits<double>::max()));
-        resizeBlocks();
-    }
+    T getMax() const noexcept { return this->getBlockExtreme(); }
+};
 
-    T pushSample (T x, bool skipBlockUpdate = false) noexcept
-    {
-        if (this->length == 0)
-            return x;
-        const unsigned written = this->position;
-        const T r = this->buffer[written];
-        this->buffer[written] = x;
-        if (++this->position == static_cast<unsigned> (this->length))
-            this->position = 0;
-        if (! skipBlockUpdate)
-            updateBlock (static_cast<int> (written / 8));
-        return r;
-    }
+// getMin reads the block minima; getMax stays the scan of DelayLineBase.
+template <typename T>
+class DelayLineMinBase : public DelayLineExtremeBase<T, vfilters_detail::Smallest>
+{
+public:
+    using DelayLineExtremeBase<T, vfilters_detail::Smallest>::DelayLineExtremeBase;
 
-    T getMin() const noexcept
-    {
-        if (this->length == 0)
-            return T();
-        T m = blockExtremes[0];
-        for (int b = 1; b < blockCount; ++b)
-            m = vfilters_detail::minOf (m, blockExtremes[b]);
-        return m;
-    }
-
-    void updateBlock (int b) noexcept
-    {
-        const T* slots = this->buffer + 8 * b;
-        T m = slots[0];
-        for (int i = 1; i < 8; ++i)
-            m = vfilters_detail::minOf (m, slots[i]);
-        blockExtremes[b] = m;
-    }
-
-    void updateAllBlocks() noexcept
-    {
-        for (int b = 0; b < blockCount; ++b)
-            updateBlock (b);
-    }
-
-    T* blockExtremes = nullptr;
-    int blockCount = 0;
-
-private:
-    void resizeBlocks()
-    {
-        releaseBlocks();
-        blockCount = this->blocksFor (this->length);
-        const std::size_t n = static_cast<std::size_t> (std::max (1, blockCount));
-        blockExtremes = static_cast<T*> (::operator new[] (sizeof (T) * n, std::align_val_t (16)));
-        std::uninitialized_fill_n (blockExtremes, n, T());
-        updateAllBlocks();
-    }
-
-    void releaseBlocks() noexcept
-    {
-        ::operator delete[] (blockExtremes, std::align_val_t (16));
-        blockExtremes = nullptr;
-    }
+    T getMin() const noexcept { return this->getBlockExtreme(); }
 };
 
 // The extreme of one block of 8 samples (16-byte aligned).
@@ -343,10 +297,7 @@ struct LongDelayLineMaxBase
 {
     static void getMaxPad (const T* block, T* out) noexcept
     {
-        T m = vfilters_detail::maxOf (block[0], block[1]);
-        for (int i = 2; i < 8; ++i)
-            m = vfilters_detail::maxOf (m, block[i]);
-        *out = m;
+        *out = vfilters_detail::extremeOf<vfilters_detail::Largest> (block, 8);
     }
 };
 
@@ -355,10 +306,7 @@ struct LongDelayLineMinBase
 {
     static void getMinPad (const T* block, T* out) noexcept
     {
-        T m = vfilters_detail::minOf (block[0], block[1]);
-        for (int i = 2; i < 8; ++i)
-            m = vfilters_detail::minOf (m, block[i]);
-        *out = m;
+        *out = vfilters_detail::extremeOf<vfilters_detail::Smallest> (block, 8);
     }
 };
 
