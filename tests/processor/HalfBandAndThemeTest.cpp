@@ -14,7 +14,9 @@ TEST (HalfBand, DesignedStageHasOddTapsAndUnitCentre)
     {
         const int distance = static_cast<int> (j) - 62;
         if (distance != 0 && distance % 2 == 0)
+        {
             EXPECT_NEAR (stage.coefficients[j], 0.0, 1e-17) << j;
+        }
     }
     EXPECT_EQ (stage.taps[62], 0.0);
     EXPECT_EQ (stage.taps[63], 0.0);
@@ -29,9 +31,13 @@ TEST (HalfBand, ImpulseLeavesTheCentrePhase31StepsLater)
         stage.pushSample (i == 0 ? 1.0 : 0.0);
         stage.getSamples (out);
         if (i == 31)
+        {
             EXPECT_NEAR (out[0], stage.centreTap, 1e-15);
+        }
         else
+        {
             EXPECT_EQ (out[0], 0.0) << i;
+        }
     }
 }
 
