@@ -59,12 +59,6 @@ public:
 
         m_sampleRate = static_cast<int> (getLastSampleRate());
         m_msPerSample = m_sampleRate > 0 ? 1000.0 / m_sampleRate : 0.0;
-        const double tail = getTailLengthSeconds();
-
-        m_processing = true;
-        m_silenceThreshold = 9.999992688954899e-8; // -140 dBFS
-        m_holdSamples = (2.0 * tail * 1000.0 + 50.0) * m_sampleRate / 1000.0;
-        m_silentSamples = m_holdSamples;
 
         m_adaptiveFade.beginFade (1.0f, 0.0f, 50.0f, 0.0f);
         m_silenceDetection = true;
@@ -75,6 +69,17 @@ public:
         m_hasSidechainBus = getBusCount (true) == 2;
 
         static_cast<T*> (this)->initAlgoSpecific (mainChannels);
+
+        // The hold covers twice the engine's tail at this rate, plus 50 ms: it
+        // is taken after the set-up, since the latency the engine reported for
+        // the previous rate would cut the tail short after a move to a higher
+        // rate (4095 samples of latency from 44.1 kHz against 8191 at 96 kHz).
+        const double tail = getTailLengthSeconds();
+        m_processing = true;
+        m_silenceThreshold = 9.999992688954899e-8; // -140 dBFS
+        m_holdSamples = (2.0 * tail * 1000.0 + 50.0) * m_sampleRate / 1000.0;
+        // A silent input right after preparation counts as past the hold at once.
+        m_silentSamples = m_holdSamples;
 
         m_inPtrsDouble.resize (4);
         m_outPtrsDouble.resize (4);

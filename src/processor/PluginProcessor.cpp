@@ -89,30 +89,21 @@ void SorvaneProcessor::registerStackEntries()
     for (auto& e : mainEntries)
         add (e.index, e.name, e.rampMs, e.kind, e.value);
 
-    for (int k = 0; k < KVPStruct::numDepthPoints; ++k)
-    {
-        const auto i = static_cast<size_t> (k);
-        const auto n = std::to_string (k);
-        add (KVP.bandDepthActive[i], "bandDepthActive_" + n, 0, 0, 0.0f);
-        add (KVP.bandDepthFreq[i], "bandDepthFreq_" + n, 0, 0, 20.0f * k);
-        add (KVP.bandDepthValue[i], "bandDepthValue_" + n, 0, 0, 0.0f);
-    }
-    for (int k = 0; k < KVPStruct::numTimingPoints; ++k)
-    {
-        const auto i = static_cast<size_t> (k);
-        const auto n = std::to_string (k);
-        add (KVP.bandTimingActive[i], "bandTimingActive_" + n, 0, 0, 0.0f);
-        add (KVP.bandTimingFreq[i], "bandTimingFreq_" + n, 0, 0, 20.0f * k);
-        add (KVP.bandTimingValue[i], "bandTimingValue_" + n, 0, 0, 500.0f);
-    }
-    for (int k = 0; k < KVPStruct::numGuardPoints; ++k)
-    {
-        const auto i = static_cast<size_t> (k);
-        const auto n = std::to_string (k);
-        add (KVP.bandGuardActive[i], "bandGuardActive_" + n, 0, 0, 0.0f);
-        add (KVP.bandGuardFreq[i], "bandGuardFreq_" + n, 0, 0, 20.0f * k);
-        add (KVP.bandGuardValue[i], "bandGuardPerc_" + n, 0, 0, 0.0f);
-    }
+    // Curve points, counted from 0 in the entry names (the parameters count from 1).
+    auto addPoints = [&add] (const std::vector<int>& active, const std::vector<int>& freq, const std::vector<int>& value,
+                             const std::string& family, const std::string& valueName, float initialValue) {
+        for (size_t k = 0; k < active.size(); ++k)
+        {
+            const auto n = std::to_string (k);
+            add (active[k], "band" + family + "Active_" + n, 0, 0, 0.0f);
+            add (freq[k], "band" + family + "Freq_" + n, 0, 0, 20.0f * static_cast<float> (k));
+            add (value[k], "band" + family + valueName + n, 0, 0, initialValue);
+        }
+    };
+    addPoints (KVP.bandDepthActive, KVP.bandDepthFreq, KVP.bandDepthValue, "Depth", "Value_", 0.0f);
+    addPoints (KVP.bandTimingActive, KVP.bandTimingFreq, KVP.bandTimingValue, "Timing", "Value_", 500.0f);
+    // The Guard value entry keeps its historical "Perc" name; it holds dB.
+    addPoints (KVP.bandGuardActive, KVP.bandGuardFreq, KVP.bandGuardValue, "Guard", "Perc_", 0.0f);
 
     // The knobs' snap lists and remaps; an entry of the configuration's "snap"
     // section replaces a built-in list.
@@ -159,17 +150,26 @@ void SorvaneProcessor::initAlgoSpecific (int numChannels)
 
     const float sr = static_cast<float> (m_sampleRate);
     const int step = std::max (1, static_cast<int> (2.0f * sr / 1000.0f));
-    master.sampleRate = sr;
-    master.tickInterval = step;
-    for (auto& e : master.entries)
-    {
-        e.tickInterval = step;
-        e.sampleRate = sr;
-        const float rampSamples = static_cast<float> (e.rampTimeMs) / 1000.0f * sr;
-        e.increment = (sr > 0.0f && e.rampTimeMs > 0 && rampSamples > 0.0f)
-                          ? (e.target - e.value) / (rampSamples / static_cast<float> (step))
-                          : 0.0f;
-    }
+    auto setRate = [sr, step] (KV_ParameterStack& stack) {
+        stack.sampleRate = sr;
+        stack.tickInterval = step;
+        for (auto& e : stack.entries)
+        {
+            e.tickInterval = step;
+            e.sampleRate = sr;
+            const float rampSamples = static_cast<float> (e.rampTimeMs) / 1000.0f * sr;
+            e.increment = (sr > 0.0f && e.rampTimeMs > 0 && rampSamples > 0.0f)
+                              ? (e.target - e.value) / (rampSamples / static_cast<float> (step))
+                              : 0.0f;
+        }
+    };
+    setRate (master);
+    // The ramps run in the instances' own stacks. Those copied the master's
+    // construction-time rate once, and later hand-overs copy values only, so
+    // without this every ramp would last its time at 44.1 kHz in 64-sample
+    // ticks whatever the host rate (Delta's 200 ms would be 92 ms at 96 kHz).
+    for (auto& algo : host.instances)
+        setRate (algo.paramStack);
     master.set (KVP.hostSampleRate, sr, true);
 
     host.flush();
@@ -197,6 +197,12 @@ void SorvaneProcessor::processParameterChange (int index)
 {
     auto& master = host.masterStack;
     if (index < 0 || index >= master.size())
+        return;
+    // The entries past the parameters belong to the signal path's set-up and
+    // the engine; only the oversampling step has a change of its own. Any other
+    // would write the placeholder parameter's 0 into the rate, the latency or
+    // the channel count and restart the engine at rate 0.
+    if (index >= KVP.numParameters && index != KVP.oversamplingX)
         return;
 
     auto& set = m_dado_param_manager.getParamManager();
