@@ -262,11 +262,12 @@ void KV_OLA_Filter::process_block_get_mags (const arma::Col<double>& block, arma
         history_write_pos = static_cast<int> ((pos + piece) % static_cast<arma::uword> (history_length));
     }
 
-    analyse (block, analysis_buffer, analysis_spectrum);
-    magnitudesOf (analysis_spectrum, analysis_mags);
-
+    // The analysis is only worth its FFT when somebody asks for the magnitudes
+    // (a keyed or silent block stores its input without them).
     if (mags != nullptr)
     {
+        analyse (block, analysis_buffer, analysis_spectrum);
+        magnitudesOf (analysis_spectrum, analysis_mags);
         mags->set_size (analysis_mags.n_elem);
         copySamples (mags->memptr(), analysis_mags.memptr(), analysis_mags.n_elem);
     }

@@ -109,7 +109,7 @@ public:
     bool deleteUserPreset (const juce::String& configName, int index);
     int getFreeUserPreset (const juce::String& configName) const;
     bool hasGlobalPresets (const juce::String& configName) const;
-    void saveGlobalPresets (const juce::String& configName);
+    bool saveGlobalPresets (const juce::String& configName);
 
     // Saved state.
     void saveState (juce::XmlElement& root);
@@ -166,6 +166,8 @@ protected:
     void applyPreset (int index, bool respectKeepFlag);
     bool isSelectable (int index) const;
     bool equalsLiveState (const Preset& preset) const;
+    // Writes one preset's own values under its number into a configuration tree.
+    void writePresetElement (juce::XmlElement& root, int index) const;
     // After presets were read: loaded values, the current preset applied, A and
     // B and every parameter's default from preset 0.
     void finishPresetLoad();

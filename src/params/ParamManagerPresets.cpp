@@ -214,42 +214,42 @@ bool ParamManager::hasGlobalPresets (const juce::String& configName) const
 //==============================================================================
 // Writing user presets
 
-bool ParamManager::saveCurrentPreset (const juce::String& configName)
+namespace
 {
-    if (! isPresetIndexValid (currentPreset))
-        return false;
-
-    const juce::File folder (getConfigFileFullPath ({}));
+// The configuration file as a tree to add presets to: parsed, or a fresh root
+// when there is no file yet. A file we cannot read is left alone (false):
+// writing a fresh one would lose the user's other presets and settings.
+bool openForPresetWrite (const juce::String& configName, juce::File& file, std::unique_ptr<juce::XmlElement>& root)
+{
+    const juce::File folder (ParamList::getConfigFileFullPath ({}));
     if (! folder.isDirectory())
         folder.createDirectory();
     if (! folder.isDirectory())
         return false;
 
-    // A file we cannot read is left alone: writing a fresh one would lose the
-    // user's other presets and settings.
-    const juce::File file (getConfigFileFullPath (configName));
-    std::unique_ptr<juce::XmlElement> root;
+    file = juce::File (ParamList::getConfigFileFullPath (configName));
     if (file.exists())
     {
         root = parseFile (file);
-        if (root == nullptr)
-            return false;
+        return root != nullptr;
     }
+    root = std::make_unique<juce::XmlElement> (ParamManager::XML_ROOT_TAG);
+    return true;
+}
+} // namespace
 
-    storeLiveState (false);
-    auto& preset = presets[static_cast<size_t> (currentPreset)];
-    const int number = presetIndexToAttribute (currentPreset);
-
-    if (root == nullptr)
-        root = std::make_unique<juce::XmlElement> (XML_ROOT_TAG);
-
-    auto* presetList = root->getChildByName (presetsTag);
+void ParamManager::writePresetElement (juce::XmlElement& root, int index) const
+{
+    auto* presetList = root.getChildByName (presetsTag);
     if (presetList == nullptr)
-        presetList = root->createNewChildElement (presetsTag);
+        presetList = root.createNewChildElement (presetsTag);
 
+    const auto& preset = presets[static_cast<size_t> (index)];
+    const int number = presetIndexToAttribute (index);
     auto* element = findPresetElement (*presetList, number, false);
     if (element != nullptr)
     {
+        // Saving a deleted slot again revives its element.
         if (element->getBoolAttribute (PRESET_DELETED_ATTRIBUTE))
             element->setAttribute (PRESET_DELETED_ATTRIBUTE, "0");
         element->setAttribute (PRESET_NAME_ATTRIBUTE, preset.name);
@@ -261,10 +261,24 @@ bool ParamManager::saveCurrentPreset (const juce::String& configName)
         element->setAttribute (PRESET_NAME_ATTRIBUTE, preset.name);
     }
     savePresetValuesToXml (preset, *element, true);
+}
 
+bool ParamManager::saveCurrentPreset (const juce::String& configName)
+{
+    if (! isPresetIndexValid (currentPreset))
+        return false;
+
+    juce::File file;
+    std::unique_ptr<juce::XmlElement> root;
+    if (! openForPresetWrite (configName, file, root))
+        return false;
+
+    storeLiveState (false);
+    writePresetElement (*root, currentPreset);
     if (! writeXmlFile (*root, file))
         return false;
 
+    auto& preset = presets[static_cast<size_t> (currentPreset)];
     if (! preset.stored)
     {
         preset.stored = true;
@@ -382,17 +396,18 @@ int ParamManager::getFreeUserPreset (const juce::String& configName) const
     return -1;
 }
 
-void ParamManager::saveGlobalPresets (const juce::String& configName)
+bool ParamManager::saveGlobalPresets (const juce::String& configName)
 {
-    const int previous = currentPreset;
+    // Every stored user slot with its own values (not the live ones), in one
+    // read and one write of the file.
+    juce::File file;
+    std::unique_ptr<juce::XmlElement> root;
+    if (! openForPresetWrite (configName, file, root))
+        return false;
     for (int i = numFactoryPresets; i < getNumPresets(); ++i)
-    {
-        if (! presets[static_cast<size_t> (i)].stored)
-            continue;
-        currentPreset = i;
-        saveCurrentPreset (configName);
-    }
-    currentPreset = previous;
+        if (presets[static_cast<size_t> (i)].stored)
+            writePresetElement (*root, i);
+    return writeXmlFile (*root, file);
 }
 
 //==============================================================================

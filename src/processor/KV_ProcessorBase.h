@@ -91,13 +91,12 @@ public:
         m_samplesSinceReset = 0;
     }
 
+    // The engine's latency at the current rate, which the set-up recorded; read
+    // from the message thread, so it does not reach into the running engine.
     double getTailLengthSeconds() const override
     {
         const double rate = getLastSampleRate();
-        const auto* entry = static_cast<const T*> (this)->host.activeInstance().paramStack.find (KVP.latencySamples);
-        if (entry == nullptr || rate <= 0.0)
-            return 0.0;
-        return entry->value / rate;
+        return rate > 0.0 ? m_latency.load() / rate : 0.0;
     }
 
     void timerCallback() override {}
@@ -132,7 +131,7 @@ public:
         {
             const auto expected = m_lastPlayTime + numSamples;
             const bool jumped = std::abs (tempo - previousTempo) <= 0.01
-                                && std::abs (static_cast<double> (t - expected)) > 2.0 * std::max (m_latency, m_maxBlockSize);
+                                && std::abs (static_cast<double> (t - expected)) > 2.0 * std::max (m_latency.load(), m_maxBlockSize);
             if (jumped && t >= m_lastPlayTime)
                 result = true;
         }
@@ -199,7 +198,7 @@ public:
     int m_numMainChannels = 2;
     int m_numSamples = 0;
     double m_msPerSample = 1000.0 / 44100.0;
-    int m_latency = 0;
+    std::atomic<int> m_latency { 0 };
     std::vector<const double*> m_inPtrsDouble;
     std::vector<double*> m_outPtrsDouble;
     std::vector<const float*> m_inPtrsFloat;

@@ -46,7 +46,7 @@ SorvaneProcessor::SorvaneProcessor()
     if (const auto* latency = host.activeInstance().paramStack.find (KVP.latencySamples))
     {
         m_latency = static_cast<int> (latency->value);
-        setNewLatencySamples (m_latency);
+        setNewLatencySamples (m_latency.load());
     }
 }
 
@@ -227,16 +227,9 @@ void SorvaneProcessor::processParameterChange (int index)
         d = static_cast<float> (set[index]->getValue());
     }
 
-    master.set (target, d, false);
-    if (const auto* e = master.find (target); e != nullptr && e->changeKind == KV_ParameterStack::crossfade)
-        return;
-
-    const float v = host.crossfadeValue();
-    const bool fading = ! host.crossfadeManager.isFinished();
-    if (v > 0.0f || fading)
-        host.instances[0].paramStack.set (target, d, true);
-    if (v < 1.0f || fading)
-        host.instances[1].paramStack.set (target, d, true);
+    // The master at once; then, unless the entry restarts the engine through a
+    // crossfade, the running instances with their ramps.
+    host.setParam (target, d);
 }
 
 template <typename FloatType>
@@ -340,7 +333,7 @@ void SorvaneProcessor::processBlockInner (const FloatType** inputs, FloatType** 
         const double deltaValue = m_blockBypassed ? 0.0 : activeValue (KVP.delta);
         const double activeEntry = activeValue (KVP.active);
         const double d = activeEntry >= 1.0 ? deltaValue : activeEntry;
-        const bool mute = d > 0.0 && m_samplesSinceReset < static_cast<uint64_t> (std::max (0, m_latency));
+        const bool mute = d > 0.0 && m_samplesSinceReset < static_cast<uint64_t> (std::max (0, m_latency.load()));
         for (int c = 0; c < nMain; ++c)
         {
             const double out = mute ? 0.0 : wet[c] - d * dry[c];

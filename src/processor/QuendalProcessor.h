@@ -144,7 +144,7 @@ public:
     static juce::StringArray enumerateInstances();
     static int getNumInstances();
     bool dataReadyInstance (const juce::String& name, int slot) const;
-    const juce::var& getVarInstance (const juce::String& name, int slot) const;
+    juce::var getVarInstance (const juce::String& name, int slot) const;
     bool executeForInstance (const juce::String& name, const std::function<bool (QuendalAudioProcessor&)>& fn) const;
     bool requestDataSyncInstance (const juce::String& name, int slot);
     void setControlParamBroadcast (int index, const juce::var& value);

@@ -112,14 +112,15 @@ bool QuendalAudioProcessor::dataReadyInstance (const juce::String& name, int slo
     return false;
 }
 
-const juce::var& QuendalAudioProcessor::getVarInstance (const juce::String& name, int slot) const
+juce::var QuendalAudioProcessor::getVarInstance (const juce::String& name, int slot) const
 {
-    static const juce::var none;
+    // A copy taken under the registry lock: the other instance may go away
+    // as soon as the lock is released.
     const juce::ScopedLock sl (m_valid_processors_lock);
     for (auto* p : m_valid_processors)
         if (p->m_instance_name == name)
             return p->getDataValue (slot);
-    return none;
+    return {};
 }
 
 bool QuendalAudioProcessor::executeForInstance (const juce::String& name,

@@ -366,7 +366,9 @@ void QuendalAudioProcessor::processParametersChange (bool fromAudioThread)
     if (fromAudioThread)
         m_audio_started = true;
 
-    juce::FloatVectorOperations::enableFlushToZeroMode (true);
+    // Scoped: these passes also run on the host's message thread, whose
+    // floating-point mode is not ours to change for good.
+    const juce::ScopedNoDenormals noDenormals;
     processMetaParametersChange();
 
     auto& set = m_dado_param_manager.getParamManager();
@@ -432,7 +434,7 @@ void QuendalAudioProcessor::processAllParametersChange()
         return;
 
     const juce::ScopedLock cl (getCallbackLock());
-    juce::FloatVectorOperations::enableFlushToZeroMode (true);
+    const juce::ScopedNoDenormals noDenormals;
     processMetaParametersChange();
 
     const juce::ScopedLock ml (m_dado_param_manager.getLock());
