@@ -181,3 +181,22 @@ TEST_F (PresetFiles, PresetAndValueWrittenWithinOneSecondBothSurvive)
     EXPECT_EQ (root->getChildByName ("ui_scale")->getStringAttribute ("scale"), "1.25");
     EXPECT_EQ (root->getChildByName ("theme")->getStringAttribute ("selected"), "Dark");
 }
+
+TEST_F (PresetFiles, BulkSaveWritesEachSlotsOwnValues)
+{
+    auto manager = SorvaneParameters::createManager();
+    auto& set = manager->getParamManager();
+    set.getPreset (5).stored = true;
+    set.getPreset (5).logicalValues[static_cast<size_t> (KVP.depth)] = 3.0;
+    set.getPreset (7).stored = true;
+    set.getPreset (7).logicalValues[static_cast<size_t> (KVP.depth)] = 7.0;
+    set[KVP.depth]->setValueText ("9.0"); // live, unsaved
+
+    ASSERT_TRUE (set.saveGlobalPresets (SorvaneParameters::configFileName));
+    EXPECT_EQ (set.getPreset (5).valueAt (KVP.depth), 3.0);
+    auto root = readConfig();
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (presetWithNumber (*root, 1000)->getStringAttribute ("depth"), "3.0");
+    EXPECT_EQ (presetWithNumber (*root, 1002)->getStringAttribute ("depth"), "7.0");
+    EXPECT_EQ (presetWithNumber (*root, 1001), nullptr);
+}
