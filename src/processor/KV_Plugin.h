@@ -27,19 +27,7 @@ public:
         crossfadeManager.setName ("Plugin_CrossfadeManager");
     }
 
-    ~KV_Plugin()
-    {
-        for (int c = 0; c < 2; ++c)
-        {
-            up2[c].reset();
-            down2[c].reset();
-            up4[c].reset();
-            down4[c].reset();
-            up8[c].reset();
-            down8[c].reset();
-        }
-        delete guiBridge;
-    }
+    ~KV_Plugin() = default;
 
     KV_Plugin (const KV_Plugin&) = delete;
     KV_Plugin& operator= (const KV_Plugin&) = delete;
@@ -181,7 +169,7 @@ public:
         const int active = activeInstanceIndex();
         if (active != linkedInstance)
         {
-            instances[static_cast<size_t> (active)].linkGuiBridge (guiBridge);
+            instances[static_cast<size_t> (active)].linkGuiBridge (guiBridge.get());
             instances[static_cast<size_t> (1 - active)].linkGuiBridge (nullptr);
             linkedInstance = active;
         }
@@ -216,7 +204,7 @@ public:
         instances[0].setParameters (masterStack);
         instances[1].setParameters (masterStack);
         masterStack.clearChangeFlags();
-        instances[0].linkGuiBridge (guiBridge);
+        instances[0].linkGuiBridge (guiBridge.get());
         instances[1].linkGuiBridge (nullptr);
         linkedInstance = 0;
         crossfadePending = false;
@@ -225,7 +213,7 @@ public:
 
     KV_ParameterStack masterStack;
     std::vector<Algorithm> instances;
-    KV_Algorithm_GUI_Bridge* guiBridge = nullptr; // owned
+    std::unique_ptr<KV_Algorithm_GUI_Bridge> guiBridge;
     KV_LinearFade crossfadeManager;
     bool crossfadePending = false;
     float fadeWindowMs = 10.0f;

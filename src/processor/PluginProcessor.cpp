@@ -33,7 +33,7 @@ SorvaneProcessor::SorvaneProcessor()
 {
     host.masterStack.sampleRate = 44100.0f;
     host.masterStack.tickInterval = 64;
-    host.guiBridge = new KV_Algorithm_GUI_Bridge();
+    host.guiBridge = std::make_unique<KV_Algorithm_GUI_Bridge>();
     host.crossfadeManager.setName ("Plugin_CrossfadeManager");
     host.defaultFadeWindowMs = host.defaultFadeWaitMs = 10.0f;
     host.fadeWindowMs = host.fadeWaitMs = 10.0f;

@@ -59,7 +59,7 @@ public:
     ProbeHost()
     {
         host.masterStack = engine_test::makeMasterStack (1000.0f, 2);
-        host.guiBridge = new KV_Algorithm_GUI_Bridge();
+        host.guiBridge = std::make_unique<KV_Algorithm_GUI_Bridge>();
         host.init (7);
         host.flush();
         host.fadeWindowMs = 30.0f;
@@ -102,7 +102,7 @@ TEST (TwoInstanceHost, RestartChangeFadesOverAfterTheWait)
     ASSERT_EQ (h.b().instanceIndex, 1);
     ASSERT_FLOAT_EQ (h.v(), 1.0f);
     EXPECT_EQ (h.host.linkedInstance, 0);
-    EXPECT_EQ (h.a().bridge, h.host.guiBridge);
+    EXPECT_EQ (h.a().bridge, h.host.guiBridge.get());
     EXPECT_EQ (h.b().bridge, nullptr);
 
     const int restartsA = h.a().restarts, restartsB = h.b().restarts;
@@ -129,7 +129,7 @@ TEST (TwoInstanceHost, RestartChangeFadesOverAfterTheWait)
         EXPECT_LE (v, previous);
         (v == 1.0f ? waiting : moving) += 1;
         EXPECT_EQ (h.host.linkedInstance, v > 0.5f ? 0 : 1) << "the bridge follows the output";
-        EXPECT_EQ (h.b().bridge == h.host.guiBridge, h.host.linkedInstance == 1);
+        EXPECT_EQ (h.b().bridge == h.host.guiBridge.get(), h.host.linkedInstance == 1);
         EXPECT_EQ (h.a().bridge == nullptr, h.host.linkedInstance == 1);
         previous = v;
     }
@@ -261,7 +261,7 @@ TEST (TwoInstanceHost, FlushReturnsToAMidFade)
     EXPECT_TRUE (h.finished());
     EXPECT_FALSE (h.host.crossfadePending);
     EXPECT_EQ (h.host.linkedInstance, 0);
-    EXPECT_EQ (h.a().bridge, h.host.guiBridge);
+    EXPECT_EQ (h.a().bridge, h.host.guiBridge.get());
     EXPECT_EQ (h.b().bridge, nullptr);
 
     // A alone carries the output, with the master's values; nothing is left pending.
