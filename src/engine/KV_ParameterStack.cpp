@@ -87,6 +87,18 @@ void KV_ParameterStack::stopRamp (int index)
     anyRamping = ! rampingIndices.empty();
 }
 
+void KV_ParameterStack::setRate (float rate, int32_t tick) noexcept
+{
+    sampleRate = rate;
+    tickInterval = tick;
+    for (auto& e : entries)
+    {
+        e.sampleRate = rate;
+        e.tickInterval = tick;
+        e.increment = rampIncrement (e, e.value, e.target);
+    }
+}
+
 float KV_ParameterStack::rampIncrement (const KV_Parameter& entry, float from, float to) noexcept
 {
     const float rampSamples = static_cast<float> (entry.rampTimeMs) / 1000.0f * entry.sampleRate;

@@ -74,6 +74,10 @@ public:
         return contains (index) ? &entries[static_cast<size_t> (index)] : nullptr;
     }
 
+    // A new rate and tick for the stack and every entry, with each running
+    // ramp's increment recomputed for the distance it still has to go.
+    void setRate (float rate, int32_t tick) noexcept;
+
     // The increment that takes an entry from `from` to `to` in its ramp time:
     // the distance divided by the number of ticks in the ramp, 0 when the ramp
     // has no length.

@@ -150,26 +150,13 @@ void SorvaneProcessor::initAlgoSpecific (int numChannels)
 
     const float sr = static_cast<float> (m_sampleRate);
     const int step = std::max (1, static_cast<int> (2.0f * sr / 1000.0f));
-    auto setRate = [sr, step] (KV_ParameterStack& stack) {
-        stack.sampleRate = sr;
-        stack.tickInterval = step;
-        for (auto& e : stack.entries)
-        {
-            e.tickInterval = step;
-            e.sampleRate = sr;
-            const float rampSamples = static_cast<float> (e.rampTimeMs) / 1000.0f * sr;
-            e.increment = (sr > 0.0f && e.rampTimeMs > 0 && rampSamples > 0.0f)
-                              ? (e.target - e.value) / (rampSamples / static_cast<float> (step))
-                              : 0.0f;
-        }
-    };
-    setRate (master);
+    master.setRate (sr, step);
     // The ramps run in the instances' own stacks. Those copied the master's
     // construction-time rate once, and later hand-overs copy values only, so
     // without this every ramp would last its time at 44.1 kHz in 64-sample
     // ticks whatever the host rate (Delta's 200 ms would be 92 ms at 96 kHz).
     for (auto& algo : host.instances)
-        setRate (algo.paramStack);
+        algo.paramStack.setRate (sr, step);
     master.set (KVP.hostSampleRate, sr, true);
 
     host.flush();
