@@ -2,6 +2,8 @@
 #include "dsp/KV_OLA_Filter.h"
 #include "dsp/vfilters.h"
 
+#include "support/Signals.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,15 +11,7 @@
 
 namespace
 {
-arma::vec noise (arma::uword n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> dist (-1.0, 1.0);
-    arma::vec x (n);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
-}
+using TestSignals::noise;
 
 // A gentle bell around a few kHz whose depth moves with `phase`, the kind of
 // curve the engine hands over every block.

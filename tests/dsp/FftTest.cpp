@@ -1,6 +1,8 @@
 #include "dsp/KV_FFT.h"
 #include "support/AllocationCounter.h"
 
+#include "support/Signals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,16 +15,6 @@ namespace
 {
 using Complex = std::complex<double>;
 using ComplexVec = arma::Col<Complex>;
-
-arma::vec randomSignal (arma::uword n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> dist (-1.0, 1.0);
-    arma::vec x (n);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
-}
 
 // The half spectrum by the definition, in long double.
 ComplexVec naiveHalfSpectrum (const arma::vec& x, arma::uword n)
@@ -167,7 +159,7 @@ TEST_P (FftPrecisionTest, MatchesTheDefinitionInBothDirections)
     // interleaved bins, the sign convention and the inverse scaling.
     const int n = 64;
     auto fft = makeFft (n, GetParam());
-    const arma::vec x = randomSignal (n, 1);
+    const arma::vec x = TestSignals::noise (n, 1);
 
     ComplexVec spectrum (n / 2 + 1);
     fft.rfft_realtime (x, spectrum);
@@ -185,7 +177,7 @@ TEST_P (FftPrecisionTest, RoundTripAtEverySizeInUse)
     for (int n : { 32, 4096, 8192 })
     {
         auto fft = makeFft (n, GetParam());
-        const arma::vec x = randomSignal (static_cast<arma::uword> (n), 2);
+        const arma::vec x = TestSignals::noise (static_cast<arma::uword> (n), 2);
         ComplexVec s (static_cast<arma::uword> (n / 2 + 1));
         arma::vec back (static_cast<arma::uword> (n));
         fft.rfft_realtime (x, s);
@@ -220,7 +212,7 @@ TEST (FftTransforms, InputIsPaddedOrCut)
 {
     const int n = 32;
     auto fft = makeFft (n, FFT_Precision::Double);
-    const arma::vec x = randomSignal (48, 3);
+    const arma::vec x = TestSignals::noise (48, 3);
     ComplexVec fromLong (n / 2 + 1), fromHead (n / 2 + 1), fromShort (n / 2 + 1);
 
     fft.rfft_realtime (x, fromLong);
@@ -413,7 +405,7 @@ TEST (FftLifecycle, CopiesTransformIndependently)
 {
     const int n = 256;
     auto source = makeFft (n);
-    const arma::vec x = randomSignal (n, 4), y = randomSignal (n, 5);
+    const arma::vec x = TestSignals::noise (n, 4), y = TestSignals::noise (n, 5);
     arma::vec out (n), scratch (n);
     source.minimum_phase_realtime (x, out, scratch, -1, false);
 
@@ -471,7 +463,7 @@ TEST (FftLifecycle, FlushZeroesEverythingAndKeepsTheSize)
 {
     const int n = 64;
     auto fft = makeFft (n);
-    const arma::vec x = randomSignal (n, 6);
+    const arma::vec x = TestSignals::noise (n, 6);
     arma::vec out (n), scratch (n);
     fft.minimum_phase_realtime (x, out, scratch, -1, false);
 
@@ -525,7 +517,7 @@ TEST (FftRealtime, TransformsAndMinimumPhaseAllocateNothing)
 {
     const int n = 4096;
     auto fft = makeFft (n);
-    const arma::vec x = randomSignal (n, 7);
+    const arma::vec x = TestSignals::noise (n, 7);
     ComplexVec s (n / 2 + 1);
     arma::vec out (n), scratch (n);
     std::complex<double> raw[n / 2 + 1];
@@ -620,7 +612,7 @@ TEST (FftWrapper, TwoLaneTransformEqualsOneTransformPerLane)
     pair.new_setup (n, PFFFTBase<S_Sample>::Transform::Real);
     mono.new_setup (n, PFFFTBase<double>::Transform::Real);
 
-    const arma::vec left = randomSignal (n, 9), right = randomSignal (n, 10);
+    const arma::vec left = TestSignals::noise (n, 9), right = TestSignals::noise (n, 10);
     auto* in = PFFFTBase<S_Sample>::aligned_malloc (n * sizeof (S_Sample));
     auto* out = PFFFTBase<S_Sample>::aligned_malloc (n * sizeof (S_Sample));
     for (int j = 0; j < n; ++j)

@@ -1,6 +1,8 @@
 #include "dsp/KV_OLA_Filter.h"
 #include "support/AllocationCounter.h"
 
+#include "support/Signals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,15 +16,7 @@ namespace
 using Complex = std::complex<double>;
 using Gains = arma::Col<Complex>;
 
-arma::vec noise (arma::uword n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> dist (-1.0, 1.0);
-    arma::vec x (n);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
-}
+using TestSignals::noise;
 
 Gains constantGains (arma::uword bins, Complex value)
 {
