@@ -293,42 +293,38 @@ double DadoParamManager::getValue (int index) const
 //==============================================================================
 // Undo and redo
 
-void DadoParamManager::afterHistoryMove (unsigned cause)
+bool DadoParamManager::moveInHistory (bool backwards)
 {
+    const juce::ScopedLock sl (lock);
+    UndoEntry step;
+    if (! undoEnabled || ! (backwards ? undoInfo.peekUndoEntry (step) : undoInfo.peekRedoEntry (step)))
+        return false;
+
+    // The slot keeps the state the step replaces, so the same slot serves the
+    // other direction.
+    UndoEntry inverse;
+    saveStateToUndoEntry (inverse, step);
+    loadStateFromUndoEntry (step);
+    if (backwards)
+        undoInfo.applyUndo (inverse);
+    else
+        undoInfo.applyRedo (inverse);
+
     abEqual = paramManager->isABEqual();
     changedByUser = paramManager->isChangedByUser();
     undoChanged = true;
-    setParamChangeFlags (cause, -1);
+    setParamChangeFlags (backwards ? ChangeCause::Undo : ChangeCause::Redo, -1);
+    return true;
 }
 
 bool DadoParamManager::undo()
 {
-    const juce::ScopedLock sl (lock);
-    UndoEntry step;
-    if (! undoEnabled || ! undoInfo.peekUndoEntry (step))
-        return false;
-
-    UndoEntry inverse;
-    saveStateToUndoEntry (inverse, step);
-    loadStateFromUndoEntry (step);
-    undoInfo.applyUndo (inverse);
-    afterHistoryMove (ChangeCause::Undo);
-    return true;
+    return moveInHistory (true);
 }
 
 bool DadoParamManager::redo()
 {
-    const juce::ScopedLock sl (lock);
-    UndoEntry step;
-    if (! undoEnabled || ! undoInfo.peekRedoEntry (step))
-        return false;
-
-    UndoEntry inverse;
-    saveStateToUndoEntry (inverse, step);
-    loadStateFromUndoEntry (step);
-    undoInfo.applyRedo (inverse);
-    afterHistoryMove (ChangeCause::Redo);
-    return true;
+    return moveInHistory (false);
 }
 
 bool DadoParamManager::isUndoRedoChanged (bool reset)

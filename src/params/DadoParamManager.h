@@ -158,11 +158,15 @@ private:
     bool reloadConfigTree();
     // Propagates a snap list, remap or range set on band 0 to the band's base.
     bool isBaseBandIndex (int index, int& member) const;
+    bool stepPresetFromUI (bool upwards);
+    void setSideFromUI (bool b);
+    void copySideFromUI (bool aToB);
     // Called with the lock held.
     void refresh (unsigned cause);
     void recordResetPreset();
     void recordChangeFromUI (int index, float current, float value);
-    void afterHistoryMove (unsigned cause);
+    // Undo (backwards) or redo: applies the step and stores its inverse in its slot.
+    bool moveInHistory (bool backwards);
 
     std::unique_ptr<ParamManager> paramManager;
     juce::CriticalSection lock;

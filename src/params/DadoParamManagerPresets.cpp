@@ -113,7 +113,7 @@ void DadoParamManager::selectPresetFromHost (int index)
     selectPresetFromUI (index);
 }
 
-bool DadoParamManager::nextPresetFromUI()
+bool DadoParamManager::stepPresetFromUI (bool upwards)
 {
     const juce::ScopedLock sl (lock);
     if (undoEnabled)
@@ -121,26 +121,22 @@ bool DadoParamManager::nextPresetFromUI()
         undoInfo.pushChangePreset (paramManager->getCurrentPreset());
         undoChanged = true;
     }
-    const bool stepped = paramManager->nextPreset();
+    const bool stepped = upwards ? paramManager->nextPreset() : paramManager->prevPreset();
+    // Nowhere to go: the step recorded above is withdrawn again.
     if (! stepped && undoEnabled)
         undoInfo.popUndoEntry();
     refresh (ChangeCause::Preset);
     return stepped;
 }
 
+bool DadoParamManager::nextPresetFromUI()
+{
+    return stepPresetFromUI (true);
+}
+
 bool DadoParamManager::prevPresetFromUI()
 {
-    const juce::ScopedLock sl (lock);
-    if (undoEnabled)
-    {
-        undoInfo.pushChangePreset (paramManager->getCurrentPreset());
-        undoChanged = true;
-    }
-    const bool stepped = paramManager->prevPreset();
-    if (! stepped && undoEnabled)
-        undoInfo.popUndoEntry();
-    refresh (ChangeCause::Preset);
-    return stepped;
+    return stepPresetFromUI (false);
 }
 
 //==============================================================================
@@ -276,7 +272,7 @@ bool DadoParamManager::deleteCurrentUserPreset()
 //==============================================================================
 // A and B
 
-void DadoParamManager::setAFromUI()
+void DadoParamManager::setSideFromUI (bool b)
 {
     const juce::ScopedLock sl (lock);
     if (undoEnabled)
@@ -284,56 +280,53 @@ void DadoParamManager::setAFromUI()
         undoInfo.pushSetAB (paramManager->isBActive());
         undoChanged = true;
     }
-    paramManager->setAB (false);
+    paramManager->setAB (b);
     changedByUser = paramManager->isChangedByUser();
     setParamChangeFlags (ChangeCause::ABSwitch, -1);
+}
+
+void DadoParamManager::setAFromUI()
+{
+    setSideFromUI (false);
 }
 
 void DadoParamManager::setBFromUI()
 {
+    setSideFromUI (true);
+}
+
+void DadoParamManager::copySideFromUI (bool aToB)
+{
     const juce::ScopedLock sl (lock);
+    auto& set = *paramManager;
     if (undoEnabled)
     {
-        undoInfo.pushSetAB (paramManager->isBActive());
+        // The side that the copy overwrites, as it is now.
+        const auto& target = aToB ? set.getStateB() : set.getStateA();
+        std::vector<double> values (static_cast<size_t> (set.size()));
+        for (int j = 0; j < set.size(); ++j)
+            values[static_cast<size_t> (j)] = target.valueAt (j);
+        if (aToB)
+            undoInfo.pushCopyAB (values.data(), target.stringParameters, set.isABLinked());
+        else
+            undoInfo.pushCopyBA (values.data(), target.stringParameters, set.isABLinked());
         undoChanged = true;
     }
-    paramManager->setAB (true);
-    changedByUser = paramManager->isChangedByUser();
-    setParamChangeFlags (ChangeCause::ABSwitch, -1);
+    if (aToB)
+        set.copyAB();
+    else
+        set.copyBA();
+    abEqual = true;
 }
 
 void DadoParamManager::copyABFromUI()
 {
-    const juce::ScopedLock sl (lock);
-    auto& set = *paramManager;
-    if (undoEnabled)
-    {
-        const auto& b = set.getStateB();
-        std::vector<double> values (static_cast<size_t> (set.size()));
-        for (int j = 0; j < set.size(); ++j)
-            values[static_cast<size_t> (j)] = b.valueAt (j);
-        undoInfo.pushCopyAB (values.data(), b.stringParameters, set.isABLinked());
-        undoChanged = true;
-    }
-    set.copyAB();
-    abEqual = true;
+    copySideFromUI (true);
 }
 
 void DadoParamManager::copyBAFromUI()
 {
-    const juce::ScopedLock sl (lock);
-    auto& set = *paramManager;
-    if (undoEnabled)
-    {
-        const auto& a = set.getStateA();
-        std::vector<double> values (static_cast<size_t> (set.size()));
-        for (int j = 0; j < set.size(); ++j)
-            values[static_cast<size_t> (j)] = a.valueAt (j);
-        undoInfo.pushCopyBA (values.data(), a.stringParameters, set.isABLinked());
-        undoChanged = true;
-    }
-    set.copyBA();
-    abEqual = true;
+    copySideFromUI (false);
 }
 
 //==============================================================================
