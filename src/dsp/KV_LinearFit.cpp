@@ -39,6 +39,17 @@ void KV_LinearFit::setX (const arma::vec& x)
     x_sorted.set_size (n);
     y_sorted.set_size (n);
 
+    // The positions change only here, so their order is found once rather
+    // than on every fit (which runs per block on the audio thread).
+    x_has_nan = false;
+    for (arma::uword i = 0; i < n; ++i)
+        x_has_nan = x_has_nan || std::isnan (x_input (i));
+    std::iota (order.begin(), order.end(), arma::u64 { 0 });
+    if (! x_has_nan)
+        std::sort (order.begin(), order.end(), [this] (arma::u64 a, arma::u64 b) { return x_input[a] < x_input[b]; });
+    for (arma::uword i = 0; i < n; ++i)
+        x_sorted (i) = x_input (static_cast<arma::uword> (order (i)));
+
     if (uniform_points == 0)
     {
         y_fit.set_size (n);
@@ -106,22 +117,13 @@ void KV_LinearFit::fit_and_predict (const arma::vec& y, arma::vec& out)
     if (uniform_points > 0)
     {
         const arma::uword n = x_input.n_elem;
+        if (x_has_nan)
+            throw std::logic_error ("KV_LinearFit::fit_and_predict(): NaN in x");
 
-        // Sorted in place into the buffers sized by setX: no allocation per fit.
+        // Gathered in the order setX found, into buffers it sized: no
+        // allocation per fit.
         for (arma::uword i = 0; i < n; ++i)
-            if (std::isnan (x_input (i)))
-                throw std::logic_error ("KV_LinearFit::fit_and_predict(): NaN in x");
-
-        std::iota (order.begin(), order.end(), arma::u64 { 0 });
-        std::sort (order.begin(), order.end(),
-                   [this] (arma::u64 a, arma::u64 b) { return x_input[a] < x_input[b]; });
-
-        for (arma::uword i = 0; i < n; ++i)
-        {
-            const auto k = static_cast<arma::uword> (order (i));
-            x_sorted (i) = x_input (k);
-            y_sorted (i) = y (k);
-        }
+            y_sorted (i) = y (static_cast<arma::uword> (order (i)));
 
         // Both the samples and the fit positions ascend, and the positions span
         // exactly the range of the samples.

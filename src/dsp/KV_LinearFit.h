@@ -61,6 +61,7 @@ private:
     arma::vec y_fit;
     arma::Col<arma::u64> order;
     arma::vec x_sorted;
+    bool x_has_nan = false; // the positions hold a NaN: fits refuse to run
     arma::vec y_sorted;
     bool initialized = false;
 };
