@@ -218,7 +218,8 @@ namespace
 {
 // The configuration file as a tree to add presets to: parsed, or a fresh root
 // when there is no file yet. A file we cannot read is left alone (false):
-// writing a fresh one would lose the user's other presets and settings.
+// writing a fresh one would lose the user's other presets and settings. So is
+// one with another root: presets written into it would never be read back.
 bool openForPresetWrite (const juce::String& configName, juce::File& file, std::unique_ptr<juce::XmlElement>& root)
 {
     const juce::File folder (ParamList::getConfigFileFullPath ({}));
@@ -231,7 +232,7 @@ bool openForPresetWrite (const juce::String& configName, juce::File& file, std::
     if (file.exists())
     {
         root = parseFile (file);
-        return root != nullptr;
+        return root != nullptr && root->hasTagName (ParamManager::XML_ROOT_TAG);
     }
     root = std::make_unique<juce::XmlElement> (ParamManager::XML_ROOT_TAG);
     return true;
@@ -358,12 +359,13 @@ void ParamManager::loadCurrentPreset (const juce::String& configName)
 
 bool ParamManager::deleteUserPreset (const juce::String& configName, int index)
 {
-    // Nothing to mark in a missing file; an unreadable one is a failure.
+    // Nothing to mark in a missing file; an unreadable one, or one of another
+    // program, is a failure.
     const juce::File file (getConfigFileFullPath (configName));
     if (! file.exists())
         return true;
     auto root = parseFile (file);
-    if (root == nullptr)
+    if (root == nullptr || ! root->hasTagName (XML_ROOT_TAG))
         return false;
     auto* presetList = root->getChildByName (presetsTag);
     if (presetList == nullptr)

@@ -200,3 +200,17 @@ TEST_F (PresetFiles, BulkSaveWritesEachSlotsOwnValues)
     EXPECT_EQ (presetWithNumber (*root, 1002)->getStringAttribute ("depth"), "7.0");
     EXPECT_EQ (presetWithNumber (*root, 1001), nullptr);
 }
+
+TEST_F (PresetFiles, FileOfAnotherProgramIsNotWrittenInto)
+{
+    // Presets written under another root would never be read back: the save
+    // reports failure and the file stays as it is.
+    writeConfig ("<Other><presets/></Other>");
+    const auto before = configFile().loadFileAsString();
+    auto manager = SorvaneParameters::createManager();
+    manager->selectPresetFromUI (6);
+    EXPECT_FALSE (manager->saveCurrentUserPresetFromUI());
+    EXPECT_FALSE (manager->getParamManager().getPreset (6).stored);
+    EXPECT_FALSE (manager->deleteCurrentUserPreset());
+    EXPECT_EQ (configFile().loadFileAsString(), before);
+}
