@@ -1,6 +1,8 @@
 #include "dsp/vfilters.h"
 #include "support/AllocationCounter.h"
 
+#include "support/Signals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,12 +42,7 @@ double dB (Complex h)
 
 std::vector<double> randoms (size_t n, unsigned seed)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> dist (-1.0, 1.0);
-    std::vector<double> v (n);
-    for (auto& x : v)
-        x = dist (rng);
-    return v;
+    return TestSignals::noiseVector (n, seed);
 }
 
 template <typename Section>

@@ -1,6 +1,8 @@
 #include "dsp/vfilters.h"
 #include "support/AllocationCounter.h"
 
+#include "support/Signals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,12 +15,7 @@ namespace
 {
 std::vector<double> randoms (size_t n, unsigned seed)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> dist (-1.0, 1.0);
-    std::vector<double> v (n);
-    for (auto& x : v)
-        x = dist (rng);
-    return v;
+    return TestSignals::noiseVector (n, seed);
 }
 
 // 2^i on lane 0 and -2^i on lane 1: a sum shows exactly which elements it took.

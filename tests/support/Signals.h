@@ -3,6 +3,7 @@
 #include <armadillo>
 
 #include <random>
+#include <vector>
 
 // Test signals shared by the DSP tests and benchmarks.
 namespace TestSignals
@@ -16,5 +17,11 @@ inline arma::vec noise (arma::uword n, unsigned seed)
     for (auto& v : x)
         v = dist (rng);
     return x;
+}
+// The same noise as a std::vector, for code that works on plain arrays.
+inline std::vector<double> noiseVector (std::size_t n, unsigned seed)
+{
+    const arma::vec x = noise (static_cast<arma::uword> (n), seed);
+    return std::vector<double> (x.begin(), x.end());
 }
 } // namespace TestSignals
