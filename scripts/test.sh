@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up the machine, then builds and runs every test twice: plain, and with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up the machine, then builds and runs every test twice: plain (configured
+# as the plug-in ships), and with AddressSanitizer, UndefinedBehaviorSanitizer
+# and Armadillo's run-time checks.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -10,7 +11,8 @@ plain="${SORVANE_BUILD_DIR:-$root/build}"
 sanitized="${SORVANE_SANITIZE_BUILD_DIR:-$root/build-asan}"
 
 configure_and_build "$plain" -DSORVANE_BUILD_TESTS=ON -DSORVANE_BUILD_BENCHMARKS=ON
-configure_and_build "$sanitized" -DSORVANE_BUILD_TESTS=ON -DSORVANE_BUILD_BENCHMARKS=OFF -DSORVANE_SANITIZE=ON
+configure_and_build "$sanitized" -DSORVANE_BUILD_TESTS=ON -DSORVANE_BUILD_BENCHMARKS=OFF -DSORVANE_SANITIZE=ON \
+  -DSORVANE_ARMA_CHECKS=ON
 
 run_tests() {
   # Tests that open windows need a display; give every run a private one.

@@ -1,20 +1,19 @@
 #include "dsp/KV_FFT.h"
 
+#include "dsp/KV_Contract.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
 
 namespace
 {
-// A contract check through Armadillo's own bounds check: a vector shorter than
-// n raises the library's out-of-range error before anything is written.
+// Output vectors are never resized: one shorter than n raises the out-of-range
+// error before anything is written to it.
 template <typename Vec>
 void requireLength (const Vec& v, arma::uword n)
 {
-    if (n > 0)
-    {
-        [[maybe_unused]] const auto& last = v (n - 1);
-    }
+    kv_contract::requireLength (v, n, "KV_FFT");
 }
 
 arma::uword toSize (int n)

@@ -1,5 +1,7 @@
 #include "dsp/KV_Hermite_Interpolation.h"
 
+#include "dsp/KV_Contract.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -161,12 +163,12 @@ void KV_Hermite_Interpolation::setSource (const double* source, arma::uword n, c
 
 void KV_Hermite_Interpolation::interpolate (const arma::vec& y)
 {
-    // Every access is bounds-checked: a short y stops in the secant pass, and
-    // an object with fewer than two points stops at the end tangents, before
-    // yi or the caller's output change.
+    // A short y, or an object with fewer than two points (never initialised
+    // included), stops with the out-of-range error before the secants, yi or
+    // the caller's output change. Past this check every index is in range.
     const int n = num_x;
     if (n < 2 || y.n_elem < static_cast<arma::uword> (n))
-        throw std::logic_error ("KV_Hermite_Interpolation: needs two source points and a value for each");
+        kv_contract::failIndex ("KV_Hermite_Interpolation::calc()");
 
     for (int k = 0; k + 1 < n; ++k)
         secants (k) = (y (k + 1) - y (k)) / (x (k + 1) - x (k));
@@ -258,7 +260,9 @@ void KV_Hermite_Interpolation::calc (const arma::vec& y, arma::vec& out)
         return;
     }
 
+    // The log pass reads y before interpolate() can check it.
     const auto n = static_cast<arma::uword> (num_x);
+    kv_contract::requireLength (y, n, "KV_Hermite_Interpolation::calc()");
     clampToFloor (y, y_clamped, n);
     for (arma::uword k = 0; k < n; ++k)
     {

@@ -1,5 +1,12 @@
 #include "dsp/KV_InterpolationMap.h"
 
+#include "dsp/KV_Contract.h"
+
+namespace
+{
+constexpr const char* where = "KV_InterpolationMap";
+}
+
 void KV_InterpolationMap::setMapping (const arma::vec& x, const arma::vec& y)
 {
     if (&x != &map_x)
@@ -11,9 +18,11 @@ void KV_InterpolationMap::setMapping (const arma::vec& x, const arma::vec& y)
 
 arma::u64 KV_InterpolationMap::findInterval (double value) const
 {
-    // n - 2 wraps for fewer than two nodes; the checked access then stops the
-    // lookup instead of reading outside the column.
+    // Fewer than two nodes have no interval (and n - 2 would wrap): the lookup
+    // stops with the out-of-range error before the cached interval changes.
+    // With two or more, every index below stays inside map_x.
     const arma::uword n = map_x.n_elem;
+    kv_contract::requireLength (map_x, 2, where);
     const arma::uword lastInterval = n - 2;
 
     if (value >= map_x (lastInterval))
@@ -56,6 +65,7 @@ arma::u64 KV_InterpolationMap::findInterval (double value) const
 arma::u64 KV_InterpolationMap::findIntervalBinary (double value) const
 {
     const arma::uword n = map_x.n_elem;
+    kv_contract::requireLength (map_x, 2, where);
     const arma::uword lastInterval = n - 2;
 
     if (value >= map_x (lastInterval))
@@ -93,7 +103,10 @@ arma::u64 KV_InterpolationMap::findIntervalBinary (double value) const
 
 double KV_InterpolationMap::process (double value, bool extrapolate) const
 {
+    // k + 1 < map_x.n_elem after the lookup; map_y may be shorter than map_x,
+    // which stops here (the cached interval already updated).
     const auto k = static_cast<arma::uword> (findInterval (value));
+    kv_contract::requireIndex (k + 1, map_y.n_elem, where);
     const double x0 = map_x (k);
     const double x1 = map_x (k + 1);
     const double y0 = map_y (k);

@@ -1,5 +1,7 @@
 #include "dsp/KV_LinearFit.h"
 
+#include "dsp/KV_Contract.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -58,6 +60,7 @@ void KV_LinearFit::setX (const arma::vec& x)
     }
 
     const auto count = static_cast<arma::uword> (uniform_points);
+    kv_contract::require (n > 0, "min(): object has no elements");
     const double lo = x_input.min();
     const double hi = x_input.max();
 
@@ -95,7 +98,10 @@ void KV_LinearFit::prepare_x_core (const arma::vec& u)
 void KV_LinearFit::calculate_parameters_core (const arma::vec& v)
 {
     sum_y = arma::accu (v);
-    sum_xy = arma::accu (x_fit % v); // stops with Armadillo's size error on a length mismatch
+    // A length mismatch stops here, after sum_y, rather than reading past
+    // the shorter column.
+    kv_contract::requireSameSize (x_fit.n_elem, v.n_elem, "element-wise multiplication");
+    sum_xy = arma::accu (x_fit % v);
     mean_y = sum_y / static_cast<double> (num_fit);
 
     // Positions that do not spread (all equal, or equal up to rounding noise)
@@ -121,12 +127,15 @@ void KV_LinearFit::fit_and_predict (const arma::vec& y, arma::vec& out)
             throw std::logic_error ("KV_LinearFit::fit_and_predict(): NaN in x");
 
         // Gathered in the order setX found, into buffers it sized: no
-        // allocation per fit.
+        // allocation per fit. order is a permutation of 0..n-1, so a y of n
+        // values covers every index it holds.
+        kv_contract::requireLength (y, n, "KV_LinearFit::fit_and_predict()");
         for (arma::uword i = 0; i < n; ++i)
-            y_sorted (i) = y (static_cast<arma::uword> (order (i)));
+            y_sorted[i] = y[static_cast<arma::uword> (order[i])];
 
         // Both the samples and the fit positions ascend, and the positions span
         // exactly the range of the samples.
+        kv_contract::require (n >= 2, "interp1(): X must have at least two unique elements");
         arma::interp1 (x_sorted, y_sorted, x_fit, y_fit, "*linear");
     }
     else

@@ -1,5 +1,7 @@
 #include "dsp/KV_LogRebinSpectrum.h"
 
+#include "dsp/KV_Contract.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -290,26 +292,32 @@ void KV_LogRebinSpectrum::buildEdges (double fmin, double fmax)
 
 double KV_LogRebinSpectrum::interpolateAt (const arma::vec& spectrum, double f) const
 {
+    constexpr const char* where = "KV_LogRebinSpectrum::calc()";
     const auto numBins = freqs.n_elem;
     if (numBins == 0)
         return std::numeric_limits<double>::quiet_NaN();
     if (numBins == 1 || f <= freqs (0))
-        return spectrum (0);
+        return kv_contract::at (spectrum, 0, where);
     if (f >= freqs (numBins - 1))
-        return spectrum (numBins - 1);
+        return kv_contract::at (spectrum, numBins - 1, where);
 
     arma::uword k = 1;
     while (k < numBins - 1 && ! (freqs (k) >= f))
         ++k;
 
+    // k - 1 < k, so checking k covers both reads.
+    kv_contract::requireIndex (k, spectrum.n_elem, where);
     const double t = (f - freqs (k - 1)) / (freqs (k) - freqs (k - 1));
-    return t * spectrum (k) + (1.0 - t) * spectrum (k - 1);
+    return t * spectrum[k] + (1.0 - t) * spectrum[k - 1];
 }
 
 void KV_LogRebinSpectrum::calc (const arma::vec& spectrum, arma::vec& out) const
 {
-    // Element access is bounds-checked: a short spectrum or output stops here
-    // with Armadillo's error instead of touching memory past the end.
+    // A spectrum shorter than a band needs, or an output shorter than the
+    // table, stops at that band with the out-of-range error instead of touching
+    // memory past the end; the bands before it are already written. Each band
+    // is checked once, not each bin it reads.
+    constexpr const char* where = "KV_LogRebinSpectrum::calc()";
     for (arma::uword j = 0; j < num_bands; ++j)
     {
         const auto first = edge_bins (j);
@@ -322,12 +330,14 @@ void KV_LogRebinSpectrum::calc (const arma::vec& spectrum, arma::vec& out) const
         }
         else
         {
+            const auto begin = static_cast<arma::uword> (first);
+            kv_contract::requireLength (spectrum, begin + static_cast<arma::uword> (count), where);
             double sum = 0.0;
             for (int32_t i = 0; i < count; ++i)
-                sum += spectrum (static_cast<arma::uword> (first) + static_cast<arma::uword> (i));
+                sum += spectrum[begin + static_cast<arma::uword> (i)];
             value = sum / static_cast<double> (count);
         }
-        out (j) = value;
+        kv_contract::at (out, j, where) = value;
     }
 }
 
