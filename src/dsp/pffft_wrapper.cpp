@@ -3,17 +3,28 @@
 #include <fftw3.h>
 
 #include <cstring>
-#include <mutex>
+#include <initializer_list>
 
 namespace
 {
-// FFTW's planner keeps global state: creating and destroying plans must never
-// run on two threads at once, in any instance, in either precision.
-std::mutex& plannerLock()
+// FFTW's planner keeps process-wide state, shared with every other user of the
+// same FFTW library in the host (another plug-in planning on its own threads),
+// so a lock of our own could not keep them apart. FFTW's thread-safe planner
+// mode puts one lock inside FFTW around every plan creation and destruction,
+// whoever makes them. It is switched on for both precisions when the library
+// loads, and again (at no cost) before our own first plan in case a static
+// initialiser of another library plans earlier.
+bool makePlannersThreadSafe()
 {
-    static std::mutex lock;
-    return lock;
+    static const bool done = [] {
+        fftw_make_planner_thread_safe();
+        fftwf_make_planner_thread_safe();
+        return true;
+    }();
+    return done;
 }
+
+[[maybe_unused]] const bool plannersThreadSafeAtLoad = makePlannersThreadSafe();
 
 template <typename Scalar>
 struct Fftw;
@@ -132,7 +143,7 @@ struct FftwSetup
 
         if (s->freq != nullptr && (s->time != nullptr || ! isReal))
         {
-            std::lock_guard<std::mutex> guard (plannerLock());
+            makePlannersThreadSafe();
             if (isReal)
             {
                 s->forward = Api::planR2C (size, L, s->time, s->freq);
@@ -155,13 +166,10 @@ struct FftwSetup
 
     static void destroy (FftwSetup* s)
     {
-        {
-            std::lock_guard<std::mutex> guard (plannerLock());
-            if (s->forward != nullptr)
-                Api::destroy (s->forward);
-            if (s->backward != nullptr)
-                Api::destroy (s->backward);
-        }
+        if (s->forward != nullptr)
+            Api::destroy (s->forward);
+        if (s->backward != nullptr)
+            Api::destroy (s->backward);
         Api::free (s->time);
         Api::free (s->freq);
         delete s;

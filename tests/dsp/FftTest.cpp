@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fftw3.h>
+
 #include <cmath>
 #include <complex>
 #include <random>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -483,12 +486,52 @@ TEST (FftLifecycle, FlushZeroesEverythingAndKeepsTheSize)
     EXPECT_FALSE (blank.initialized);
 }
 
-TEST (FftLifecycle, InitOnManyThreadsAtOnce)
+namespace
 {
-    // FFTW's planner is not thread-safe; two processors starting together
-    // must still get working transforms.
+// Bin 1 (real part) of an impulse at sample 1, planned, run and destroyed
+// straight through FFTW's own interface in either precision.
+template <typename Real>
+double directBinOne (int n)
+{
+    const auto count = static_cast<size_t> (n);
+    if constexpr (std::is_same_v<Real, double>)
+    {
+        auto* in = fftw_alloc_real (count);
+        auto* out = fftw_alloc_complex (count / 2 + 1);
+        auto plan = fftw_plan_dft_r2c_1d (n, in, out, FFTW_ESTIMATE);
+        std::fill (in, in + n, 0.0);
+        in[1] = 1.0;
+        fftw_execute (plan);
+        const double result = out[1][0];
+        fftw_destroy_plan (plan);
+        fftw_free (in);
+        fftw_free (out);
+        return result;
+    }
+    else
+    {
+        auto* in = fftwf_alloc_real (count);
+        auto* out = fftwf_alloc_complex (count / 2 + 1);
+        auto plan = fftwf_plan_dft_r2c_1d (n, in, out, FFTW_ESTIMATE);
+        std::fill (in, in + n, 0.0f);
+        in[1] = 1.0f;
+        fftwf_execute (plan);
+        const double result = out[1][0];
+        fftwf_destroy_plan (plan);
+        fftwf_free (in);
+        fftwf_free (out);
+        return result;
+    }
+}
+} // namespace
+
+TEST (FftLifecycle, PlanningThroughTheWrapperAndFftwDirectlyAtOnce)
+{
+    // FFTW's planner is process-wide: in a host, our instances and another
+    // plug-in using the same FFTW plan at the same moment. Threads of each kind
+    // must all get working transforms (and the sanitizers see no race).
     std::vector<std::thread> threads;
-    std::vector<int> failures (6, 0);
+    std::vector<int> failures (9, 0);
     for (int t = 0; t < 6; ++t)
         threads.emplace_back ([t, &failures]
         {
@@ -507,10 +550,26 @@ TEST (FftLifecycle, InitOnManyThreadsAtOnce)
                     ++failures[static_cast<size_t> (t)];
             }
         });
+
+    // Another FFTW user in the same process, planning odd sizes in both
+    // precisions straight through FFTW's own interface.
+    for (int t = 6; t < 9; ++t)
+        threads.emplace_back ([t, &failures]
+        {
+            for (int round = 0; round < 60; ++round)
+            {
+                const int n = 30 + 14 * ((t * 7 + round) % 23);
+                const double expected = std::cos (2.0 * M_PI / n); // bin 1 of an impulse at 1, real part
+                const double bin1 = round % 2 == 0 ? directBinOne<double> (n) : directBinOne<float> (n);
+                if (std::abs (bin1 - expected) > 1e-5)
+                    ++failures[static_cast<size_t> (t)];
+            }
+        });
+
     for (auto& th : threads)
         th.join();
-    for (int f : failures)
-        EXPECT_EQ (f, 0);
+    for (size_t t = 0; t < failures.size(); ++t)
+        EXPECT_EQ (failures[t], 0) << "thread " << t;
 }
 
 TEST (FftRealtime, TransformsAndMinimumPhaseAllocateNothing)
