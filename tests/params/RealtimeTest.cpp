@@ -6,6 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace
+{
+struct Plain
+{
+    double values[8];
+};
+
+struct alignas (64) Aligned
+{
+    double values[8];
+};
+} // namespace
 
 // The value getters, the mappings, the changed bits and the smoothers run on the
 // audio thread for every changed parameter in every block.
@@ -40,22 +55,63 @@ TEST (ParameterRealtime, AudioThreadOperationsAllocateNothing)
     EXPECT_TRUE (std::isfinite (sink));
 }
 
-TEST (ParameterRealtime, CounterSeesAllocations)
+// The counter behind every zero-allocation test must see each way to the heap,
+// in the plain and in the sanitized build alike.
+TEST (ParameterRealtime, CounterSeesEveryAllocationAndFree)
 {
-    ScopedAllocationCounter counter;
-    auto* p = new Parameter ("x", "", "", 0.0, 1.0, 0.0, 0, "", 0);
-    delete p;
-    EXPECT_GT (counter.count(), 0u);
-}
+    struct Case
+    {
+        const char* what;
+        void* (*allocate)();
+        void (*release) (void*);
+    };
+    const Case cases[] = {
+        { "operator new / delete", [] { return static_cast<void*> (new Plain()); },
+          [] (void* p) { delete static_cast<Plain*> (p); } },
+        { "malloc / free", [] { return std::malloc (64); }, [] (void* p) { std::free (p); } },
+        { "calloc / free", [] { return std::calloc (8, 8); }, [] (void* p) { std::free (p); } },
+        { "aligned_alloc / free", [] { return std::aligned_alloc (64, 256); }, [] (void* p) { std::free (p); } },
+        { "posix_memalign / free",
+          [] {
+              void* p = nullptr;
+              return posix_memalign (&p, 32, 128) == 0 ? p : nullptr;
+          },
+          [] (void* p) { std::free (p); } },
+        { "aligned new / delete", [] { return static_cast<void*> (new Aligned()); },
+          [] (void* p) { delete static_cast<Aligned*> (p); } },
+    };
 
-TEST (ParameterRealtime, CounterSeesMalloc)
-{
-    // The sanitizers own malloc in their build; there only operator new counts.
+    for (const auto& c : cases)
+    {
+        void* volatile p = nullptr;
+        std::size_t allocated = 0, freed = 0;
+        {
+            ScopedAllocationCounter counter;
+            p = c.allocate();
+            allocated = counter.allocations();
+            freed = counter.frees();
+        }
+        ASSERT_NE (p, nullptr) << c.what;
+        EXPECT_EQ (allocated, 1u) << c.what;
+        EXPECT_EQ (freed, 0u) << c.what;
+
+        // Freeing alone, with nothing allocated in the scope, is reported too.
+        std::size_t total = 0;
+        {
+            ScopedAllocationCounter counter;
+            c.release (p);
+            allocated = counter.allocations();
+            freed = counter.frees();
+            total = counter.count();
+        }
+        EXPECT_EQ (allocated, 0u) << c.what;
+        EXPECT_EQ (freed, 1u) << c.what;
+        EXPECT_EQ (total, 1u) << c.what;
+    }
+
+    // A last shared reference dropped in the scope frees its object.
+    auto shared = std::make_shared<std::vector<double>> (16);
     ScopedAllocationCounter counter;
-    void* volatile p = std::malloc (64);
-    std::free (p);
-    if (ScopedAllocationCounter::countsMalloc())
-        EXPECT_GT (counter.count(), 0u);
-    else
-        EXPECT_EQ (counter.count(), 0u);
+    shared.reset();
+    EXPECT_GE (counter.frees(), 1u);
 }

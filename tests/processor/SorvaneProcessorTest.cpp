@@ -2,6 +2,7 @@
 #include "support/AllocationCounter.h"
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -648,7 +649,8 @@ TEST_F (SorvaneProcessorTest, BlocksAllocateNothingAfterPreparation)
 
     // Every path a block can take: plain, parameter ramps, a restart with its
     // crossfade, Delta, bypass, playback start, the silence fade and idle.
-    auto runAll = [&] {
+    // `midway` runs between two blocks of the stream, as host automation lands.
+    auto runAll = [&] (const std::function<void (int)>& midway) {
         const juce::ScopedLock sl (p->getCallbackLock());
         head.playing = true;
         for (int s = 0; s < frames; s += 512)
@@ -656,6 +658,7 @@ TEST_F (SorvaneProcessorTest, BlocksAllocateNothingAfterPreparation)
             juce::AudioBuffer<float> view (a.buffer.getArrayOfWritePointers(), a.buffer.getNumChannels(), s,
                                            std::min (512, frames - s));
             head.time += 512;
+            midway (s / 512);
             if (s == 512 * 20)
                 p->processBlockBypassed (view, midi);
             else
@@ -665,8 +668,15 @@ TEST_F (SorvaneProcessorTest, BlocksAllocateNothingAfterPreparation)
         for (int i = 0; i < 40; ++i)
             p->processBlock (silence, midi);
     };
+    const auto nothing = [] (int) {};
 
-    runAll(); // once to learn nothing: every path must be free from the start
+    // The warm-up: the very first blocks after preparation, with nothing learnt yet.
+    {
+        ScopedAllocationCounter counter;
+        runAll (nothing);
+        EXPECT_EQ (counter.count(), 0u) << "warm-up";
+    }
+
     setParam (*p, KVP.depth, 3.0);
     setParam (*p, KVP.delta, 1);
     setParam (*p, KVP.ch_mode, 1);
@@ -676,8 +686,25 @@ TEST_F (SorvaneProcessorTest, BlocksAllocateNothingAfterPreparation)
     head.playing = false;
     {
         ScopedAllocationCounter counter;
-        runAll();
-        EXPECT_EQ (counter.count(), 0u);
+        runAll (nothing);
+        EXPECT_EQ (counter.count(), 0u) << "changes applied by the first block";
+    }
+
+    // Channel Mode and Sidechain switched while audio runs: each starts a
+    // crossfade between the two engine instances, one of them mid-fade.
+    {
+        ScopedAllocationCounter counter;
+        runAll ([&] (int block) {
+            if (block == 5)
+                setParam (*p, KVP.ch_mode, 0);
+            if (block == 6)
+                setParam (*p, KVP.sidechain, 0);
+            if (block == 40)
+                setParam (*p, KVP.ch_mode, 1);
+            if (block == 41)
+                setParam (*p, KVP.sidechain, 1);
+        });
+        EXPECT_EQ (counter.count(), 0u) << "crossfades";
     }
     EXPECT_FLOAT_EQ (entryValue (p->host.masterStack, KVP.ch_mode), 1.0f) << "the changes went through";
     EXPECT_FLOAT_EQ (entryValue (p->host.instances[1].paramStack, KVP.ch_mode), 1.0f) << "and B took over";

@@ -1,47 +1,30 @@
 #include "support/AllocationCounter.h"
 
 #include <cstddef>
-#include <cstdlib>
-#include <new>
 
 namespace
 {
 thread_local int countingDepth = 0;
-thread_local std::size_t allocations = 0;
+thread_local std::size_t allocationCount = 0;
+thread_local std::size_t freeCount = 0;
 
-void countNew()
+inline void noteAllocation() noexcept
 {
-#if SORVANE_SANITIZED
     if (countingDepth > 0)
-        ++allocations;
-#endif
+        ++allocationCount;
 }
 
-void* allocate (std::size_t size)
+inline void noteFree (const volatile void* p) noexcept
 {
-    countNew();
-    if (size == 0)
-        size = 1;
-    if (void* p = std::malloc (size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    countNew();
-    const auto align = static_cast<std::size_t> (alignment);
-    size = (size + align - 1) / align * align;
-    if (void* p = std::aligned_alloc (align, size == 0 ? align : size))
-        return p;
-    throw std::bad_alloc();
+    if (countingDepth > 0 && p != nullptr)
+        ++freeCount;
 }
 } // namespace
 
 ScopedAllocationCounter::ScopedAllocationCounter()
 {
     if (countingDepth++ == 0)
-        allocations = 0;
+        allocationCount = freeCount = 0;
 }
 
 ScopedAllocationCounter::~ScopedAllocationCounter()
@@ -51,49 +34,68 @@ ScopedAllocationCounter::~ScopedAllocationCounter()
 
 std::size_t ScopedAllocationCounter::count() const
 {
-    return allocations;
+    return allocationCount + freeCount;
 }
 
-bool ScopedAllocationCounter::countsMalloc()
+std::size_t ScopedAllocationCounter::allocations() const
 {
-    return ! SORVANE_SANITIZED;
+    return allocationCount;
 }
 
-#if ! SORVANE_SANITIZED
-// Plain builds also count the C allocator, which FFTW and Armadillo use. The
-// sanitizers bring their own malloc, so there only operator new is counted.
+std::size_t ScopedAllocationCounter::frees() const
+{
+    return freeCount;
+}
+
+#if SORVANE_SANITIZED
+// The sanitizer owns the allocator (and operator new and delete, whose
+// mismatches it reports); it calls these hooks for every allocation and free.
+// GCC's runtime exports the installer but ships no header for it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, std::size_t),
+                                                          void (*freeHook) (const volatile void*));
+
+namespace
+{
+void mallocHook (const volatile void*, std::size_t) { noteAllocation(); }
+void freeHook (const volatile void* p) { noteFree (p); }
+
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (mallocHook, freeHook);
+} // namespace
+
+#else
+// Plain builds interpose the C allocator. The default operator new and delete
+// call malloc and free, so they are counted here too.
 extern "C"
 {
 void* __libc_malloc (std::size_t);
 void* __libc_calloc (std::size_t, std::size_t);
 void* __libc_realloc (void*, std::size_t);
 void* __libc_memalign (std::size_t, std::size_t);
+void __libc_free (void*);
 
 void* malloc (std::size_t size)
 {
-    if (countingDepth > 0)
-        ++allocations;
+    noteAllocation();
     return __libc_malloc (size);
 }
 
 void* calloc (std::size_t n, std::size_t size)
 {
-    if (countingDepth > 0)
-        ++allocations;
+    noteAllocation();
     return __libc_calloc (n, size);
 }
 
 void* realloc (void* p, std::size_t size)
 {
-    if (countingDepth > 0)
-        ++allocations;
+    // Growing or shrinking may move the block: a free and an allocation.
+    noteFree (p);
+    noteAllocation();
     return __libc_realloc (p, size);
 }
 
 void* memalign (std::size_t alignment, std::size_t size)
 {
-    if (countingDepth > 0)
-        ++allocations;
+    noteAllocation();
     return __libc_memalign (alignment, size);
 }
 
@@ -110,27 +112,11 @@ int posix_memalign (void** out, std::size_t alignment, std::size_t size)
     *out = p;
     return 0;
 }
+
+void free (void* p)
+{
+    noteFree (p);
+    __libc_free (p);
+}
 }
 #endif
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }

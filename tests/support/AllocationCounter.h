@@ -2,8 +2,15 @@
 
 #include <cstddef>
 
-// Counts heap allocations made by the current thread while a scope is open, to
-// prove that audio-thread code allocates nothing.
+// Counts heap operations (allocations and frees) made by the current thread
+// while a scope is open, to prove that audio-thread code neither allocates nor
+// frees: releasing memory there is as unsafe as taking it (the allocator may
+// lock, and a last reference dropped on the audio thread frees a whole object).
+//
+// Every path to the heap is seen: operator new and delete, the C allocator and
+// its aligned forms (Armadillo and FFTW use those). Plain builds interpose the
+// C allocator; sanitized builds count through the sanitizer's own allocation
+// hooks, so its allocator and its new/delete mismatch reports stay intact.
 class ScopedAllocationCounter
 {
 public:
@@ -13,8 +20,8 @@ public:
     ScopedAllocationCounter (const ScopedAllocationCounter&) = delete;
     ScopedAllocationCounter& operator= (const ScopedAllocationCounter&) = delete;
 
+    // Allocations plus frees: what an audio path must keep at zero.
     std::size_t count() const;
-
-    // Whether C allocations (malloc and friends) are counted too, not only operator new.
-    static bool countsMalloc();
+    std::size_t allocations() const;
+    std::size_t frees() const;
 };
