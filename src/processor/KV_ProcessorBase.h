@@ -103,7 +103,7 @@ public:
 
     bool hasPlaybackJustStarted (int numSamples)
     {
-        auto* playHead = getPlayHead();
+        auto* playHead = this->getPlayHeadWrapper();
         if (playHead == nullptr)
             return false;
         const auto position = playHead->getPosition();

@@ -35,7 +35,9 @@ QuendalAudioProcessor::QuendalAudioProcessor (ParamManager* paramManager, int nu
       m_dado_param_manager (paramManager, juce::String (ProductInfo::name) + ".conf"),
       m_global_params(),
       m_version (ProductInfo::version),
-      m_latency_updater (std::make_unique<LatencyAsyncUpdater> (*this))
+      m_play_head (std::make_unique<QuendalAudioPlayHead> (*this, nullptr)),
+      m_latency_updater (std::make_unique<LatencyAsyncUpdater> (*this)),
+      m_host_value_reporter (std::make_unique<HostValueReporter> (*this))
 {
     jassert (m_global_params.size() == numGlobalSettings);
 
@@ -96,8 +98,9 @@ QuendalAudioProcessor::~QuendalAudioProcessor()
     delete m_reaper.exchange (nullptr);
 
     m_latency_updater.reset();
+    m_host_value_reporter.reset();
     juce::AudioProcessor::setPlayHead (nullptr);
-    m_play_head.reset();
+    m_play_head->setHostPlayHead (nullptr);
 }
 
 void QuendalAudioProcessor::buildGlobalSettings()
@@ -235,9 +238,18 @@ int QuendalAudioProcessor::getCurrentProgram()
 
 void QuendalAudioProcessor::setCurrentProgram (int index)
 {
+    auto& set = m_dado_param_manager.getParamManager();
+    std::vector<float> before;
+    std::vector<int> changed;
     {
         const juce::ScopedLock sl (m_dado_param_manager.getLock());
+        before.reserve (static_cast<size_t> (set.size()));
+        for (int i = 0; i < set.size(); ++i)
+            before.push_back (normalizedValueOf (i));
         m_dado_param_manager.selectPresetFromHost (index);
+        for (int i = 0; i < set.size(); ++i)
+            if (normalizedValueOf (i) != before[static_cast<size_t> (i)])
+                changed.push_back (i);
     }
 
     const auto& callbackLock = getCallbackLock();
@@ -246,6 +258,22 @@ void QuendalAudioProcessor::setCurrentProgram (int index)
         processParametersChange (false);
         callbackLock.exit();
     }
+
+    // The host chose the program, but the plug-in changed these values, so
+    // the host's view of each must follow. They are flagged for the host and
+    // go out as the plug-in's own value changes, outside any gesture (not as
+    // a user's edits that a host would record), from the plug-in's message
+    // thread, as JUCE's VST3 layer expects them there. The program change then
+    // asks the host to re-read every value (VST3's kParamValuesChanged, queued
+    // behind the reports) and to refresh its display.
+    for (const int i : changed)
+        if (auto* p = m_dado_param_manager.getParameter (i))
+            p->forceChanged (ChangedBit::Host);
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        reportPendingHostValues();
+    else
+        m_host_value_reporter->triggerAsyncUpdate();
+    juce::AudioProcessor::updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 const juce::String QuendalAudioProcessor::getProgramName (int index)
@@ -301,17 +329,15 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
 void QuendalAudioProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
 {
-    auto wrapper = std::make_unique<QuendalAudioPlayHead> (*this, newPlayHead);
-    juce::AudioProcessor::setPlayHead (wrapper.get());
+    // Hosts built on a processor graph call this on the audio thread before
+    // every block: the one wrapper lives as long as the processor and only
+    // its host pointer changes, so this neither allocates, frees nor locks.
+    m_play_head->setHostPlayHead (newPlayHead);
 
-    std::unique_ptr<QuendalAudioPlayHead> previous;
-    {
-        // A block that is running may still read the previous wrapper; it is
-        // deleted only once that block has finished.
-        const juce::ScopedLock sl (getCallbackLock());
-        previous = std::move (m_play_head);
-        m_play_head = std::move (wrapper);
-    }
+    // The base keeps the host's own pointer: a host (JUCE's VST3 layer among
+    // them) clears its play head on teardown only when getPlayHead() still
+    // returns the pointer it handed over.
+    juce::AudioProcessor::setPlayHead (newPlayHead);
 }
 
 QuendalAudioProcessor::QuendalAudioPlayHead::QuendalAudioPlayHead (QuendalAudioProcessor& processor,
@@ -322,8 +348,8 @@ QuendalAudioProcessor::QuendalAudioPlayHead::QuendalAudioPlayHead (QuendalAudioP
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> QuendalAudioProcessor::QuendalAudioPlayHead::getPosition() const
 {
-    if (m_host_play_head != nullptr)
-        return m_host_play_head->getPosition();
+    if (auto* host = m_host_play_head.load (std::memory_order_acquire))
+        return host->getPosition();
     return {};
 }
 

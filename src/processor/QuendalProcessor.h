@@ -29,6 +29,7 @@ class QuendalAudioProcessor : public juce::AudioProcessor, public DataInterface
 public:
     class QuendalAudioProcessorParameter;
     class LatencyAsyncUpdater;
+    class HostValueReporter;
     class QuendalAudioPlayHead;
 
     // Change index told to processParameterChange when the band count changed.
@@ -104,6 +105,9 @@ public:
     // Sends the host every value changed since the last call (after presets,
     // A/B, undo, redo and menu actions).
     void notifyHost();
+    // Sends the host every value flagged for it (the host-report bit) as the
+    // plug-in's own change, without a gesture, and clears the flags.
+    void reportPendingHostValues();
     // Applies pending changes when the audio thread is not busy and asks the
     // host to refresh everything. Hides juce::AudioProcessor's non-virtual one.
     void updateHostDisplay();
@@ -200,6 +204,7 @@ private:
     std::atomic<ReaperExtensions*> m_reaper { nullptr };
     std::unique_ptr<QuendalAudioPlayHead> m_play_head;
     std::unique_ptr<LatencyAsyncUpdater> m_latency_updater;
+    std::unique_ptr<HostValueReporter> m_host_value_reporter;
     std::atomic<bool> m_host_bypassed { false };
     int m_num_bands = 0;
 
@@ -267,8 +272,23 @@ private:
 };
 
 //==============================================================================
-// Handed to the AudioProcessor base in place of the host's play head: positions
-// come from the host's, transport control goes to REAPER when connected.
+// Reports values flagged for the host on the message thread.
+class QuendalAudioProcessor::HostValueReporter : public juce::AsyncUpdater
+{
+public:
+    explicit HostValueReporter (QuendalAudioProcessor& processor) : m_processor (processor) {}
+    ~HostValueReporter() override { cancelPendingUpdate(); }
+
+    void handleAsyncUpdate() override;
+
+private:
+    QuendalAudioProcessor& m_processor;
+};
+
+//==============================================================================
+// The processor's view of the host's play head, made once with the processor:
+// positions come from the host's, transport control goes to REAPER when
+// connected. setPlayHead only swaps the host pointer inside it.
 class QuendalAudioProcessor::QuendalAudioPlayHead : public juce::AudioPlayHead
 {
 public:
@@ -282,11 +302,16 @@ public:
     void transportRewind() override;
     void transportSetCursorPosition (double seconds);
 
-    juce::AudioPlayHead* getHostPlayHead() const noexcept { return m_host_play_head; }
+    juce::AudioPlayHead* getHostPlayHead() const noexcept { return m_host_play_head.load (std::memory_order_acquire); }
+    void setHostPlayHead (juce::AudioPlayHead* hostPlayHead) noexcept
+    {
+        m_host_play_head.store (hostPlayHead, std::memory_order_release);
+    }
 
 private:
     const ReaperExtensions::Native* reaper() const;
 
     QuendalAudioProcessor& m_processor;
-    juce::AudioPlayHead* m_host_play_head;
+    // Set by the host's thread, read by the audio thread.
+    std::atomic<juce::AudioPlayHead*> m_host_play_head;
 };

@@ -282,7 +282,11 @@ void QuendalAudioProcessor::notifyHost()
         const juce::ScopedLock sl (getCallbackLock());
         processMetaParametersChange();
     }
+    reportPendingHostValues();
+}
 
+void QuendalAudioProcessor::reportPendingHostValues()
+{
     auto& set = m_dado_param_manager.getParamManager();
     for (int i = 0; i < set.size(); ++i)
     {
@@ -293,6 +297,11 @@ void QuendalAudioProcessor::notifyHost()
             hostParameter->sendValueChangedMessageToListeners (
                 m_dado_param_manager.translateNormalizedValueToDAW (i, p->getNormalizedValue()));
     }
+}
+
+void QuendalAudioProcessor::HostValueReporter::handleAsyncUpdate()
+{
+    m_processor.reportPendingHostValues();
 }
 
 void QuendalAudioProcessor::updateHostDisplay()

@@ -1,5 +1,6 @@
 #include "FrameworkTestSupport.h"
 #include "processor/KVP.h"
+#include "support/AllocationCounter.h"
 
 #include <cmath>
 #include <limits>
@@ -364,17 +365,33 @@ TEST_F (Framework, PlayHeadWrapsTheHostsPlayHead)
     p.setPlayHead (nullptr);
     auto* wrapper = p.getPlayHeadWrapper();
     ASSERT_NE (wrapper, nullptr);
-    EXPECT_EQ (p.getPlayHead(), wrapper);
+    EXPECT_EQ (p.getPlayHead(), nullptr);
     EXPECT_FALSE (wrapper->getPosition().hasValue());
     EXPECT_FALSE (wrapper->canControlTransport());
     wrapper->transportPlay (true); // nothing to reach without REAPER
     wrapper->transportRewind();
     wrapper->transportSetCursorPosition (2.0);
 
-    FixedPlayHead host;
-    p.setPlayHead (&host);
-    ASSERT_NE (p.getPlayHead(), nullptr);
-    const auto position = p.getPlayHead()->getPosition();
+    // A graph host hands its play head over on the audio thread before every
+    // block: no allocation, no free, and the same wrapper throughout.
+    FixedPlayHead host, other;
+    {
+        ScopedAllocationCounter counter;
+        for (int block = 0; block < 100; ++block)
+            p.setPlayHead (block % 2 == 0 ? &other : &host);
+        EXPECT_EQ (counter.count(), 0u);
+    }
+    EXPECT_EQ (p.getPlayHeadWrapper(), wrapper);
+    const auto position = wrapper->getPosition();
     ASSERT_TRUE (position.hasValue());
     EXPECT_EQ (*position->getTimeInSamples(), 1234);
+
+    // The host's own teardown check (clear the play head only if it is still
+    // the one it gave) must match, and then leave no stale host pointer behind.
+    EXPECT_EQ (p.getPlayHead(), &host);
+    if (p.getPlayHead() == &host)
+        p.setPlayHead (nullptr);
+    EXPECT_EQ (p.getPlayHead(), nullptr);
+    EXPECT_EQ (wrapper->getHostPlayHead(), nullptr);
+    EXPECT_FALSE (wrapper->getPosition().hasValue());
 }
