@@ -1,17 +1,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/SorvaneParameters.h"
+#include "processor/SorvaneStackTable.h"
 
-namespace
-{
-struct EntrySpec
-{
-    int index;
-    const char* name;
-    int rampMs;
-    int kind;
-    float value;
-};
-} // namespace
 
 ParamManager* SorvaneProcessor::initParameters()
 {
@@ -54,56 +44,7 @@ SorvaneProcessor::~SorvaneProcessor() = default;
 
 void SorvaneProcessor::registerStackEntries()
 {
-    auto add = [this] (int index, const std::string& name, int rampMs, int kind, float value) {
-        KV_Parameter p;
-        p.index = index;
-        p.name = name;
-        p.rampTimeMs = rampMs;
-        p.changeKind = kind;
-        p.value = p.target = value;
-        p.sampleRate = 44100.0f;
-        p.tickInterval = 64;
-        host.masterStack.addParameter (p);
-    };
-
-    const EntrySpec mainEntries[] = {
-        { KVP.hostSampleRate, "hostSampleRate", 0, KV_ParameterStack::reset, 44100.0f },
-        { KVP.oversamplingX, "oversamplingX", 0, KV_ParameterStack::reset, 1.0f },
-        { KVP.latencySamples, "latencySamples", 0, KV_ParameterStack::engineOwned, 0.0f },
-        { KVP.numChannels, "numChannels", 0, KV_ParameterStack::reset, 2.0f },
-        { KVP.active, "active", 0, KV_ParameterStack::plain, 0.0f },
-        { KVP.depth, "depth", 10, KV_ParameterStack::plain, 0.0f },
-        { KVP.bands, "bands", 0, KV_ParameterStack::plain, 3.0f },
-        { KVP.guard, "guard", 0, KV_ParameterStack::plain, 0.0f },
-        { KVP.timing, "timing", 0, KV_ParameterStack::plain, 500.0f },
-        { KVP.ch_mode, "ch_mode", 0, KV_ParameterStack::crossfade, 0.0f },
-        { KVP.ch_link_lr, "ch_link_lr", 10, KV_ParameterStack::plain, 0.0f },
-        { KVP.ch_weight_ms, "ch_weight_ms", 10, KV_ParameterStack::plain, 0.0f },
-        { KVP.retilt, "retilt", 0, KV_ParameterStack::plain, 1.0f },
-        { KVP.retilt_active, "retilt_active", 0, KV_ParameterStack::plain, 1.0f },
-        { KVP.output, "output", 0, KV_ParameterStack::plain, 1.0f },
-        { KVP.delta, "delta", 200, KV_ParameterStack::plain, 1.0f },
-        { KVP.sidechain, "sidechain", 0, KV_ParameterStack::crossfade, 0.0f },
-        { KVP.bypass_master, "bypass_master", 0, KV_ParameterStack::plain, 1.0f },
-    };
-    for (auto& e : mainEntries)
-        add (e.index, e.name, e.rampMs, e.kind, e.value);
-
-    // Curve points, counted from 0 in the entry names (the parameters count from 1).
-    auto addPoints = [&add] (const std::vector<int>& active, const std::vector<int>& freq, const std::vector<int>& value,
-                             const std::string& family, const std::string& valueName, float initialValue) {
-        for (size_t k = 0; k < active.size(); ++k)
-        {
-            const auto n = std::to_string (k);
-            add (active[k], "band" + family + "Active_" + n, 0, 0, 0.0f);
-            add (freq[k], "band" + family + "Freq_" + n, 0, 0, 20.0f * static_cast<float> (k));
-            add (value[k], "band" + family + valueName + n, 0, 0, initialValue);
-        }
-    };
-    addPoints (KVP.bandDepthActive, KVP.bandDepthFreq, KVP.bandDepthValue, "Depth", "Value_", 0.0f);
-    addPoints (KVP.bandTimingActive, KVP.bandTimingFreq, KVP.bandTimingValue, "Timing", "Value_", 500.0f);
-    // The Guard value entry keeps its historical "Perc" name; it holds dB.
-    addPoints (KVP.bandGuardActive, KVP.bandGuardFreq, KVP.bandGuardValue, "Guard", "Perc_", 0.0f);
+    SorvaneStackTable::registerEntries (host.masterStack, 44100.0f, 64);
 
     // The knobs' snap lists and remaps; an entry of the configuration's "snap"
     // section replaces a built-in list.

@@ -3,6 +3,7 @@
 #include "engine/KV_ParameterStack.h"
 #include "engine/KV_Sorvane_Algorithm.h"
 #include "processor/KVP.h"
+#include "processor/SorvaneStackTable.h"
 
 #include <armadillo>
 
@@ -13,68 +14,28 @@
 namespace engine_test
 {
 // The master stack as the processor builds it, already set up for a host
-// rate: every KVP index with its change kind and ramp, neutral values (active,
-// Bands/Octave 12, no ReTilt, every band point off).
+// rate, with neutral values: active, Bands/Octave 12, no ReTilt, 0 dB output,
+// no Delta, every band point off.
 inline KV_ParameterStack makeMasterStack (float hostRate = 44100.0f, int channels = 2)
 {
     KV_ParameterStack s;
     const int tick = std::max (1, static_cast<int> (2.0f * hostRate / 1000.0f));
     s.sampleRate = hostRate;
     s.tickInterval = tick;
+    SorvaneStackTable::registerEntries (s, hostRate, tick);
 
-    auto add = [&] (int index, const char* name, float value, int kind = 0, int rampMs = 0)
-    {
-        KV_Parameter p;
-        p.index = index;
-        p.name = name;
-        p.rampTimeMs = rampMs;
-        p.changeKind = kind;
-        p.value = p.target = value;
-        p.sampleRate = hostRate;
-        p.tickInterval = tick;
-        s.addParameter (p);
+    auto neutral = [&s] (int index, float value) {
+        if (auto* e = s.find (index))
+            e->value = e->target = value;
     };
-
-    add (KVP.hostSampleRate, "hostSampleRate", hostRate, KV_ParameterStack::reset);
-    add (KVP.oversamplingX, "oversamplingX", 1.0f, KV_ParameterStack::reset);
-    add (KVP.latencySamples, "latencySamples", 0.0f, KV_ParameterStack::engineOwned);
-    add (KVP.numChannels, "numChannels", static_cast<float> (channels), KV_ParameterStack::reset);
-    add (KVP.active, "active", 1.0f);
-    add (KVP.depth, "depth", 0.0f, 0, 10);
-    add (KVP.bands, "bands", 12.0f);
-    add (KVP.guard, "guard", 0.0f);
-    add (KVP.timing, "timing", 500.0f);
-    add (KVP.ch_mode, "ch_mode", 0.0f, KV_ParameterStack::crossfade);
-    add (KVP.ch_link_lr, "ch_link_lr", 0.0f, 0, 10);
-    add (KVP.ch_weight_ms, "ch_weight_ms", 0.0f, 0, 10);
-    add (KVP.retilt, "retilt", 0.0f);
-    add (KVP.retilt_active, "retilt_active", 1.0f);
-    add (KVP.output, "output", 0.0f);
-    add (KVP.delta, "delta", 0.0f, 0, 200);
-    add (KVP.sidechain, "sidechain", 0.0f, KV_ParameterStack::crossfade);
-    add (KVP.bypass_master, "bypass_master", 0.0f);
-
-    for (int k = 0; k < KVPStruct::numDepthPoints; ++k)
-    {
-        const auto i = static_cast<size_t> (k);
-        add (KVP.bandDepthActive[i], "bandDepthActive", 0.0f);
-        add (KVP.bandDepthFreq[i], "bandDepthFreq", 20.0f * static_cast<float> (k));
-        add (KVP.bandDepthValue[i], "bandDepthValue", 0.0f);
-    }
-    for (int k = 0; k < KVPStruct::numTimingPoints; ++k)
-    {
-        const auto i = static_cast<size_t> (k);
-        add (KVP.bandTimingActive[i], "bandTimingActive", 0.0f);
-        add (KVP.bandTimingFreq[i], "bandTimingFreq", 20.0f * static_cast<float> (k));
-        add (KVP.bandTimingValue[i], "bandTimingValue", 500.0f);
-    }
-    for (int k = 0; k < KVPStruct::numGuardPoints; ++k)
-    {
-        const auto i = static_cast<size_t> (k);
-        add (KVP.bandGuardActive[i], "bandGuardActive", 0.0f);
-        add (KVP.bandGuardFreq[i], "bandGuardFreq", 20.0f * static_cast<float> (k));
-        add (KVP.bandGuardValue[i], "bandGuardPerc", 0.0f);
-    }
+    neutral (KVP.hostSampleRate, hostRate);
+    neutral (KVP.numChannels, static_cast<float> (channels));
+    neutral (KVP.active, 1.0f);
+    neutral (KVP.bands, 12.0f);
+    neutral (KVP.retilt, 0.0f);
+    neutral (KVP.output, 0.0f);
+    neutral (KVP.delta, 0.0f);
+    neutral (KVP.bypass_master, 0.0f);
     return s;
 }
 
