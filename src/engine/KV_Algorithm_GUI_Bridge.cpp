@@ -67,15 +67,15 @@ bool KV_Algorithm_GUI_Bridge::pushData (const ColumnSet& columns) noexcept
         return false;
 
     // Odd while writing; the fence keeps the data stores after the odd mark.
+    const uint64_t push = ++pushCount;
     auto& sequence = slotSequence[w];
-    const uint64_t before = sequence.load (std::memory_order_relaxed);
-    sequence.store (before + 1, std::memory_order_relaxed);
+    sequence.store (2 * push - 1, std::memory_order_relaxed);
     std::atomic_thread_fence (std::memory_order_release);
 
     for (std::size_t c = 0; c < columns.size(); ++c)
         storeRelaxed (slot[c].memptr(), columns[c].memptr(), columns[c].n_elem);
 
-    sequence.store (before + 2, std::memory_order_release);
+    sequence.store (2 * push, std::memory_order_release);
 
     const int old = newestIndex.exchange (w);
     writeIndex = readableIndex.exchange (old);
@@ -91,6 +91,11 @@ KV_Algorithm_GUI_Bridge::CopyResult KV_Algorithm_GUI_Bridge::copySlot (int index
         return CopyResult::neverWritten;
     if ((before & 1u) != 0)
         return CopyResult::overlapped;
+    // A slot's frames only get newer, and this one holds at least the frame
+    // the flag readLatest took announced; a frame already delivered means that
+    // one was too, and any later push has announced itself afresh.
+    if (before / 2 <= lastReadPush)
+        return CopyResult::alreadyRead;
 
     // The shape of a written slot is fixed while pushes run (see prepare).
     ColumnSet& slot = slots[index];
@@ -103,11 +108,47 @@ KV_Algorithm_GUI_Bridge::CopyResult KV_Algorithm_GUI_Bridge::copySlot (int index
     for (std::size_t c = 0; c < slot.size(); ++c)
         loadRelaxed (out[c].memptr(), slot[c].memptr(), slot[c].n_elem);
 
-    // The data loads must not move past the second look at the sequence.
+    // The data loads must not move past the second look at the sequence; the
+    // acquire on the index orders that look after it (see readLatest).
     std::atomic_thread_fence (std::memory_order_acquire);
-    return sequence.load (std::memory_order_relaxed) == before ? CopyResult::whole : CopyResult::overlapped;
+    if (readableIndex.load (std::memory_order_acquire) != index)
+        return CopyResult::overlapped;
+    if (sequence.load (std::memory_order_relaxed) != before)
+        return CopyResult::overlapped;
+
+    lastReadPush = before / 2;
+    return CopyResult::whole;
 }
 
+// Why an accepted copy is the whole frame of the readable slot, and newer than
+// the last one delivered. The writer alone moves the indices, so the order in
+// which readableIndex takes its values is the order of the pushes. A slot r
+// goes round a fixed cycle: push j writes it (sequence 2j - 1, then 2j) and
+// makes it newest, push j + 1 makes it readable, push j + 2 makes it the write
+// slot, and push j + 3 is the next to write it. Say the first sequence load in
+// copySlot reads 2j.
+//
+// Whole: that load synchronises with push j's final store, so the copy sees
+// push j's data or later stores. A later store into r follows a later push's
+// odd mark and release fence; a copy that saw one makes, through the acquire
+// fence, that odd mark visible to the second sequence load, which then differs
+// from 2j.
+//
+// Readable: after the copy the index is loaded again, and only a value naming r
+// passes. Such a value was stored by push i + 1 for some push i that wrote r
+// (or is the initial one, older than any write of r). If i < j: push j - 1 took r out of the readable role before push j wrote it,
+// so that exchange happens before the first sequence load, and the reload
+// cannot see the older value. If i > j: push i's odd mark comes before the
+// exchange the (acquire) reload reads, so the second sequence load sees it and
+// the copy is refused. Hence i = j: the reload sees r made readable holding the
+// very frame copied, never the newest slot nor one the writer has passed on
+// since. A later reload never sees an older index value than an earlier one,
+// so the accepted frames never go backwards either.
+//
+// Newer: the flag and the indices are separate atomics, so a tick may take the
+// flag of a push whose frame the previous tick already copied. The push number
+// in the sequence, compared with lastReadPush, turns that repeat into "nothing
+// new".
 bool KV_Algorithm_GUI_Bridge::readLatest (ColumnSet& out)
 {
     // Taking the flag before the copy means a push that lands during the copy
@@ -123,13 +164,17 @@ bool KV_Algorithm_GUI_Bridge::readLatest (ColumnSet& out)
             case CopyResult::whole:
                 return true;
             case CopyResult::neverWritten:
+            case CopyResult::alreadyRead:
                 return false;
             case CopyResult::overlapped:
                 break;
         }
     }
 
-    // The writer kept overtaking this copy: leave the data announced.
-    newData.store (true, std::memory_order_release);
+    // The writer kept overtaking this copy: leave the data announced. An
+    // exchange rather than a store: it reads, and so synchronises with, the
+    // flag of any push since this call took it, so the next tick sees that
+    // push's indices.
+    newData.exchange (true, std::memory_order_acq_rel);
     return false;
 }

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <sstream>
+#include <string>
 #include <thread>
 
 namespace
@@ -70,6 +74,17 @@ TEST (GuiBridgeTest, TheReaderGetsThePushBeforeTheNewest)
     ASSERT_TRUE (bridge.readLatest (out));
     EXPECT_EQ (tagOf (out), 9);
 
+    // A tick can take the flag of a push whose frame an earlier tick already
+    // copied (the flag is raised after the indices move); that frame is not
+    // delivered twice.
+    bridge.newData.store (true);
+    fill (out, -1);
+    EXPECT_FALSE (bridge.readLatest (out));
+    EXPECT_EQ (tagOf (out), -1) << "out is left alone";
+    bridge.pushData (makeSet (11));
+    ASSERT_TRUE (bridge.readLatest (out));
+    EXPECT_EQ (tagOf (out), 10);
+
     // The indices always name three different slots.
     const int a = bridge.newestIndex.load(), b = bridge.readableIndex.load(), c = bridge.writeIndex;
     EXPECT_EQ (a + b + c, 3);
@@ -108,47 +123,66 @@ TEST (GuiBridgeTest, PushesAllocateNothingAndRefuseAnotherShape)
     EXPECT_EQ (counter.count(), 0u);
 }
 
-TEST (GuiBridgeTest, CopiesStayWholeWhileAWriterPushesFlatOut)
+TEST (GuiBridgeTest, CopiesStayWholeAndInOrderWhileAWriterPushesFlatOut)
 {
     // A host rendering faster than real time with the editor open: the writer
     // overtakes the reader's copy again and again. Every copy the reader
-    // accepts must come from one push, and tags never go backwards.
+    // accepts must come from one push and be newer than the one before. The
+    // writer keeps pushing until the reader has accepted enough copies, so the
+    // reader's checks are put to work on every run, not by luck.
     KV_Algorithm_GUI_Bridge bridge;
     bridge.prepare (3, 500);
-    constexpr int pushes = 50000;
+    constexpr int minPushes = 50000;
+    constexpr int minAccepted = 2000;
+    constexpr auto safetyLimit = std::chrono::seconds (60);
+    const auto giveUpAt = std::chrono::steady_clock::now() + safetyLimit;
+
+    std::atomic<int> accepted { 0 };
     std::atomic<bool> done { false };
+    int pushes = 0;
+    bool timedOut = false;
 
     std::thread writer ([&]
                         {
                             auto set = makeSet (0);
-                            for (int k = 1; k <= pushes; ++k)
+                            while (pushes < minPushes || accepted.load (std::memory_order_relaxed) < minAccepted)
                             {
-                                fill (set, k);
+                                if (std::chrono::steady_clock::now() > giveUpAt)
+                                {
+                                    timedOut = true;
+                                    break;
+                                }
+                                fill (set, ++pushes);
                                 bridge.pushData (set);
                             }
                             done.store (true);
                         });
 
     ColumnSet out;
-    int accepted = 0;
     double lastTag = 0.0;
-    bool allWhole = true, ordered = true;
+    std::string firstFault;
     while (! done.load())
     {
         if (! bridge.readLatest (out))
             continue;
-        ++accepted;
         const double tag = tagOf (out);
-        allWhole = allWhole && ! std::isnan (tag);
-        ordered = ordered && tag >= lastTag;
+        if (firstFault.empty() && ! (tag > lastTag))
+        {
+            std::ostringstream fault;
+            fault << "accepted copy " << accepted.load() + 1 << ": "
+                  << (std::isnan (tag) ? "values from more than one push" : "push " + std::to_string (int (tag)))
+                  << " after push " << lastTag;
+            firstFault = fault.str();
+        }
         if (! std::isnan (tag))
             lastTag = tag;
+        accepted.fetch_add (1, std::memory_order_relaxed);
     }
     writer.join();
 
-    EXPECT_TRUE (allWhole);
-    EXPECT_TRUE (ordered);
-    EXPECT_GT (accepted, 0);
+    ASSERT_FALSE (timedOut) << "gave up after " << safetyLimit.count() << " s with " << pushes << " pushes and "
+                            << accepted.load() << " accepted copies";
+    EXPECT_EQ (firstFault, "");
 
     // Once the writer stops, the reader catches up with the push before the last.
     bridge.readLatest (out);
