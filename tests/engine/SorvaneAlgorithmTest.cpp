@@ -64,6 +64,37 @@ arma::vec gainsDb (const KV_Sorvane_Algorithm& algo, arma::uword channel)
 {
     return arma::log (algo.gains.col (channel)) * static_cast<double> (8.68588924407959f);
 }
+
+// Sines with a whole number of cycles in one block, that block repeated: every
+// block is analysed alike, so the followers settle on the gains of that one
+// spectrum, and besides the tones' own bins the spectrum holds nothing but the
+// rounding of the transform.
+arma::mat repeatedBlockOfTones (int blocks, const std::vector<Tone>& tones)
+{
+    return arma::repmat (signal (blockSize, rate, 0.0, tones, 0), blocks, 1);
+}
+
+// The curve (in dB) the analyser shows once the followers have settled on the
+// spectrum of the last block: the detail level over the coarse level, the
+// coarse levels all raised together so that the excess where the detail level
+// is highest is at most 50 dB, times Depth, clamped to 0 to 20 dB. The levels
+// are taken afresh from the block's spectrum through the engine's own band
+// tables, so nothing the engine did to them afterwards leaks in. Also gives the
+// excess at that highest detail level before the shift.
+arma::vec settledCurveDb (KV_Sorvane_Algorithm& algo, double depth, double& peakExcessDb)
+{
+    arma::vec detailBands = algo.detailBands, coarseBands = algo.coarseBands;
+    arma::vec detail (KV_Sorvane_Algorithm::gridSize), coarse (KV_Sorvane_Algorithm::gridSize);
+    algo.detailRebin.calc (algo.binMagsDb, detailBands);
+    algo.detailToGrid.calc (detailBands, detail);
+    algo.coarseRebin.calc (algo.binMagsDb, coarseBands);
+    algo.coarseToGrid.calc (coarseBands, coarse);
+
+    const arma::uword peak = detail.index_max();
+    peakExcessDb = detail (peak) - coarse (peak);
+    const double shift = std::max (0.0, peakExcessDb - 50.0);
+    return -arma::clamp ((detail - coarse - shift) * depth, 0.0, 20.0);
+}
 } // namespace
 
 TEST (SorvaneAlgorithmTest, LatencyIsOneBlockLessOneSample)
@@ -649,4 +680,84 @@ TEST (SorvaneAlgorithmTest, BandCurvesFollowThePointsAndTheProcessorState)
     h.setGuard (800.0f);
     h.process (arma::mat (blockSize, 1, arma::fill::zeros));
     EXPECT_TRUE (arma::all (algo.guardCurve == static_cast<double> (1e-37f)));
+}
+
+TEST (SorvaneAlgorithmTest, APeakFarAboveItsOctaveCountsAsFiftyDbAndTheShiftLowersEveryOtherExcess)
+{
+    // Two pure tones, 500 Hz and 250 Hz 20 dB below it, and nothing else:
+    // beside the tones' bins the spectrum holds only rounding, so the 500 Hz
+    // peak stands far more than 50 dB above its coarse level. Guard 0 dB
+    // releases nothing, so the analyser shows every reduction.
+    const double binHz = rate / blockSize;
+    const Tone peak { 46 * binHz, 0.5 }, lower { 23 * binHz, 0.05 };
+    const int blocks = 12;
+    const arma::mat in = repeatedBlockOfTones (blocks, { peak, lower });
+
+    struct Case
+    {
+        float depth;      // the Depth value: tenths of the excess
+        double peakCutDb; // 50 dB of excess times Depth, at most 20
+    };
+    for (const auto c : { Case { 10.0f, 20.0 }, Case { 3.0f, 15.0 } })
+    {
+        Harness h (44100.0f, 1);
+        h.setDepth (c.depth);
+        h.setGuard (0.0f);
+        h.setTiming (50.0f);
+        KV_Algorithm_GUI_Bridge bridge;
+        h.algo.linkGuiBridge (&bridge);
+        bridge.setAttached (true);
+        const arma::mat out = h.process (in);
+
+        KV_Algorithm_GUI_Bridge::ColumnSet shown;
+        ASSERT_TRUE (bridge.readLatest (shown));
+        const arma::vec& curve = shown[1];
+        double peakExcessDb = 0.0;
+        const arma::vec expected = settledCurveDb (h.algo, c.depth / 10.0, peakExcessDb);
+        ASSERT_GT (peakExcessDb, 60.0) << "the peak must stand well over 50 dB above its octave";
+
+        auto octavesFrom = [&] (arma::uword k, double hz)
+        { return std::abs (std::log2 (h.algo.gridFreqs (k) / hz)); };
+        auto deepestExpectedCut = [&] (double hz)
+        {
+            double cut = 0.0;
+            for (arma::uword k = 0; k < expected.n_elem; ++k)
+                if (octavesFrom (k, hz) < 1.0 / 12.0)
+                    cut = std::max (cut, -expected (k));
+            return cut;
+        };
+        // The lower tone keeps a part of its excess after the shift: its
+        // reduction is neither zero nor the cap, so it shows the size of the shift.
+        const double lowerCut = deepestExpectedCut (lower.hz);
+        ASSERT_GT (lowerCut, 1.0) << "depth " << c.depth;
+        ASSERT_LT (lowerCut, 19.0) << "depth " << c.depth;
+
+        // At the peak the excess counts as 50 dB, and nothing is cut deeper.
+        EXPECT_NEAR (curve (h.gridIndex (peak.hz)), -c.peakCutDb, 1e-3) << "depth " << c.depth;
+        EXPECT_GE (curve.min(), -c.peakCutDb - 1e-3) << "depth " << c.depth;
+
+        // Everywhere else the excess is lowered by the same shift; away from
+        // the tones that leaves nothing to reduce.
+        const arma::uword worst = arma::index_max (arma::abs (curve - expected));
+        EXPECT_NEAR (curve (worst), expected (worst), 1e-3)
+            << "depth " << c.depth << ", " << h.algo.gridFreqs (worst) << " Hz";
+        arma::uword deepestAway = 0; // 10 Hz is far from both tones
+        for (arma::uword k = 0; k < curve.n_elem; ++k)
+        {
+            const bool away = octavesFrom (k, peak.hz) > 1.0 / 3.0 && octavesFrom (k, lower.hz) > 1.0 / 3.0;
+            if (away && curve (k) < curve (deepestAway))
+                deepestAway = k;
+        }
+        EXPECT_GT (curve (deepestAway), -1e-3)
+            << "depth " << c.depth << ", " << h.algo.gridFreqs (deepestAway) << " Hz";
+
+        // What is heard: each tone is cut, never deeper than the rule allows around it.
+        for (const auto& tone : { peak, lower })
+        {
+            const double heard = toneChangeDb (in, out, blocks - 2, tone.hz);
+            EXPECT_LT (heard, -1.0) << "depth " << c.depth << ", " << tone.hz << " Hz";
+            EXPECT_GT (heard, -deepestExpectedCut (tone.hz) - 0.2)
+                << "depth " << c.depth << ", " << tone.hz << " Hz";
+        }
+    }
 }
