@@ -31,12 +31,22 @@ if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# A comma-decimal locale lets the tests prove that texts never follow the process locale.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+# A comma-decimal locale lets the tests prove that texts never follow the process
+# locale. Building and installing the plug-in does not need it; the tests do, so
+# under CI a missing locale stops the run here instead of skipping those tests.
+has_locale() { locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; }
+if ! has_locale; then
   if [ -f /etc/locale.gen ]; then
     $SUDO sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
     grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
-    $SUDO locale-gen >/dev/null || true
+    $SUDO locale-gen >/dev/null || echo "setup: locale-gen failed" >&2
+  fi
+  if ! has_locale; then
+    if [ -n "${CI:-}" ]; then
+      echo "setup: the de_DE.UTF-8 locale could not be created; the locale tests need it" >&2
+      exit 1
+    fi
+    echo "setup: warning: no de_DE.UTF-8 locale; the locale tests will be skipped" >&2
   fi
 fi
 echo "setup: all packages present"
