@@ -1,0 +1,1 @@
+#include "lookandfeel/LookAndFeelOverlay.h"

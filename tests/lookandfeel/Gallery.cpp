@@ -1,0 +1,3 @@
+#include "LookAndFeelTestSupport.h"
+
+int main() { return 0; }
