@@ -22,6 +22,14 @@ public:
 };
 } // namespace juce
 
+// JUCE's alert windows carry a label for screen readers whose text colour is
+// fully transparent; look-and-feels that draw label text in colours of their
+// own (embossed, shadowed or fixed) must leave such a label blank.
+inline bool isInvisibleTextLabel (const juce::Label& label)
+{
+    return label.findColour (juce::Label::textColourId).isTransparent();
+}
+
 // The standard colour table that look-and-feels with colours of their own
 // apply in their constructor: 98 colour ids, always in the same order, each
 // with the colour JUCE's V2 look gives it unless the look-and-feel lists its
