@@ -1,53 +1,41 @@
 #include "lookandfeel/LookAndFeelContextMenu.h"
 
-#include "lookandfeel/FontManager.h"
+#include "lookandfeel/LookAndFeelShared.h"
 
 #include <algorithm>
 
 using namespace juce;
-
-namespace
-{
-// Truncation toward zero, as every n·s size that must be whole pixels uses it.
-int scaled (float n, float s)
-{
-    return static_cast<int> (n * s);
-}
-} // namespace
+using namespace lnf_shared;
 
 LookAndFeelContextMenu::LookAndFeelContextMenu()
 {
-    StandardColourTable::apply (*this, {
-                                           { TextButton::buttonColourId, 0xffffffff },
-                                           { TextButton::buttonOnColourId, 0xffffffff },
-                                           { TextButton::textColourOnId, 0xffffffff },
-                                           { TextButton::textColourOffId, 0xffffffff },
-                                           { ToggleButton::textColourId, 0xffffffff },
-                                           { TextEditor::backgroundColourId, 0xffe0e0e0 },
-                                           { TextEditor::highlightColourId, 0xffaaaaaa },
-                                           { TextEditor::focusedOutlineColourId, 0x00000000 },
-                                           { Label::textColourId, 0xffffffff },
-                                           { PopupMenu::highlightedTextColourId, 0xff000000 },
-                                           { PopupMenu::highlightedBackgroundColourId, 0xffe0e0e0 },
-                                           { ComboBox::textColourId, 0xffffffff },
-                                           { ComboBox::backgroundColourId, 0xff000000 },
-                                           { Slider::thumbColourId, 0xffffffff },
-                                           { Slider::textBoxHighlightColourId, 0xffaaaaaa },
-                                           { TooltipWindow::backgroundColourId, 0xffffffff },
-                                           { DirectoryContentsDisplayComponent::highlightColourId, 0xffaaaaaa },
-                                           { Label::textWhenEditingColourId, 0xff000000 },
-                                           { 0x1005006, 0xffd3d3d3 }, // MidiKeyboardComponent::shadowColourId
-                                           { 0x1005007, 0xff000000 }, // an id without a JUCE name
-                                           { 0x1004502, 0xffaaaaaa }, // CodeEditorComponent::highlightColourId
-                                           { 0x1007001, 0xffffffff }, // ColourSelector::labelTextColourId
-                                       });
+    StandardColourTable::apply (*this, joinRows ({
+                                           whiteButtonRows(),
+                                           {
+                                               { TextButton::textColourOnId, 0xffffffff },
+                                               { TextButton::textColourOffId, 0xffffffff },
+                                               { ToggleButton::textColourId, 0xffffffff },
+                                               { TextEditor::backgroundColourId, 0xffe0e0e0 },
+                                               { TextEditor::highlightColourId, 0xffaaaaaa },
+                                               { TextEditor::focusedOutlineColourId, 0x00000000 },
+                                               { Label::textColourId, 0xffffffff },
+                                               { PopupMenu::highlightedTextColourId, 0xff000000 },
+                                               { PopupMenu::highlightedBackgroundColourId, 0xffe0e0e0 },
+                                               { ComboBox::textColourId, 0xffffffff },
+                                               { ComboBox::backgroundColourId, 0xff000000 },
+                                               { Slider::thumbColourId, 0xffffffff },
+                                               { Slider::textBoxHighlightColourId, 0xffaaaaaa },
+                                               { DirectoryContentsDisplayComponent::highlightColourId, 0xffaaaaaa },
+                                           },
+                                           commonRows (0xffaaaaaa),
+                                       }));
 }
 
 LookAndFeelContextMenu::~LookAndFeelContextMenu() = default;
 
 Font LookAndFeelContextMenu::getTextButtonFont (TextButton&)
 {
-    return FontManager::getRegularFont (14.0f, false);
+    return regular (14.0f);
 }
 
 Typeface::Ptr LookAndFeelContextMenu::getTypefaceForFont (const Font&)
@@ -58,7 +46,7 @@ Typeface::Ptr LookAndFeelContextMenu::getTypefaceForFont (const Font&)
 //==============================================================================
 Font LookAndFeelContextMenu::getPopupMenuFont()
 {
-    return FontManager::getRegularFont (14.0f * scale, false);
+    return regular (14.0f * scale);
 }
 
 void LookAndFeelContextMenu::drawPopupMenuBackground (Graphics& g, int, int)
@@ -79,7 +67,7 @@ void LookAndFeelContextMenu::drawPopupMenuItem (Graphics& g, const Rectangle<int
 
 void LookAndFeelContextMenu::drawPopupMenuSectionHeader (Graphics& g, const Rectangle<int>& area, const String& name)
 {
-    g.setFont (FontManager::getBoldFont (14.0f * scale, false));
+    g.setFont (bold (14.0f * scale));
     g.setColour (findColour (PopupMenu::headerTextColourId));
     g.drawFittedText (name, area.getX() + scaled (4.5f, scale), area.getY(), area.getWidth() - scaled (8.5f, scale),
                       static_cast<int> (static_cast<float> (area.getHeight()) * 0.8f), Justification::bottomLeft, 1);
@@ -135,7 +123,7 @@ void LookAndFeelContextMenu::drawButtonText (Graphics& g, TextButton& button, bo
 
     const int w = button.getWidth();
     const int h = button.getHeight();
-    const int yIndent = std::min (button.proportionOfHeight (0.3f), 4);
+    const int yIndent = buttonTextIndent (button);
     const int corner = std::min (w, h) / 2;
     const int fontHeight = roundToInt (0.6f * font.getHeight());
     const int left = std::min (fontHeight, 2 + corner / (button.isConnectedOnLeft() ? 4 : 2));
@@ -146,8 +134,7 @@ void LookAndFeelContextMenu::drawButtonText (Graphics& g, TextButton& button, bo
     g.setColour (Colour (0x55000000));
     g.drawFittedText (button.getButtonText(), left + 1, yIndent + 1, textWidth, textHeight, Justification::centred, 2);
 
-    g.setColour (button.findColour (button.getToggleState() ? TextButton::textColourOnId : TextButton::textColourOffId)
-                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.setColour (buttonTextColour (button));
     g.drawFittedText (button.getButtonText(), left, yIndent, textWidth, textHeight, Justification::centred, 2);
 }
 
@@ -182,7 +169,7 @@ void LookAndFeelContextMenu::changeToggleButtonWidthToFitText (ToggleButton& but
 //==============================================================================
 Font LookAndFeelContextMenu::getComboBoxFont (ComboBox& box)
 {
-    return FontManager::getRegularFont (std::min (0.85f * static_cast<float> (box.getHeight()), 15.0f), false);
+    return regular (std::min (0.85f * static_cast<float> (box.getHeight()), 15.0f));
 }
 
 Label* LookAndFeelContextMenu::createComboBoxTextBox (ComboBox&)
@@ -198,7 +185,7 @@ void LookAndFeelContextMenu::positionComboBoxText (ComboBox& box, Label& label)
 
 Font LookAndFeelContextMenu::getLabelFont (Label&)
 {
-    return FontManager::getRegularFont (14.0f, false);
+    return regular (14.0f);
 }
 
 //==============================================================================
@@ -208,7 +195,7 @@ TextLayout layoutTooltipText (const String& text, const Colour& colour)
 {
     AttributedString attributed;
     attributed.setJustification (Justification::centred);
-    attributed.append (text, FontManager::getRegularFont (14.0f, false), colour);
+    attributed.append (text, regular (14.0f), colour);
 
     TextLayout layout;
     layout.createLayoutWithBalancedLineLengths (attributed, 200.0f);
@@ -298,7 +285,7 @@ void drawMenuItem (LookAndFeel& lf, Graphics& g, const Rectangle<int>& area, boo
     {
         if (style.shortcutHeight > 0.0f)
         {
-            g.setFont (FontManager::getRegularFont (style.shortcutHeight, false));
+            g.setFont (regular (style.shortcutHeight));
         }
         else
         {

@@ -1,36 +1,18 @@
 #include "lookandfeel/LookAndFeelOverlay.h"
 
-#include "lookandfeel/FontManager.h"
+#include "lookandfeel/LookAndFeelShared.h"
 
 #include <algorithm>
 
+using namespace lnf_shared;
+
 namespace
 {
-int trunc (float v) { return static_cast<int> (v); }
-
 float nonNegative (float v) { return std::max (0.0f, v); }
 
 juce::Rectangle<float> clampedRect (float x, float y, float w, float h)
 {
     return { x, y, nonNegative (w), nonNegative (h) };
-}
-
-juce::Font regular (float height) { return FontManager::getRegularFont (height, false); }
-juce::Font bold (float height) { return FontManager::getBoldFont (height, false); }
-
-// Runs `draw` at `opacity`. Setting the opacity on the context would be lost
-// at the next colour change, so a disabled widget is composited as a whole.
-template <typename Fn>
-void withOpacity (juce::Graphics& g, float opacity, Fn&& draw)
-{
-    if (opacity >= 1.0f)
-    {
-        draw();
-        return;
-    }
-    g.beginTransparencyLayer (opacity);
-    draw();
-    g.endTransparencyLayer();
 }
 } // namespace
 
@@ -78,41 +60,35 @@ juce::Array<ShadingLine> alertTitleShadingLines (float s)
 //==============================================================================
 LookAndFeelOverlay::LookAndFeelOverlay()
 {
-    StandardColourTable::apply (*this, {
-                                           { juce::TextButton::buttonColourId, 0xff111111 },
-                                           { juce::TextButton::buttonOnColourId, 0xff111111 },
-                                           { juce::TextButton::textColourOnId, 0xff111111 },
-                                           { juce::TextButton::textColourOffId, 0xff111111 },
-                                           { juce::TextEditor::backgroundColourId, 0xfff2f2f2 },
-                                           { juce::TextEditor::textColourId, 0xff101010 },
-                                           { juce::TextEditor::highlightColourId, 0x20000000 },
-                                           { juce::TextEditor::focusedOutlineColourId, 0x00000000 },
-                                           { juce::TextEditor::shadowColourId, 0x30000000 },
-                                           { juce::ScrollBar::thumbColourId, 0xaa222222 },
-                                           { juce::PopupMenu::backgroundColourId, 0xfff4f4f4 },
-                                           { juce::PopupMenu::textColourId, 0xff101010 },
-                                           { juce::PopupMenu::highlightedTextColourId, 0xff000000 },
-                                           { juce::PopupMenu::highlightedBackgroundColourId, 0x30222222 },
-                                           { juce::ComboBox::outlineColourId, 0x00000000 },
-                                           { juce::ComboBox::textColourId, 0xff101010 },
-                                           { juce::ComboBox::backgroundColourId, 0xfff0f0f0 },
-                                           { juce::TextPropertyComponent::outlineColourId, 0x00000000 },
-                                           { juce::ListBox::outlineColourId, 0x00000000 },
-                                           { juce::Slider::thumbColourId, 0x00000000 },
-                                           { juce::Slider::trackColourId, 0x00ffffff },
-                                           { juce::Slider::rotarySliderOutlineColourId, 0x00000000 },
-                                           { juce::Slider::textBoxHighlightColourId, 0x00000000 },
-                                           { juce::Slider::textBoxOutlineColourId, 0x00000000 },
-                                           { juce::AlertWindow::textColourId, 0xff111111 },
-                                           { juce::AlertWindow::outlineColourId, 0xffffffff },
-                                           { juce::TooltipWindow::backgroundColourId, 0xffffffff },
-                                           { juce::DirectoryContentsDisplayComponent::highlightColourId, 0xa0000000 },
-                                           { juce::Label::textWhenEditingColourId, 0xff000000 },
-                                           { 0x1005006, 0xffd3d3d3 }, // MidiKeyboardComponent::shadowColourId
-                                           { 0x1005007, 0xff000000 }, // the keyboard id without a JUCE name
-                                           { 0x1004502, 0x20000000 }, // CodeEditorComponent::highlightColourId
-                                           { 0x1007001, 0xffffffff }, // ColourSelector::labelTextColourId
-                                       });
+    using namespace juce;
+    StandardColourTable::apply (*this, joinRows ({
+                                           {
+                                               { TextButton::buttonColourId, 0xff111111 },
+                                               { TextButton::buttonOnColourId, 0xff111111 },
+                                               { TextButton::textColourOnId, 0xff111111 },
+                                               { TextButton::textColourOffId, 0xff111111 },
+                                               { TextEditor::backgroundColourId, 0xfff2f2f2 },
+                                               { TextEditor::textColourId, 0xff101010 },
+                                               { TextEditor::highlightColourId, 0x20000000 },
+                                               { TextEditor::shadowColourId, 0x30000000 },
+                                               { ScrollBar::thumbColourId, 0xaa222222 },
+                                               { PopupMenu::backgroundColourId, 0xfff4f4f4 },
+                                               { PopupMenu::textColourId, 0xff101010 },
+                                               { PopupMenu::highlightedTextColourId, 0xff000000 },
+                                               { PopupMenu::highlightedBackgroundColourId, 0x30222222 },
+                                               { ComboBox::textColourId, 0xff101010 },
+                                               { ComboBox::backgroundColourId, 0xfff0f0f0 },
+                                               { Slider::thumbColourId, 0x00000000 },
+                                               { Slider::trackColourId, 0x00ffffff },
+                                               { Slider::rotarySliderOutlineColourId, 0x00000000 },
+                                               { Slider::textBoxHighlightColourId, 0x00000000 },
+                                               { AlertWindow::textColourId, 0xff111111 },
+                                               { AlertWindow::outlineColourId, 0xffffffff },
+                                               { DirectoryContentsDisplayComponent::highlightColourId, 0xa0000000 },
+                                           },
+                                           clearOutlineRows(),
+                                           commonRows (0x20000000),
+                                       }));
 }
 
 LookAndFeelOverlay::~LookAndFeelOverlay() = default;
@@ -178,23 +154,7 @@ void LookAndFeelOverlay::drawButtonBackground (juce::Graphics& g, juce::Button& 
 
 void LookAndFeelOverlay::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    g.setFont (getTextButtonFont (button));
-
-    const int yIndent = std::min (4, button.proportionOfHeight (0.3f));
-    const int top = trunc (1.5f * scale) + yIndent;
-    const int w = std::max (0, button.getWidth() - 2);
-    const int h = std::max (0, button.getHeight() - 2 * yIndent);
-    const auto& text = button.getButtonText();
-
-    g.setColour (juce::Colours::white);
-    g.drawFittedText (text, 1, top, w, h, juce::Justification::centred, 2, 0.0f);
-
-    auto colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
-                                                             : juce::TextButton::textColourOffId);
-    if (! button.isEnabled())
-        colour = colour.withMultipliedAlpha (0.5f);
-    g.setColour (colour);
-    g.drawFittedText (text, 1, top - 1, w, h, juce::Justification::centred, 2, 0.0f);
+    drawLiftedButtonText (g, button, getTextButtonFont (button), scale);
 }
 
 //==============================================================================
@@ -424,7 +384,7 @@ void LookAndFeelOverlay::drawLabel (juce::Graphics& g, juce::Label& label)
         return;
 
     const auto font = getLabelFont (label);
-    g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (label.isEnabled() ? 1.0f : 0.5f));
+    g.setColour (labelTextColour (label));
     g.setFont (font);
     const int lines = std::max (1, trunc ((float) label.getHeight() / font.getHeight()));
     g.drawFittedText (label.getText(), 0, 0, label.getWidth(), label.getHeight(), label.getJustificationType(), lines,

@@ -2,22 +2,37 @@
 
 #include "lookandfeel/ScalableLookAndFeel.h"
 
-// The flat text buttons, text-only toggle buttons and bold labels of the
-// overlays and dialogs: no button body, bold text lifted by a white copy one
-// pixel lower.
-class LookAndFeelOverlayButton : public juce::ScalableLookAndFeel
+#include <cstdint>
+
+// What the flat overlay button looks below have in common: their colour
+// table (which differs only in the two text colours), no button body, and
+// bold 14 x scale button text. Takes no height, unlike JUCE's two-argument
+// getTextButtonFont, which stays as V2 has it.
+class LookAndFeelOverlayFlatButton : public juce::ScalableLookAndFeel
 {
 public:
-    LookAndFeelOverlayButton();
-    ~LookAndFeelOverlayButton() override;
+    ~LookAndFeelOverlayFlatButton() override;
 
-    // Bold 14 x scale. Takes no height, unlike JUCE's two-argument version,
-    // which stays as V2 has it; drawButtonText below takes its font directly.
     using juce::LookAndFeel_V4::getTextButtonFont;
     virtual juce::Font getTextButtonFont (juce::TextButton& button);
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+protected:
+    LookAndFeelOverlayFlatButton (std::uint32_t textColourOn, std::uint32_t textColourOff);
+};
+
+// The flat text buttons, text-only toggle buttons and bold labels of the
+// overlays and dialogs: no button body, bold text lifted by a white copy one
+// pixel lower.
+class LookAndFeelOverlayButton : public LookAndFeelOverlayFlatButton
+{
+public:
+    LookAndFeelOverlayButton();
+    ~LookAndFeelOverlayButton() override;
+
+    // Takes its font directly rather than through getTextButtonFont.
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
                          bool shouldDrawButtonAsDown) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
@@ -37,18 +52,12 @@ public:
 
 // A dark-text variant of LookAndFeelOverlayButton for buttons on a light
 // ground: a single pass of text in the button's on/off colour, no emboss.
-class LookAndFeelOverlayButtonDark : public juce::ScalableLookAndFeel
+class LookAndFeelOverlayButtonDark : public LookAndFeelOverlayFlatButton
 {
 public:
     LookAndFeelOverlayButtonDark();
     ~LookAndFeelOverlayButtonDark() override;
 
-    // Bold 14 x scale (one argument, as in LookAndFeelOverlayButton).
-    using juce::LookAndFeel_V4::getTextButtonFont;
-    virtual juce::Font getTextButtonFont (juce::TextButton& button);
-
-    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
-                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
                          bool shouldDrawButtonAsDown) override;
 

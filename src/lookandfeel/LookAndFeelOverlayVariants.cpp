@@ -1,28 +1,17 @@
 #include "lookandfeel/LookAndFeelOverlayVariants.h"
 
-#include "lookandfeel/FontManager.h"
+#include "lookandfeel/LookAndFeelShared.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <initializer_list>
-#include <utility>
+
+using namespace lnf_shared;
 
 namespace
 {
 using juce::Colour;
-using Rows = std::initializer_list<std::pair<int, std::uint32_t>>;
-
-int trunc (float v) { return static_cast<int> (v); }
-
-juce::Font regular (float height) { return FontManager::getRegularFont (height, false); }
 
 juce::Font iconFont (float height) { return juce::Font (FontAwesomeIcons::getTypeface()).withHeight (height); }
-
-// Colour ids of widgets from modules this library does not include.
-constexpr int midiKeyboardShadowColourId = 0x1005006;      // MidiKeyboardComponent::shadowColourId
-constexpr int unnamedColourId = 0x1005007;                 // an id JUCE gives no name
-constexpr int codeEditorHighlightColourId = 0x1004502;     // CodeEditorComponent::highlightColourId
-constexpr int colourSelectorLabelTextColourId = 0x1007001; // ColourSelector::labelTextColourId
 
 // The dialog text-field look's own rows. The help bubble's text is black
 // rather than near-black, so it passes its own two text colours.
@@ -30,82 +19,41 @@ void applyTextFieldColours (juce::LookAndFeel& lf, std::uint32_t editorText, std
                             bool withEditorWidgetRows)
 {
     using namespace juce;
-    const Rows rows {
-        { TextButton::buttonColourId, 0xffffffff },
-        { TextButton::buttonOnColourId, 0xffffffff },
-        { TextButton::textColourOnId, 0xff111111 },
-        { TextButton::textColourOffId, 0xff111111 },
-        { TextEditor::backgroundColourId, 0xffe3e3e3 },
-        { TextEditor::textColourId, editorText },
-        { TextEditor::highlightColourId, 0x20000000 },
-        { TextEditor::highlightedTextColourId, 0xff111111 },
-        { TextEditor::focusedOutlineColourId, 0x00000000 },
-        { TextEditor::shadowColourId, 0x50000000 },
-        { CaretComponent::caretColourId, 0xff111111 },
-        { Label::textColourId, labelText },
-        { ScrollBar::thumbColourId, 0xaa222222 },
-        { PopupMenu::backgroundColourId, 0xff383838 },
-        { PopupMenu::textColourId, 0xffffffff },
-        { PopupMenu::headerTextColourId, 0x66ffffff },
-        { PopupMenu::highlightedTextColourId, 0xffffffff },
-        { PopupMenu::highlightedBackgroundColourId, 0x99222222 },
-        { ComboBox::outlineColourId, 0x00000000 },
-        { ComboBox::textColourId, 0xffffffff },
-        { ComboBox::backgroundColourId, 0xff000000 },
-        { TextPropertyComponent::outlineColourId, 0x00000000 },
-        { ListBox::outlineColourId, 0x00000000 },
-        { Slider::thumbColourId, 0xffffffff },
-        { Slider::trackColourId, 0x7fffffff },
-        { Slider::rotarySliderOutlineColourId, 0x66000000 },
-        { Slider::textBoxHighlightColourId, 0x20000000 },
-        { Slider::textBoxOutlineColourId, 0x00000000 },
-        { AlertWindow::textColourId, 0xff000000 },
-        { AlertWindow::outlineColourId, 0xff666666 },
-        { TooltipWindow::backgroundColourId, 0xffffffff },
-        { DirectoryContentsDisplayComponent::highlightColourId, 0x20000000 },
-        { Label::textWhenEditingColourId, 0xff000000 },
-        { midiKeyboardShadowColourId, 0xffd3d3d3 },
-        { unnamedColourId, 0xff000000 },
-        { codeEditorHighlightColourId, 0x20000000 },
-        { colourSelectorLabelTextColourId, 0xffffffff },
-    };
+    const auto rows = joinRows ({
+        whiteButtonRows(),
+        {
+            { TextButton::textColourOnId, 0xff111111 },
+            { TextButton::textColourOffId, 0xff111111 },
+            { TextEditor::backgroundColourId, 0xffe3e3e3 },
+            { TextEditor::textColourId, editorText },
+            { TextEditor::highlightColourId, 0x20000000 },
+            { TextEditor::highlightedTextColourId, 0xff111111 },
+            { TextEditor::shadowColourId, 0x50000000 },
+            { CaretComponent::caretColourId, 0xff111111 },
+            { Label::textColourId, labelText },
+            { ScrollBar::thumbColourId, 0xaa222222 },
+            { PopupMenu::backgroundColourId, 0xff383838 },
+            { PopupMenu::highlightedTextColourId, 0xffffffff },
+            { Slider::thumbColourId, 0xffffffff },
+            { Slider::trackColourId, 0x7fffffff },
+            { Slider::rotarySliderOutlineColourId, 0x66000000 },
+            { Slider::textBoxHighlightColourId, 0x20000000 },
+            { AlertWindow::textColourId, 0xff000000 },
+            { AlertWindow::outlineColourId, 0xff666666 },
+            { DirectoryContentsDisplayComponent::highlightColourId, 0x20000000 },
+        },
+        darkMenuRows(),
+        clearOutlineRows(),
+        commonRows (0x20000000),
+    });
 
     if (withEditorWidgetRows)
-    {
         StandardColourTable::apply (lf, rows);
-        return;
-    }
-
-    // The short table leaves out rows 78 to 96 (lasso, keyboard, code editor,
-    // colour selector and key-mapping ids), which keep the base look's colours.
-    const auto& ids = StandardColourTable::ids();
-    for (int row = 0; row < StandardColourTable::numRows; ++row)
-    {
-        if (row >= 77 && row <= 95)
-            continue;
-        const int id = ids[static_cast<size_t> (row)];
-        auto colour = StandardColourTable::v2Colour (id);
-        for (const auto& [ownId, argb] : rows)
-            if (ownId == id)
-                colour = Colour (static_cast<juce::uint32> (argb));
-        lf.setColour (id, colour);
-    }
-}
-
-// Runs `draw` composited at `opacity`: a colour set while drawing would
-// replace an opacity set on the context, so a disabled widget is drawn as a
-// whole into a transparency layer.
-template <typename Fn>
-void withOpacity (juce::Graphics& g, float opacity, Fn&& draw)
-{
-    if (opacity >= 1.0f)
-    {
-        draw();
-        return;
-    }
-    g.beginTransparencyLayer (opacity);
-    draw();
-    g.endTransparencyLayer();
+    else
+        // The short table leaves out rows 78 to 96 (lasso, keyboard, code
+        // editor, colour selector and key-mapping ids), which keep the base
+        // look's colours.
+        StandardColourTable::applyExcept (lf, rows, 77, 95);
 }
 
 // The dialog label's text: at (0, 0, width, height) with as many lines as fit
@@ -176,23 +124,8 @@ LookAndFeelOverlaySymbol::~LookAndFeelOverlaySymbol() = default;
 
 void LookAndFeelOverlaySymbol::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    // As the base look's button text, in the icon font: a white copy one pixel
-    // lower, then the glyph in the on/off colour.
-    g.setFont (iconFont (14.0f * scale));
-
-    const int yIndent = std::min (4, button.proportionOfHeight (0.3f));
-    const int top = trunc (1.5f * scale) + yIndent;
-    const int w = std::max (0, button.getWidth() - 2);
-    const int h = std::max (0, button.getHeight() - 2 * yIndent);
-    const auto& text = button.getButtonText();
-
-    g.setColour (juce::Colours::white);
-    g.drawFittedText (text, 1, top, w, h, juce::Justification::centred, 2, 0.0f);
-
-    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
-                                                            : juce::TextButton::textColourOffId)
-                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
-    g.drawFittedText (text, 1, top - 1, w, h, juce::Justification::centred, 2, 0.0f);
+    // As the base look's button text, in the icon font.
+    drawLiftedButtonText (g, button, iconFont (14.0f * scale), scale);
 }
 
 void LookAndFeelOverlaySymbol::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)
@@ -202,11 +135,9 @@ void LookAndFeelOverlaySymbol::drawToggleButton (juce::Graphics& g, juce::Toggle
         // Arrows and the caret have large glyphs in the icon font.
         const auto& text = button.getButtonText();
         g.setFont (iconFont ((OverlayVariantGeometry::isSmallToggleSymbol (text) ? 10.0f : 11.0f) * scale));
-        g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
-                                                                : juce::TextButton::textColourOffId)
-                         .withMultipliedAlpha (enabled ? 1.0f : 0.5f));
+        g.setColour (buttonTextColour (button));
 
-        const int yIndent = std::min (4, button.proportionOfHeight (0.3f));
+        const int yIndent = buttonTextIndent (button);
         g.drawFittedText (text, 1, yIndent, std::max (0, button.getWidth() - 2),
                           std::max (0, button.getHeight() - 2 * yIndent), juce::Justification::centred, 2, 0.0f);
     });
@@ -242,8 +173,7 @@ void LfTextEditor::drawLabel (juce::Graphics& g, juce::Label& label)
     g.fillAll (label.findColour (juce::Label::backgroundColourId));
     if (isInvisibleTextLabel (label))
         return;
-    drawFramedLabel (g, label, getLabelFont (label),
-                     label.findColour (juce::Label::textColourId).withMultipliedAlpha (label.isEnabled() ? 1.0f : 0.5f));
+    drawFramedLabel (g, label, getLabelFont (label), labelTextColour (label));
 }
 
 //==============================================================================

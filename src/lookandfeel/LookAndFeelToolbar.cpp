@@ -1,90 +1,55 @@
 #include "lookandfeel/LookAndFeelToolbar.h"
 
-#include "lookandfeel/FontManager.h"
 #include "lookandfeel/LookAndFeelContextMenu.h"
+#include "lookandfeel/LookAndFeelShared.h"
 
 #include <algorithm>
 
 using namespace juce;
+using namespace lnf_shared;
 
 namespace
 {
-// Truncation toward zero, as every n·s size that must be whole pixels uses it.
-int scaled (float n, float s)
-{
-    return static_cast<int> (n * s);
-}
-
-int textIndent (const Component& c)
-{
-    return std::min (c.proportionOfHeight (0.3f), 4);
-}
-
-float enabledAlpha (const Component& c)
-{
-    return c.isEnabled() ? 1.0f : 0.5f;
-}
-
 // A button's text with a dark shadow one pixel down and right of it.
 void drawShadowedButtonText (Graphics& g, Button& button, Colour shadow, Colour colour)
 {
     const int w = button.getWidth();
     const int h = button.getHeight();
-    const int yIndent = textIndent (button);
+    const int yIndent = buttonTextIndent (button);
 
     g.setColour (shadow);
     g.drawFittedText (button.getButtonText(), 2, yIndent + 1, w - 2, h - 2 * yIndent, Justification::centred, 2);
     g.setColour (colour);
     g.drawFittedText (button.getButtonText(), 1, yIndent, w - 2, h - 2 * yIndent, Justification::centred, 2);
 }
-
-Colour buttonTextColour (Button& button)
-{
-    return button.findColour (button.getToggleState() ? TextButton::textColourOnId : TextButton::textColourOffId)
-        .withMultipliedAlpha (enabledAlpha (button));
-}
 } // namespace
 
 LookAndFeelToolbar::LookAndFeelToolbar()
 {
-    StandardColourTable::apply (*this, {
-                                           { TextButton::buttonColourId, 0xff666666 },
-                                           { TextButton::buttonOnColourId, 0xffffffff },
-                                           { TextButton::textColourOnId, 0xffffffff },
-                                           { TextButton::textColourOffId, 0xffffffff },
-                                           { ToggleButton::textColourId, 0xffffffff },
-                                           { TextEditor::highlightColourId, 0xff000000 },
-                                           { TextEditor::highlightedTextColourId, 0xffffffff },
-                                           { TextEditor::focusedOutlineColourId, 0xff666666 },
-                                           { Label::textColourId, 0xffffffff },
-                                           { PopupMenu::backgroundColourId, 0xff323232 },
-                                           { PopupMenu::textColourId, 0xffffffff },
-                                           { PopupMenu::headerTextColourId, 0x66ffffff },
-                                           { PopupMenu::highlightedBackgroundColourId, 0x99222222 },
-                                           { ComboBox::outlineColourId, 0x99808080 },
-                                           { ComboBox::textColourId, 0xffffffff },
-                                           { ComboBox::backgroundColourId, 0xff000000 },
-                                           { TextPropertyComponent::outlineColourId, 0x99808080 },
-                                           { ListBox::outlineColourId, 0x99808080 },
-                                           { Slider::thumbColourId, 0xff666666 },
-                                           { Slider::textBoxHighlightColourId, 0xff000000 },
-                                           { Slider::textBoxOutlineColourId, 0x99808080 },
-                                           { TooltipWindow::backgroundColourId, 0xffffffff },
-                                           { Toolbar::separatorColourId, 0x20000000 },
-                                           { DirectoryContentsDisplayComponent::highlightColourId, 0xff000000 },
-                                           { Label::textWhenEditingColourId, 0xff000000 },
-                                           { 0x1005006, 0xffd3d3d3 }, // MidiKeyboardComponent::shadowColourId
-                                           { 0x1005007, 0xff000000 }, // an id without a JUCE name
-                                           { 0x1004502, 0xff000000 }, // CodeEditorComponent::highlightColourId
-                                           { 0x1007001, 0xffffffff }, // ColourSelector::labelTextColourId
-                                       });
+    StandardColourTable::apply (*this, joinRows ({
+                                           {
+                                               { TextButton::buttonColourId, 0xff666666 },
+                                               { TextButton::buttonOnColourId, 0xffffffff },
+                                               { TextButton::textColourOnId, 0xffffffff },
+                                               { TextButton::textColourOffId, 0xffffffff },
+                                               { ToggleButton::textColourId, 0xffffffff },
+                                               { TextEditor::focusedOutlineColourId, 0xff666666 },
+                                               { Label::textColourId, 0xffffffff },
+                                               { PopupMenu::backgroundColourId, 0xff323232 },
+                                               { Slider::thumbColourId, 0xff666666 },
+                                               { Toolbar::separatorColourId, 0x20000000 },
+                                           },
+                                           darkMenuRows(),
+                                           blackSelectionGreyOutlineRows(),
+                                           commonRows (0xff000000),
+                                       }));
 }
 
 LookAndFeelToolbar::~LookAndFeelToolbar() = default;
 
 Font LookAndFeelToolbar::getTextButtonFont (TextButton&)
 {
-    return FontManager::getRegularFont (14.0f, false);
+    return regular (14.0f);
 }
 
 Typeface::Ptr LookAndFeelToolbar::getTypefaceForFont (const Font&)
@@ -212,7 +177,7 @@ void LookAndFeelToolbar::drawTextEditorOutline (Graphics& g, int width, int heig
 //==============================================================================
 Font LookAndFeelToolbar::getPopupMenuFont()
 {
-    return FontManager::getRegularFont (14.0f * scale, false);
+    return regular (14.0f * scale);
 }
 
 void LookAndFeelToolbar::drawPopupMenuBackground (Graphics& g, int width, int height)
@@ -248,7 +213,7 @@ void LookAndFeelToolbar::drawPopupMenuItem (Graphics& g, const Rectangle<int>& a
 
 void LookAndFeelToolbar::drawPopupMenuSectionHeader (Graphics& g, const Rectangle<int>& area, const String& name)
 {
-    g.setFont (FontManager::getBoldFont (14.0f * scale, false));
+    g.setFont (bold (14.0f * scale));
     g.setColour (Colour (0xffdddddd));
     g.drawFittedText (name, area.getX() + scaled (4.0f, scale), area.getY(), area.getWidth() - scaled (8.0f, scale),
                       static_cast<int> (static_cast<float> (area.getHeight()) * 0.75f), Justification::bottomLeft, 1);
@@ -270,7 +235,7 @@ void LookAndFeelToolbar::getIdealPopupMenuItemSize (const String& text, bool isS
     }
 
     // Preset names keep their size whatever item height the menu asks for.
-    const auto font = FontManager::getRegularFont (14.0f * scale, false);
+    const auto font = regular (14.0f * scale);
     idealHeight = roundToInt (1.5f * font.getHeight());
     idealWidth = font.getStringWidth (text) + 2 * idealHeight;
 }
@@ -287,7 +252,7 @@ void LookAndFeelToolbar::drawComboBox (Graphics& g, int width, int height, bool,
 
 Font LookAndFeelToolbar::getComboBoxFont (ComboBox&)
 {
-    return FontManager::getRegularFont (14.0f * scale, false);
+    return regular (14.0f * scale);
 }
 
 Label* LookAndFeelToolbar::createComboBoxTextBox (ComboBox&)
@@ -331,7 +296,7 @@ void LookAndFeelToolbar::drawLabel (Graphics& g, Label& label)
 
 Font LookAndFeelToolbar::getLabelFont (Label&)
 {
-    return FontManager::getRegularFont (14.0f * scale, false);
+    return regular (14.0f * scale);
 }
 
 //==============================================================================
@@ -339,7 +304,7 @@ TextLayout LookAndFeelToolbar::layoutTooltipText (const String& text, const Colo
 {
     AttributedString attributed;
     attributed.setJustification (Justification::centred);
-    attributed.append (text, FontManager::getRegularFont (13.0f * scale, false), colour);
+    attributed.append (text, regular (13.0f * scale), colour);
 
     TextLayout layout;
     layout.createLayoutWithBalancedLineLengths (attributed, static_cast<float> (scaled (360.5f, scale)));
@@ -463,7 +428,7 @@ void drawStateSwitch (LookAndFeelToolbar& lf, Graphics& g, ToggleButton& button,
     const auto bright = Colours::white.withMultipliedAlpha (e);
     const auto dim = Colours::white.withAlpha (0.5f).withMultipliedAlpha (e);
     const int d = scaled (5.5f, lf.scale);
-    const int yIndent = textIndent (button);
+    const int yIndent = buttonTextIndent (button);
 
     auto letter = [&] (const char* text, int offset, Colour colour) {
         g.setColour (Colour (0x55000000));

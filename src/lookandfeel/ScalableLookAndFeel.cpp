@@ -67,8 +67,22 @@ juce::Colour v2Colour (int id)
 
 void apply (juce::LookAndFeel& lf, std::initializer_list<std::pair<int, std::uint32_t>> ownRows)
 {
-    for (const int id : ids())
+    StandardColourTable::apply (lf, std::vector<std::pair<int, std::uint32_t>> (ownRows));
+}
+
+void apply (juce::LookAndFeel& lf, const std::vector<std::pair<int, std::uint32_t>>& ownRows)
+{
+    applyExcept (lf, ownRows, -1, -1);
+}
+
+void applyExcept (juce::LookAndFeel& lf, const std::vector<std::pair<int, std::uint32_t>>& ownRows, int firstSkipped,
+                  int lastSkipped)
+{
+    for (int row = 0; row < numRows; ++row)
     {
+        if (row >= firstSkipped && row <= lastSkipped)
+            continue;
+        const int id = ids()[static_cast<size_t> (row)];
         juce::Colour colour = v2Colour (id);
         for (const auto& [ownId, argb] : ownRows)
             if (ownId == id)

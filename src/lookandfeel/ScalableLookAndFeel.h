@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace juce
 {
@@ -48,4 +49,10 @@ juce::Colour v2Colour (int id);
 // Applies the whole table to lf in row order: the listed (id, ARGB) rows
 // replace V2's colour of their id.
 void apply (juce::LookAndFeel& lf, std::initializer_list<std::pair<int, std::uint32_t>> ownRows);
+void apply (juce::LookAndFeel& lf, const std::vector<std::pair<int, std::uint32_t>>& ownRows);
+
+// As apply, but the rows firstSkipped..lastSkipped (0-based, inclusive) are
+// not set, so they keep the colours lf has.
+void applyExcept (juce::LookAndFeel& lf, const std::vector<std::pair<int, std::uint32_t>>& ownRows, int firstSkipped,
+                  int lastSkipped);
 } // namespace StandardColourTable

@@ -15,27 +15,8 @@ using lnf_test::scales;
 
 namespace
 {
-int trunc (float v)
-{
-    return static_cast<int> (v);
-}
-
-// The bounding box of the pixels of `area` for which `inked` holds, or empty.
-Rectangle<int> boundsWhere (const Image& image, const std::function<bool (Colour)>& inked, Rectangle<int> area = {})
-{
-    area = area.isEmpty() ? image.getBounds() : area.getIntersection (image.getBounds());
-    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (inked (image.getPixelAt (x, y)))
-            {
-                left = std::min (left, x);
-                top = std::min (top, y);
-                right = std::max (right, x);
-                bottom = std::max (bottom, y);
-            }
-    return right < 0 ? Rectangle<int>() : Rectangle<int> (left, top, right - left + 1, bottom - top + 1);
-}
+using lnf_test::boundsWhere;
+using lnf_test::trunc;
 
 bool dark (Colour c)
 {

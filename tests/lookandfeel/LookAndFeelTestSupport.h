@@ -17,6 +17,9 @@ namespace lnf_test
 // The UI scales the editor offers.
 inline constexpr float scales[] = { 1.0f, 1.25f, 1.5f, 2.0f };
 
+// Truncation toward zero, as the looks compute whole-pixel sizes.
+inline int trunc (float v) { return static_cast<int> (v); }
+
 // A fresh ARGB image of w x h, filled with `background`, painted by `paint`.
 inline juce::Image render (int w, int h, const std::function<void (juce::Graphics&)>& paint,
                            juce::Colour background = juce::Colours::transparentBlack)
@@ -72,6 +75,25 @@ inline juce::Rectangle<int> inkBounds (const juce::Image& image, juce::Colour ba
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
             if (! pixelNear (image, x, y, background, tolerance))
+            {
+                left = std::min (left, x);
+                top = std::min (top, y);
+                right = std::max (right, x);
+                bottom = std::max (bottom, y);
+            }
+    return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int> (left, top, right - left + 1, bottom - top + 1);
+}
+
+// The bounding box of the pixels of `area` (the whole image when empty) for
+// which `match` holds, or empty.
+inline juce::Rectangle<int> boundsWhere (const juce::Image& image, const std::function<bool (juce::Colour)>& match,
+                                         juce::Rectangle<int> area = {})
+{
+    area = area.isEmpty() ? image.getBounds() : area.getIntersection (image.getBounds());
+    int left = area.getRight(), top = area.getBottom(), right = -1, bottom = -1;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (match (image.getPixelAt (x, y)))
             {
                 left = std::min (left, x);
                 top = std::min (top, y);

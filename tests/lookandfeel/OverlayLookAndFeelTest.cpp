@@ -14,7 +14,8 @@ using lnf_test::scales;
 
 namespace
 {
-int trunc (float v) { return static_cast<int> (v); }
+using lnf_test::boundsWhere;
+using lnf_test::trunc;
 
 const juce::Colour grey (0xff808080);
 
@@ -23,25 +24,6 @@ class OverlayLookAndFeel : public lnf_test::LookAndFeelTest
 protected:
     LookAndFeelOverlay lf;
 };
-
-// The bounds of the pixels for which `match` holds, or empty.
-template <typename Pred>
-juce::Rectangle<int> boundsWhere (const juce::Image& image, Pred match, juce::Rectangle<int> area = {})
-{
-    if (area.isEmpty())
-        area = image.getBounds();
-    int left = area.getRight(), top = area.getBottom(), right = -1, bottom = -1;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (match (image.getPixelAt (x, y)))
-            {
-                left = std::min (left, x);
-                top = std::min (top, y);
-                right = std::max (right, x);
-                bottom = std::max (bottom, y);
-            }
-    return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int> (left, top, right - left + 1, bottom - top + 1);
-}
 
 // Runs the message loop until `done` holds or two seconds have passed.
 void runLoopUntil (std::function<bool()> done)

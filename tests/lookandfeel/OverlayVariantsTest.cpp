@@ -18,7 +18,7 @@ namespace
 using juce::Colour;
 using lnf_test::scales;
 
-int trunc (float v) { return static_cast<int> (v); }
+using lnf_test::trunc;
 
 //==============================================================================
 // Drawing that records every glyph: where its origin lies, in which font and
