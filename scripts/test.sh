@@ -14,6 +14,14 @@ configure_and_build "$plain" -DSORVANE_BUILD_TESTS=ON -DSORVANE_BUILD_BENCHMARKS
 configure_and_build "$sanitized" -DSORVANE_BUILD_TESTS=ON -DSORVANE_BUILD_BENCHMARKS=OFF -DSORVANE_SANITIZE=ON \
   -DSORVANE_ARMA_CHECKS=ON
 
+# A sanitizer's leak check can, rarely, leave its helper process spinning after
+# the test itself has passed; leave no test process of these builds behind.
+cleanup() {
+  pkill -f "^$plain/tests/" 2>/dev/null || true
+  pkill -f "^$sanitized/tests/" 2>/dev/null || true
+}
+trap cleanup EXIT
+
 run_tests() {
   # Tests that open windows need a display; give every run a private one.
   xvfb-run -a -s "-screen 0 1600x1200x24" \
