@@ -6,10 +6,12 @@
 // they hold their values before any static initialiser that reads them runs.
 namespace KV
 {
+constexpr std::uint32_t BLACK = 0xff000000;
 constexpr std::uint32_t RED = 0xffbe2f14;
 constexpr std::uint32_t RED_DARK = 0xff731a08;
 constexpr std::uint32_t GREEN = 0xff5a951e;
 constexpr std::uint32_t GREEN_DARK = 0xff32540d;
+constexpr std::uint32_t GREEN_BRIGHT = 0xff99ff32;
 constexpr std::uint32_t BLUE = 0xff4887c6;
 constexpr std::uint32_t BLUE_DARK = 0xff1e3e5c;
 constexpr std::uint32_t PURPLE = 0xffa027c6;
