@@ -23,8 +23,11 @@ cleanup() {
 trap cleanup EXIT
 
 run_tests() {
-  # Tests that open windows need a display; give every run a private one.
-  xvfb-run -a -s "-screen 0 1600x1200x24" \
+  # Tests that open windows need a display; give every run a private one. The
+  # server must not reset whenever its last client leaves: short test processes
+  # come and go all the time, and a connection made during a reset is dropped
+  # (the process then dies of SIGPIPE).
+  xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" \
     ctest --test-dir "$1" --output-on-failure -j "$jobs"
 }
 
