@@ -65,11 +65,6 @@ juce::Colour v2Colour (int id)
     return juce::Colour (it != colours.end() ? it->second : 0u);
 }
 
-void apply (juce::LookAndFeel& lf, std::initializer_list<std::pair<int, std::uint32_t>> ownRows)
-{
-    StandardColourTable::apply (lf, std::vector<std::pair<int, std::uint32_t>> (ownRows));
-}
-
 void apply (juce::LookAndFeel& lf, const std::vector<std::pair<int, std::uint32_t>>& ownRows)
 {
     applyExcept (lf, ownRows, -1, -1);

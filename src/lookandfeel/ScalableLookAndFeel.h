@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -48,7 +47,6 @@ juce::Colour v2Colour (int id);
 
 // Applies the whole table to lf in row order: the listed (id, ARGB) rows
 // replace V2's colour of their id.
-void apply (juce::LookAndFeel& lf, std::initializer_list<std::pair<int, std::uint32_t>> ownRows);
 void apply (juce::LookAndFeel& lf, const std::vector<std::pair<int, std::uint32_t>>& ownRows);
 
 // As apply, but the rows firstSkipped..lastSkipped (0-based, inclusive) are
