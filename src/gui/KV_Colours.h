@@ -21,4 +21,5 @@ const juce::Colour REPLACE4 (0xfffe01fe); // no artwork uses it
 const juce::Colour BG (0xff1f1f1f);         // dark background
 const juce::Colour FFT_LINES (0xff2e2e2e);  // separator lines, popup-menu section headers
 const juce::Colour TEXT_LABEL (0xffbbbabb); // text of labels and popup menus
+const juce::Colour TOOLBAR_OFF = TEXT_LABEL; // glyph of a toolbar button that is off
 } // namespace KV

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+// JUCE's own step of the message loop: one batch of ready messages and events;
+// false when nothing was ready (with returnIfNoPendingMessages), otherwise it
+// waits for the next event.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace test_pump
+{
+// Handles the messages posted so far and those they post in turn, on the
+// calling (message) thread. Stopping runDispatchLoop would end message posting
+// for the rest of the process (JUCE drops every message once a quit was
+// posted), so tests drain the queue directly and may do so any number of times.
+inline void pumpMessages()
+{
+    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
+// Handles messages until done() holds or maxMs of wall time have passed (an
+// upper bound for a message another thread posts, never a timing assertion).
+// Returns done().
+inline bool pumpUntil (const std::function<bool()>& done, int maxMs = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + maxMs;
+    while (! done() && juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    return done();
+}
+} // namespace test_pump
