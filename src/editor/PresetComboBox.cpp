@@ -1,1 +1,95 @@
 #include "editor/PresetComboBox.h"
+
+PresetComboBox::PresetComboBox() : juce::ComboBox ("")
+{
+    setRepaintsOnMouseActivity (false);
+    setPaintingIsUnclipped (true);
+}
+
+PresetComboBox::~PresetComboBox() = default;
+
+void PresetComboBox::mouseDown (const juce::MouseEvent& e)
+{
+    juce::Component::SafePointer<PresetComboBox> self (this);
+    juce::ComboBox::mouseDown (e);
+    if (self == nullptr)
+        return;
+
+    if (e.mods.isRightButtonDown())
+        showPresetMenu();
+}
+
+void PresetComboBox::resized()
+{
+    juce::ComboBox::resized();
+    menuLookAndFeel.scale = scale;
+}
+
+void PresetComboBox::setScale (float s)
+{
+    if (s == scale)
+        return;
+    scale = s;
+    resized();
+}
+
+juce::PopupMenu PresetComboBox::createPresetMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem (resetToOriginal, "Reset to Original State", resetEnabled);
+    if (! extendedMenu)
+        return menu;
+
+    menu.addSeparator();
+    menu.addItem (saveAsNewUserPreset, "Save As New Global User Preset...");
+    menu.addItem (overwriteUserPreset, "Overwrite/Rename Selected User Preset...");
+    menu.addItem (deleteUserPreset, "Delete Selected User Preset", deleteEnabled);
+    menu.addSeparator();
+    menu.addItem (saveAsDefault, "Save As Default State");
+    menu.addItem (revertDefault, "Revert Default State To Factory Setting", revertEnabled);
+    menu.addSeparator();
+    menu.addItem (copyState, "Copy State (Ctrl+C)");
+    menu.addItem (pasteState, "Paste State (Ctrl+V)");
+    menu.addItem (shareState, "Share State...");
+    return menu;
+}
+
+void PresetComboBox::showPresetMenu()
+{
+    if (! isEnabled())
+        return;
+
+    auto menu = createPresetMenu();
+    menu.setLookAndFeel (&menuLookAndFeel);
+
+    // The menu outlives this call: both the box and the parent it reports to
+    // are held weakly, so a choice made after the editor closed goes nowhere.
+    juce::Component::SafePointer<PresetComboBox> self (this);
+    juce::Component::SafePointer<juce::Component> parent (getParentComponent());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                        [self, parent] (int result)
+                        {
+                            if (self == nullptr || self->onMenuResult == nullptr)
+                                return;
+                            self->onMenuResult (result, parent.getComponent());
+                        });
+}
+
+//==============================================================================
+
+BetterTextEditor::BetterTextEditor (const juce::String& name) : juce::TextEditor (name, 0)
+{
+    setRepaintsOnMouseActivity (false);
+}
+
+void BetterTextEditor::focusGained (FocusChangeType cause)
+{
+    // Deliberately the focus-lost handling: the field must not select its
+    // text or restart its caret handling when it is focused.
+    juce::TextEditor::focusLost (cause);
+}
+
+void BetterTextEditor::focusLost (FocusChangeType cause)
+{
+    juce::TextEditor::focusLost (cause);
+}

@@ -1,0 +1,1 @@
+#include "gui/KV_Slider.h"
