@@ -1,0 +1,1 @@
+#include "panel/KV_Sorvane_Main_Component.h"
