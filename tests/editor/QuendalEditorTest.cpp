@@ -166,8 +166,14 @@ class TestEditor : public QuendalEditor
 public:
     explicit TestEditor (QuendalAudioProcessor* p) : QuendalEditor (p) { forceScale(); }
 
+    // While set, ticks from the editor's own thread are dropped, so a test
+    // that runs the poll itself starts from tick 0 however slow the build is.
+    static inline bool ignoreThreadTicks = false;
+
     void timerCallback() override
     {
+        if (ignoreThreadTicks && ! polling)
+            return;
         ++ticks;
         ++pollsEverRun;
         if (onPoll != nullptr)
@@ -184,9 +190,12 @@ public:
 
     void poll (int times = 1)
     {
+        const juce::ScopedValueSetter<bool> manual (polling, true);
         for (int i = 0; i < times; ++i)
             timerCallback();
     }
+
+    bool polling = false;
 
     int ticks = 0;
 };
@@ -222,6 +231,7 @@ protected:
     // An editor whose poll only the test runs.
     TestEditor& openStill()
     {
+        const juce::ScopedValueSetter<bool> hold (TestEditor::ignoreThreadTicks, true);
         auto& e = open();
         e.timerThread.stopThread (5000);
         test_pump::pumpMessages();
@@ -623,11 +633,13 @@ TEST_F (EditorBase, TicksComeFromTheThreadAtTheConfiguredPeriod)
     auto& e = open();
     EXPECT_EQ (e.timerThread.periodMs, 40u);
 
+    // Ticks that arrived while the editor was being built are not counted.
+    const int ticksBefore = e.ticks;
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (test_pump::pumpUntil ([&] { return e.ticks >= 5; }, 20000));
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return e.ticks >= ticksBefore + 5; }, 20000));
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
     // One tick per period at most: a generous upper bound only.
-    EXPECT_LE (e.ticks, static_cast<int> (elapsed / 40.0) + 2);
+    EXPECT_LE (e.ticks - ticksBefore, static_cast<int> (elapsed / 40.0) + 2);
     EXPECT_EQ (e.pendingTicks.load(), 0);
 
     e.resetTimer (0);

@@ -34,6 +34,29 @@ void internWindowManagerAtoms()
                               "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
         intern (display, name, 0);
     sync (display, 0);
+
+    // JUCE installs its forgiving X error handler only in a standalone
+    // application; inside a host (and in these tests) Xlib's default handler
+    // would end the process on any late error, such as a query about a window
+    // that was destroyed a moment before. Hosts install a handler of their own;
+    // so do the tests. The error is reported, and a test that depends on the
+    // failed request still fails on what it checks.
+    using Handler = int (*) (void*, void*);
+    auto setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler"));
+    if (setHandler != nullptr)
+        setHandler ([] (void*, void* event) -> int {
+            struct Event // the leading fields of XErrorEvent
+            {
+                int type;
+                void* display;
+                unsigned long resourceid, serial;
+                unsigned char error_code, request_code, minor_code;
+            };
+            const auto* e = static_cast<const Event*> (event);
+            std::fprintf (stderr, "X error %d (request %d) on resource 0x%lx: ignored\n", e->error_code,
+                          e->request_code, e->resourceid);
+            return 0;
+        });
 }
 } // namespace
 

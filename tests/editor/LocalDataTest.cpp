@@ -1,0 +1,977 @@
+#include "editor/LocalDataCore.h"
+#include "editor/LocalDataManager.h"
+
+#include "params/DadoParamManager.h"
+#include "params/ParamList.h"
+#include "params/ParamManager.h"
+#include "support/MessagePump.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+using LocalData::Status;
+
+const char* const validConf = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quendal><sliderMode>linear</sliderMode></Quendal>\n";
+
+bool isLink (const juce::File& f)
+{
+    struct stat st {};
+    return ::lstat (f.getFullPathName().toRawUTF8(), &st) == 0 && S_ISLNK (st.st_mode);
+}
+
+bool present (const juce::File& f)
+{
+    struct stat st {};
+    return ::lstat (f.getFullPathName().toRawUTF8(), &st) == 0;
+}
+
+// Every file under a folder by relative path: regular files by content, links
+// by their target. Links are not followed.
+using Snapshot = std::map<std::string, std::string>;
+
+void collect (const juce::File& folder, const juce::String& prefix, Snapshot& out)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto f = entry.getFile();
+        const auto name = prefix + f.getFileName();
+        if (isLink (f))
+            out[name.toStdString()] = "-> " + f.getNativeLinkedTarget().toStdString();
+        else if (f.isDirectory())
+            collect (f, name + "/", out);
+        else
+        {
+            juce::MemoryBlock data;
+            f.loadFileAsData (data);
+            out[name.toStdString()] = std::string (static_cast<const char*> (data.getData()), data.getSize());
+        }
+    }
+}
+
+Snapshot snapshot (const juce::File& folder)
+{
+    Snapshot s;
+    if (folder.isDirectory())
+        collect (folder, {}, s);
+    return s;
+}
+
+void write (const juce::File& f, const std::string& bytes)
+{
+    ASSERT_TRUE (f.getParentDirectory().createDirectory());
+    juce::FileOutputStream out (f);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (out.setPosition (0) && out.truncate().wasOk());
+    ASSERT_TRUE (out.write (bytes.data(), bytes.size()));
+    out.flush();
+    ASSERT_TRUE (out.getStatus().wasOk());
+}
+
+std::string allByteValues (size_t length)
+{
+    std::string s (length, '\0');
+    for (size_t i = 0; i < length; ++i)
+        s[i] = static_cast<char> ((i * 7 + i / 256) & 0xff);
+    return s;
+}
+
+// The entry names of a package.
+std::vector<std::string> entryNames (const juce::File& package)
+{
+    juce::ZipFile zip (package);
+    std::vector<std::string> names;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        names.push_back (zip.getEntry (i)->filename.toStdString());
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
+//==============================================================================
+// Packages built byte by byte, for what JUCE's writer will not produce.
+
+std::uint32_t crc32 (const std::string& data)
+{
+    std::uint32_t crc = 0xffffffffu;
+    for (unsigned char c : data)
+    {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+struct RawEntry
+{
+    std::string name;
+    std::string data;
+    std::uint32_t externalAttributes = 0;
+    std::int64_t declaredSize = -1; // -1: the data's size
+};
+
+std::string rawZip (const std::vector<RawEntry>& entries)
+{
+    std::string out, central;
+    auto put16 = [] (std::string& s, unsigned v) { s.push_back ((char) (v & 0xff)), s.push_back ((char) ((v >> 8) & 0xff)); };
+    auto put32 = [&] (std::string& s, std::uint32_t v) { put16 (s, v & 0xffff), put16 (s, v >> 16); };
+    const unsigned date = 1u | (1u << 5) | ((2021u - 1980u) << 9);
+    for (const auto& e : entries)
+    {
+        const auto offset = (std::uint32_t) out.size();
+        const auto size = (std::uint32_t) e.data.size();
+        const auto declared = e.declaredSize < 0 ? size : (std::uint32_t) e.declaredSize;
+        put32 (out, 0x04034b50), put16 (out, 10), put16 (out, 0x800), put16 (out, 0), put16 (out, 0), put16 (out, date);
+        put32 (out, crc32 (e.data)), put32 (out, size), put32 (out, declared);
+        put16 (out, (unsigned) e.name.size()), put16 (out, 0);
+        out += e.name + e.data;
+
+        put32 (central, 0x02014b50), put16 (central, (3u << 8) | 20u), put16 (central, 10), put16 (central, 0x800);
+        put16 (central, 0), put16 (central, 0), put16 (central, date);
+        put32 (central, crc32 (e.data)), put32 (central, size), put32 (central, declared);
+        put16 (central, (unsigned) e.name.size()), put16 (central, 0), put16 (central, 0), put16 (central, 0), put16 (central, 0);
+        put32 (central, e.externalAttributes), put32 (central, offset);
+        central += e.name;
+    }
+    const auto centralStart = (std::uint32_t) out.size();
+    out += central;
+    put32 (out, 0x06054b50), put16 (out, 0), put16 (out, 0);
+    put16 (out, (unsigned) entries.size()), put16 (out, (unsigned) entries.size());
+    put32 (out, (std::uint32_t) central.size()), put32 (out, centralStart), put16 (out, 0);
+    return out;
+}
+
+// A package through JUCE's writer: (name, content) entries, and real files
+// (links stay links) under a name of their own.
+struct Built
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<std::pair<juce::File, std::string>> files;
+};
+
+std::string builtZip (const Built& b)
+{
+    juce::ZipFile::Builder builder;
+    std::vector<std::unique_ptr<juce::MemoryBlock>> blocks;
+    for (const auto& [name, content] : b.entries)
+    {
+        blocks.push_back (std::make_unique<juce::MemoryBlock> (content.data(), content.size()));
+        builder.addEntry (new juce::MemoryInputStream (*blocks.back(), false), 0, juce::String::fromUTF8 (name.c_str()),
+                          juce::Time::getCurrentTime());
+    }
+    for (const auto& [file, name] : b.files)
+        builder.addFile (file, 0, name);
+    juce::MemoryOutputStream out;
+    builder.writeToStream (out, nullptr);
+    return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
+}
+
+//==============================================================================
+
+// A test's own folders inside the test home: the maker folder "Quendal" with
+// its siblings, and a folder outside it.
+class LocalDataTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        base = juce::File (TestHome::path()).getChildFile ("localdata").getChildFile (juce::String (info->test_suite_name()) + "-" + info->name());
+        base.deleteRecursively();
+        ASSERT_TRUE (base.createDirectory());
+        live = base.getChildFile ("Quendal");
+        outside = base.getChildFile ("outside");
+        ASSERT_TRUE (outside.createDirectory());
+        env.folders = { live };
+    }
+
+    void TearDown() override { base.deleteRecursively(); }
+
+    // A maker folder with nested, binary, empty, hidden and non-ASCII files.
+    void makeLocalData (const std::string& flavour = "first")
+    {
+        write (live.getChildFile ("global.conf"), validConf);
+        write (live.getChildFile ("Sorvane.conf"), "<Quendal><preset name=\"" + flavour + "\"/></Quendal>\n");
+        write (live.getChildFile ("presets/Sub Folder/\xc3\xbc" "ber " + flavour + ".preset"), allByteValues (70000));
+        write (live.getChildFile ("empty.txt"), "");
+        write (live.getChildFile (".hidden"), flavour);
+    }
+
+    juce::File package (const std::string& bytes, const juce::String& name = "package.zip")
+    {
+        const auto f = outside.getChildFile (name);
+        write (f, bytes);
+        return f;
+    }
+
+    juce::File exportPackage (const juce::String& name = "package.zip")
+    {
+        const auto target = outside.getChildFile (name);
+        const auto outcome = LocalData::exportFolder (target, env);
+        EXPECT_EQ (outcome.status, Status::done) << outcome.message;
+        return target;
+    }
+
+    // The siblings an interrupted or finished import might leave.
+    std::vector<std::string> leftovers() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : juce::RangedDirectoryIterator (base, false, "Quendal.*", juce::File::findFilesAndDirectories))
+            if (entry.getFile().getFileName() != "Quendal.old")
+                names.push_back (entry.getFile().getFileName().toStdString());
+        return names;
+    }
+
+    juce::File base, live, outside;
+    LocalData::Environment env;
+};
+
+// Recorded prompts: the chooser answers from a list, questions from another.
+struct FakePrompts
+{
+    std::vector<LocalData::ChooserRequest> requests;
+    std::vector<LocalData::Question> questions;
+    std::vector<LocalData::Outcome> told;
+    juce::File chosen;
+    std::vector<bool> answers;
+
+    LocalData::Prompts make()
+    {
+        LocalData::Prompts p;
+        p.chooseFile = [this] (const LocalData::ChooserRequest& r, std::function<void (const juce::File&)> done) {
+            requests.push_back (r);
+            done (chosen);
+        };
+        p.ask = [this] (const LocalData::Question& q, std::function<void (bool)> answer) {
+            questions.push_back (q);
+            const bool yes = questions.size() <= answers.size() && answers[questions.size() - 1];
+            answer (yes);
+        };
+        p.tell = [this] (const LocalData::Outcome& o) { told.push_back (o); };
+        return p;
+    }
+};
+} // namespace
+
+//==============================================================================
+// Export and import.
+
+TEST_F (LocalDataTest, RoundTripRestoresEveryFileByteForByte)
+{
+    makeLocalData ("first");
+    ASSERT_TRUE (juce::File (live.getChildFile ("empty folder")).createDirectory());
+    const auto original = snapshot (live);
+
+    // The chosen name is used as it is, and nothing else is left beside it.
+    const auto target = exportPackage ("my local data");
+    EXPECT_TRUE (target.existsAsFile());
+    EXPECT_EQ (outside.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    EXPECT_EQ (entryNames (target), (std::vector<std::string> { ".hidden", "Sorvane.conf", "empty.txt", "global.conf",
+                                                                 "presets/Sub Folder/\xc3\xbc" "ber first.preset" }));
+
+    // Change the folder, then bring the package back.
+    live.deleteRecursively();
+    makeLocalData ("second");
+    write (live.getChildFile ("extra.txt"), "only in the second");
+    const auto changed = snapshot (live);
+    ASSERT_NE (changed, original);
+
+    auto outcome = LocalData::importPackage (target, env);
+    ASSERT_EQ (outcome.status, Status::done) << outcome.message;
+    auto restored = original;
+    restored.erase ("empty folder"); // folders without files have no entry
+    EXPECT_EQ (snapshot (live), restored);
+    EXPECT_EQ (snapshot (env.folders.backup()), changed);
+    EXPECT_TRUE (outcome.message.contains (env.folders.backup().getFullPathName())) << outcome.message;
+    EXPECT_TRUE (leftovers().empty());
+
+    // A second import keeps the folder as it was just before it.
+    outcome = LocalData::importPackage (target, env);
+    ASSERT_EQ (outcome.status, Status::done) << outcome.message;
+    EXPECT_EQ (snapshot (live), restored);
+    EXPECT_EQ (snapshot (env.folders.backup()), restored);
+    EXPECT_TRUE (leftovers().empty());
+}
+
+TEST_F (LocalDataTest, ImportIntoMachineWithoutLocalDataCreatesFolder)
+{
+    makeLocalData();
+    const auto original = snapshot (live);
+    const auto target = exportPackage();
+    live.deleteRecursively();
+    // A backup without a live folder stays: nothing takes its place.
+    write (env.folders.backup().getChildFile ("global.conf"), validConf);
+    const auto backup = snapshot (env.folders.backup());
+
+    const auto outcome = LocalData::importPackage (target, env);
+    ASSERT_EQ (outcome.status, Status::done) << outcome.message;
+    EXPECT_EQ (snapshot (live), original);
+    EXPECT_EQ (snapshot (env.folders.backup()), backup);
+    EXPECT_FALSE (outcome.message.contains ("kept in"));
+}
+
+TEST_F (LocalDataTest, ExportNeverFollowsLinks)
+{
+    makeLocalData();
+    write (outside.getChildFile ("secret.txt"), "not local data");
+    write (outside.getChildFile ("dir/inner.txt"), "not local data either");
+    ASSERT_TRUE (outside.getChildFile ("secret.txt").createSymbolicLink (live.getChildFile ("secret.txt"), false));
+    ASSERT_TRUE (outside.getChildFile ("dir").createSymbolicLink (live.getChildFile ("presets/dir"), false));
+    ASSERT_TRUE (live.getChildFile ("global.conf").createSymbolicLink (live.getChildFile ("alias.conf"), false));
+
+    const auto target = outside.getChildFile ("package.zip");
+    const auto outcome = LocalData::exportFolder (target, env);
+    ASSERT_EQ (outcome.status, Status::done) << outcome.message;
+    for (const auto& name : entryNames (target))
+        EXPECT_TRUE (name.find ("secret") == std::string::npos && name.find ("dir") == std::string::npos
+                     && name.find ("alias") == std::string::npos)
+            << name;
+    EXPECT_EQ (entryNames (target).size(), 5u);
+    EXPECT_TRUE (outcome.message.contains ("3 links")) << outcome.message;
+}
+
+TEST_F (LocalDataTest, ExportRefusesTargetInsideTheFolder)
+{
+    makeLocalData();
+    ASSERT_TRUE (live.createSymbolicLink (outside.getChildFile ("to-live"), false));
+    const auto before = snapshot (live);
+
+    for (const auto& target : { live.getChildFile ("package.zip"), live.getChildFile ("presets/package.zip"),
+                                outside.getChildFile ("to-live/package.zip"), live })
+    {
+        const auto outcome = LocalData::exportFolder (target, env);
+        EXPECT_EQ (outcome.status, Status::badTarget) << target.getFullPathName();
+        EXPECT_FALSE (outcome.message.isEmpty());
+        EXPECT_EQ (snapshot (live), before) << target.getFullPathName();
+    }
+}
+
+TEST_F (LocalDataTest, ExportNeedsLocalDataThatParses)
+{
+    const auto target = outside.getChildFile ("package.zip");
+    struct Case
+    {
+        const char* label;
+        std::function<void()> prepare;
+    };
+    const std::vector<Case> cases {
+        { "no folder", [] {} },
+        { "no global.conf", [&] { write (live.getChildFile ("Sorvane.conf"), validConf); } },
+        { "global.conf is a folder", [&] { ASSERT_TRUE (live.getChildFile ("global.conf").createDirectory()); } },
+        { "not XML", [&] { write (live.getChildFile ("global.conf"), "sliderMode=1"); } },
+        { "another document", [&] { write (live.getChildFile ("global.conf"), "<Other/>"); } },
+    };
+    for (const auto& c : cases)
+    {
+        live.deleteRecursively();
+        c.prepare();
+        EXPECT_EQ (LocalData::exportFolder (target, env).status, Status::invalidLocalData) << c.label;
+        EXPECT_FALSE (present (target)) << c.label;
+
+        // Started from the button: the failure is told, no chooser opens.
+        FakePrompts fake;
+        LocalData::runExport (env, fake.make());
+        EXPECT_TRUE (fake.requests.empty()) << c.label;
+        ASSERT_EQ (fake.told.size(), 1u) << c.label;
+        EXPECT_EQ (fake.told[0].title, "Can't find local data");
+        EXPECT_EQ (fake.told[0].message, "Error: Invalid local data structure.");
+    }
+}
+
+TEST_F (LocalDataTest, FailedExportLeavesTheTargetAsItWas)
+{
+    makeLocalData();
+    const auto target = outside.getChildFile ("package.zip");
+    struct Case
+    {
+        const char* label;
+        std::function<void (LocalData::FileOps&)> breakIt;
+    };
+    const std::vector<Case> cases {
+        { "cannot create", [] (LocalData::FileOps& ops) { ops.createFile = [] (const juce::File&) { return nullptr; }; } },
+        { "disk full",
+          [] (LocalData::FileOps& ops) {
+              ops.createFile = [] (const juce::File&) { return std::make_unique<juce::FileOutputStream> (juce::File ("/dev/full")); };
+          } },
+        { "cannot replace", [] (LocalData::FileOps& ops) { ops.replaceFile = [] (const juce::File&, const juce::File&) { return false; }; } },
+    };
+    for (const auto& c : cases)
+    {
+        write (target, "the user's older file");
+        auto broken = env;
+        c.breakIt (broken.ops);
+        const auto outcome = LocalData::exportFolder (target, broken);
+        EXPECT_EQ (outcome.status, Status::writeFailed) << c.label;
+        EXPECT_TRUE (outcome.message.contains ("unchanged")) << c.label << ": " << outcome.message;
+        EXPECT_EQ (target.loadFileAsString(), "the user's older file") << c.label;
+        EXPECT_EQ (outside.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1) << c.label;
+    }
+
+    // A target in a folder that does not exist.
+    const auto outcome = LocalData::exportFolder (outside.getChildFile ("missing/package.zip"), env);
+    EXPECT_EQ (outcome.status, Status::writeFailed);
+    EXPECT_TRUE (outcome.message.contains ("Nothing was written")) << outcome.message;
+}
+
+TEST_F (LocalDataTest, HostilePackagesAreRefusedWithTheFolderUntouched)
+{
+    makeLocalData();
+    write (env.folders.backup().getChildFile ("global.conf"), validConf);
+    const auto before = snapshot (live);
+    const auto backupBefore = snapshot (env.folders.backup());
+    write (outside.getChildFile ("target.txt"), "outside");
+    ASSERT_TRUE (outside.getChildFile ("target.txt").createSymbolicLink (base.getChildFile ("link"), false));
+    const auto absolute = base.getChildFile ("absolute").getFullPathName().toStdString();
+    env.limits.maxEntries = 8;
+    env.limits.maxTotalBytes = 4000;
+
+    struct Case
+    {
+        const char* label;
+        std::string bytes;
+        Status expected;
+    };
+    const std::string conf = validConf;
+    const std::vector<Case> cases {
+        { "parent traversal", builtZip ({ { { "global.conf", conf }, { "../escape", "x" } }, {} }), Status::unsafePackage },
+        { "traversal inside a path", builtZip ({ { { "global.conf", conf }, { "presets/../../escape", "x" } }, {} }), Status::unsafePackage },
+        { "absolute path", builtZip ({ { { "global.conf", conf }, { absolute, "x" } }, {} }), Status::unsafePackage },
+        { "backslash", builtZip ({ { { "global.conf", conf }, { "presets\\..\\..\\escape", "x" } }, {} }), Status::unsafePackage },
+        { "dot component", builtZip ({ { { "./global.conf", conf } }, {} }), Status::unsafePackage },
+        { "empty name", rawZip ({ { "global.conf", conf }, { "", "x" } }), Status::unsafePackage },
+        { "symbolic link entry", builtZip ({ { { "global.conf", conf } }, { { base.getChildFile ("link"), "link" } } }), Status::unsafePackage },
+        { "special file entry", rawZip ({ { "global.conf", conf }, { "fifo", "", 0010644u << 16 } }), Status::unsafePackage },
+        { "nested global.conf", builtZip ({ { { "presets/global.conf", conf } }, {} }), Status::invalidPackage },
+        { "no global.conf", builtZip ({ { { "Sorvane.conf", conf } }, {} }), Status::invalidPackage },
+        { "global.conf as a folder", builtZip ({ { { "global.conf/x", conf } }, {} }), Status::invalidPackage },
+        { "global.conf that does not parse", builtZip ({ { { "global.conf", "not a settings file" } }, {} }), Status::invalidPackage },
+        { "not a ZIP file", "just some text, no archive", Status::invalidPackage },
+        { "empty file", "", Status::invalidPackage },
+        { "too many entries",
+          builtZip ({ { { "global.conf", conf }, { "1", "" }, { "2", "" }, { "3", "" }, { "4", "" }, { "5", "" }, { "6", "" },
+                        { "7", "" }, { "8", "" } },
+                      {} }),
+          Status::unsafePackage },
+        { "too much data", builtZip ({ { { "global.conf", conf }, { "big", std::string (5000, 'b') } }, {} }), Status::unsafePackage },
+        { "more data than declared", rawZip ({ { "global.conf", conf }, { "big", std::string (3000, 'b'), 0, 10 } }), Status::unpackFailed },
+        { "duplicate name", builtZip ({ { { "global.conf", conf }, { "global.conf", conf } }, {} }), Status::unsafePackage },
+        { "file and folder of one name", builtZip ({ { { "global.conf", conf }, { "a", "" }, { "a/b", "" } }, {} }), Status::unsafePackage },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto outcome = LocalData::importPackage (package (c.bytes), env);
+        EXPECT_EQ (outcome.status, c.expected) << c.label << ": " << outcome.message;
+        EXPECT_FALSE (outcome.title.isEmpty() || outcome.message.isEmpty()) << c.label;
+        EXPECT_EQ (snapshot (live), before) << c.label;
+        EXPECT_EQ (snapshot (env.folders.backup()), backupBefore) << c.label;
+        EXPECT_TRUE (leftovers().empty()) << c.label;
+        EXPECT_FALSE (present (base.getChildFile ("escape")) || present (base.getChildFile ("absolute"))) << c.label;
+        EXPECT_EQ (outside.getChildFile ("target.txt").loadFileAsString(), "outside") << c.label;
+    }
+
+    // The framework's wording for what is not a package at all.
+    const auto outcome = LocalData::importPackage (package ("no archive"), env);
+    EXPECT_EQ (outcome.title, "Invalid local data package");
+    EXPECT_EQ (outcome.message, env.texts.invalidPackageMessage);
+}
+
+TEST_F (LocalDataTest, StaleTemporaryFolderCannotValidateAnImport)
+{
+    makeLocalData ("live");
+    const auto before = snapshot (live);
+    const auto temp = env.folders.temp();
+
+    // Left by an earlier attempt: a valid settings file and a stray file.
+    write (temp.getChildFile ("global.conf"), validConf);
+    write (temp.getChildFile ("stale.txt"), "left over");
+    EXPECT_EQ (LocalData::importPackage (package (builtZip ({ { { "Sorvane.conf", validConf } }, {} })), env).status,
+               Status::invalidPackage);
+    EXPECT_EQ (snapshot (live), before);
+
+    // A valid package takes nothing from a stale folder.
+    write (temp.getChildFile ("stale.txt"), "left over");
+    ASSERT_EQ (LocalData::importPackage (package (builtZip ({ { { "global.conf", validConf } }, {} })), env).status, Status::done);
+    EXPECT_EQ (snapshot (live), (Snapshot { { "global.conf", validConf } }));
+
+    // A stale folder that cannot be cleared stops the import.
+    live.deleteRecursively();
+    makeLocalData ("live");
+    write (temp.getChildFile ("stale.txt"), "left over");
+    env.ops.removeAll = [temp] (const juce::File& f) { return f != temp && juce::File (f).deleteRecursively(); };
+    const auto outcome = LocalData::importPackage (package (builtZip ({ { { "global.conf", validConf } }, {} })), env);
+    EXPECT_EQ (outcome.status, Status::unpackFailed);
+    EXPECT_EQ (outcome.title, "Opening file failed");
+    EXPECT_EQ (snapshot (live), before);
+}
+
+TEST_F (LocalDataTest, FailureAtEachSwapStepLeavesACompleteFolderAndAWarning)
+{
+    makeLocalData ("old");
+    const auto oldLive = snapshot (live);
+    const auto pkg = exportPackage();
+    live.deleteRecursively();
+
+    struct Case
+    {
+        bool withBackup;
+        int failingRename; // 1-based, among the renames of the exchange
+    };
+    for (const auto& c : { Case { true, 1 }, Case { true, 2 }, Case { true, 3 }, Case { false, 1 }, Case { false, 2 } })
+    {
+        const auto label = ::testing::Message() << "backup " << c.withBackup << ", rename " << c.failingRename;
+        live.deleteRecursively();
+        env.folders.backup().deleteRecursively();
+        makeLocalData ("current");
+        write (live.getChildFile ("only-current.txt"), "current");
+        if (c.withBackup)
+            write (env.folders.backup().getChildFile ("global.conf"), "<Quendal><older/></Quendal>");
+        const auto current = snapshot (live);
+        const auto backup = snapshot (env.folders.backup());
+
+        auto broken = env;
+        int renames = 0;
+        broken.ops.rename = [&renames, c, real = env.ops.rename] (const juce::File& from, const juce::File& to) {
+            return ++renames != c.failingRename && real (from, to);
+        };
+        const auto outcome = LocalData::importPackage (pkg, broken);
+        EXPECT_EQ (outcome.status, Status::swapFailed) << label;
+        EXPECT_EQ (outcome.title, "Import failed") << label;
+        EXPECT_TRUE (outcome.message.contains ("unchanged")) << label << ": " << outcome.message;
+        EXPECT_EQ (snapshot (live), current) << label;
+        EXPECT_EQ (snapshot (env.folders.backup()), backup) << label;
+        EXPECT_TRUE (leftovers().empty()) << label;
+    }
+
+    // The exchange fails and so does moving the live folder back: the data is
+    // complete under the backup name, and the message says where.
+    live.deleteRecursively();
+    env.folders.backup().deleteRecursively();
+    makeLocalData ("current");
+    const auto current = snapshot (live);
+    auto broken = env;
+    int renames = 0;
+    broken.ops.rename = [&renames, real = env.ops.rename] (const juce::File& from, const juce::File& to) {
+        return ++renames < 2 && real (from, to);
+    };
+    auto outcome = LocalData::importPackage (pkg, broken);
+    EXPECT_EQ (outcome.status, Status::swapFailed);
+    EXPECT_FALSE (present (live));
+    EXPECT_EQ (snapshot (env.folders.backup()), current);
+    EXPECT_TRUE (outcome.message.contains (env.folders.backup().getFullPathName())) << outcome.message;
+
+    // The import succeeds but the older backup cannot be removed: said so.
+    ASSERT_TRUE (env.folders.backup().moveFileTo (live));
+    write (env.folders.backup().getChildFile ("global.conf"), validConf);
+    broken = env;
+    broken.ops.removeAll = [real = env.ops.removeAll] (const juce::File& f) {
+        return ! f.getFileName().contains (".previous") && real (f);
+    };
+    outcome = LocalData::importPackage (pkg, broken);
+    EXPECT_EQ (outcome.status, Status::done) << outcome.message;
+    EXPECT_EQ (snapshot (live), oldLive);
+    EXPECT_EQ (snapshot (env.folders.backup()), current);
+    EXPECT_TRUE (outcome.message.contains ("Quendal.old.previous")) << outcome.message;
+}
+
+TEST_F (LocalDataTest, ExchangeHoldsTheConfigurationLocks)
+{
+    makeLocalData();
+    const auto pkg = exportPackage();
+
+    // Another thread cannot take either lock while the folders are renamed.
+    std::vector<bool> othersCouldLock;
+    env.ops.rename = [&, real = env.ops.rename] (const juce::File& from, const juce::File& to) {
+        std::thread other ([&] {
+            bool got = false;
+            for (auto* lock : { &DadoParamManager::config_root_guard, &DadoParamManager::file_guard })
+                if (lock->tryEnter())
+                    got = true, lock->exit();
+            othersCouldLock.push_back (got);
+        });
+        other.join();
+        return real (from, to);
+    };
+    ASSERT_EQ (LocalData::importPackage (pkg, env).status, Status::done);
+    EXPECT_EQ (othersCouldLock, (std::vector<bool> { false, false })); // live folder aside, new folder in place
+}
+
+// Open instances see the imported files: the shared configuration is read
+// again at once, and the global settings file reads as changed even when the
+// package's file carries the same time as the one it replaces.
+TEST_F (LocalDataTest, OpenInstancesRereadTheImportedFiles)
+{
+    env.folders = LocalData::Folders::standard();
+    live = env.folders.live;
+    live.deleteRecursively();
+    env.folders.backup().deleteRecursively();
+
+    GlobalParamList global;
+    global.addSettings();
+    global.commit();
+    global.setConfigFileName ("global.conf");
+    DadoParamManager dado (new ParamManager (1, 1, 0), "Sorvane.conf");
+    ASSERT_TRUE (dado.setConfigValue ("test", "value", "exported"));
+    global[GlobalParamList::sliderMode]->setValueText ("velocity");
+    global.saveConfig();
+
+    const auto conf = live.getChildFile ("global.conf");
+    const juce::Time fixed (2021, 0, 1, 12, 0, 0);
+    ASSERT_TRUE (conf.setLastModificationTime (fixed));
+    const auto pkg = exportPackage();
+
+    // The instance moves on, and its file carries the package file's time again.
+    ASSERT_TRUE (dado.setConfigValue ("test", "value", "changed"));
+    global[GlobalParamList::sliderMode]->setValueText ("linear");
+    global.saveConfig();
+    ASSERT_TRUE (conf.setLastModificationTime (fixed));
+    global.idleCheck (juce::Time::currentTimeMillis() + 10000);
+    ASSERT_EQ (global[GlobalParamList::sliderMode]->getValueText(), "linear");
+
+    env.manager = &dado;
+    dado.isConfigModified (true, true);
+    const int revision = DadoParamManager::getConfigRevision();
+    ASSERT_EQ (LocalData::importPackage (pkg, env).status, Status::done);
+
+    EXPECT_NE (DadoParamManager::getConfigRevision(), revision);
+    EXPECT_TRUE (dado.isConfigModified (true, true));
+    juce::String value;
+    EXPECT_TRUE (dado.getConfigValue ("test", "value", value));
+    EXPECT_EQ (value, "exported");
+    global.idleCheck (juce::Time::currentTimeMillis() + 20000);
+    EXPECT_EQ (global[GlobalParamList::sliderMode]->getValueText(), "velocity");
+
+    DadoParamManager::cleanupLastInstance();
+    live.deleteRecursively();
+    env.folders.backup().deleteRecursively();
+}
+
+//==============================================================================
+// Delete and show.
+
+TEST_F (LocalDataTest, DeleteNeverFollowsLinksAndReportsItsResult)
+{
+    makeLocalData();
+    write (outside.getChildFile ("dir/keep.txt"), "keep");
+    ASSERT_TRUE (outside.getChildFile ("dir").createSymbolicLink (live.getChildFile ("linked"), false));
+
+    // A failed deletion is reported as such.
+    auto broken = env;
+    broken.ops.removeAll = [] (const juce::File&) { return false; };
+    auto outcome = LocalData::deleteLocalData (broken);
+    EXPECT_EQ (outcome.status, Status::deleteFailed);
+    EXPECT_TRUE (outcome.message.contains (live.getFullPathName())) << outcome.message;
+
+    outcome = LocalData::deleteLocalData (env);
+    EXPECT_EQ (outcome.status, Status::done);
+    EXPECT_EQ (outcome.title, "Local data deleted");
+    EXPECT_FALSE (present (live));
+    EXPECT_EQ (outside.getChildFile ("dir/keep.txt").loadFileAsString(), "keep");
+
+    outcome = LocalData::deleteLocalData (env);
+    EXPECT_EQ (outcome.status, Status::nothingToDo);
+    EXPECT_FALSE (outcome.message.isEmpty());
+}
+
+TEST_F (LocalDataTest, DeleteAsksTwiceAndDeclinedQuestionsDeleteNothing)
+{
+    struct Case
+    {
+        LocalData::Texts texts;
+        std::vector<bool> answers;
+        size_t questions;
+        bool deleted;
+    };
+    const auto framework = LocalData::Texts::framework ("Ada Example");
+    const auto shell = LocalData::Texts::productShell ("Ada Example");
+    const std::vector<Case> cases {
+        { framework, { false }, 1, false },
+        { framework, { true, false }, 2, false },
+        { framework, { true, true }, 2, true },
+        { shell, { false }, 1, false },
+        { shell, { true }, 1, true },
+    };
+    for (const auto& c : cases)
+    {
+        makeLocalData();
+        env.texts = c.texts;
+        FakePrompts fake;
+        fake.answers = c.answers;
+        LocalData::runDelete (env, fake.make());
+        ASSERT_EQ (fake.questions.size(), c.questions);
+        EXPECT_EQ (fake.questions[0].title, "Deletion of local data");
+        EXPECT_TRUE (fake.questions[0].message.contains ("\"Ada Example\""));
+        EXPECT_EQ (fake.questions[0].yesButton, "Yes");
+        if (c.questions == 2)
+        {
+            EXPECT_EQ (fake.questions[1].title, "Confirm deletion of local data");
+            EXPECT_EQ (fake.questions[1].message, "You are absolutely sure?");
+            EXPECT_EQ (fake.questions[1].yesButton, "Yes, totally!");
+            EXPECT_EQ (fake.questions[1].cancelButton, "Cancel");
+        }
+        EXPECT_EQ (present (live), ! c.deleted);
+        EXPECT_EQ (fake.told.size(), c.deleted ? 1u : 0u);
+    }
+}
+
+TEST_F (LocalDataTest, ChoosersAskForZipFilesFromTheDesktopAndCancelQuietly)
+{
+    makeLocalData();
+    const auto before = snapshot (live);
+    FakePrompts fake;
+    LocalData::runExport (env, fake.make());
+    LocalData::runImport (env, fake.make());
+    ASSERT_EQ (fake.requests.size(), 2u);
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    EXPECT_EQ (fake.requests[0].title, "File to be exported");
+    EXPECT_TRUE (fake.requests[0].forSaving);
+    EXPECT_EQ (fake.requests[1].title, "Select local data package to be imported");
+    EXPECT_FALSE (fake.requests[1].forSaving);
+    for (const auto& r : fake.requests)
+    {
+        EXPECT_EQ (r.start, desktop);
+        EXPECT_EQ (r.pattern, "*.zip");
+    }
+    EXPECT_TRUE (fake.told.empty());
+    EXPECT_EQ (snapshot (live), before);
+
+    // Chosen files run the operations and tell their outcomes.
+    fake.chosen = outside.getChildFile ("package.zip");
+    LocalData::runExport (env, fake.make());
+    LocalData::runImport (env, fake.make());
+    ASSERT_EQ (fake.told.size(), 2u);
+    EXPECT_EQ (fake.told[0].title, "Local data export complete");
+    EXPECT_EQ (fake.told[1].title, "Local data import complete");
+    EXPECT_EQ (snapshot (live), before);
+}
+
+TEST_F (LocalDataTest, ShowOpensOnlyTheExistingFolder)
+{
+    std::vector<juce::File> opened;
+    env.openFolder = [&] (const juce::File& f) {
+        opened.push_back (f);
+        return true;
+    };
+    EXPECT_EQ (LocalData::revealLocalData (env).status, Status::nothingToDo);
+    EXPECT_TRUE (opened.empty());
+
+    makeLocalData();
+    EXPECT_EQ (LocalData::revealLocalData (env).status, Status::done);
+    EXPECT_EQ (opened, (std::vector<juce::File> { live }));
+
+    env.openFolder = [] (const juce::File&) { return false; };
+    EXPECT_EQ (LocalData::revealLocalData (env).status, Status::openFailed);
+}
+
+//==============================================================================
+// The settings dialog's section, with real message boxes under the test display.
+
+namespace
+{
+class LocalDataSection : public LocalDataTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalDataTest::SetUp();
+        section = std::make_unique<LocalDataManager>();
+        section->environment.folders = { live };
+        section->setBounds (0, 0, 325, 330);
+    }
+
+    void TearDown() override
+    {
+        dismissBoxes();
+        section.reset();
+        test_pump::pumpMessages();
+        LocalDataTest::TearDown();
+    }
+
+    static juce::AlertWindow* box()
+    {
+        return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    }
+
+    static int openBoxes() { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); }
+
+    // The box's title, and whether its text holds `text`.
+    static ::testing::AssertionResult boxSays (const juce::String& title, const juce::String& text)
+    {
+        auto* b = box();
+        if (b == nullptr)
+            return ::testing::AssertionFailure() << "no message box is open";
+        if (b->getName() != title || ! b->getDescription().contains (text))
+            return ::testing::AssertionFailure() << "the box says \"" << b->getName() << "\": " << b->getDescription();
+        return ::testing::AssertionSuccess();
+    }
+
+    static void answer (const juce::String& button)
+    {
+        ASSERT_NE (box(), nullptr);
+        box()->triggerButtonClick (button);
+        test_pump::pumpMessages();
+    }
+
+    static void dismissBoxes()
+    {
+        while (auto* c = juce::ModalComponentManager::getInstance()->getModalComponent (0))
+            c->exitModalState (0);
+        test_pump::pumpMessages();
+    }
+
+    static void click (juce::Button& b)
+    {
+        b.triggerClick();
+        test_pump::pumpMessages();
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    std::unique_ptr<LocalDataManager> section;
+};
+} // namespace
+
+TEST_F (LocalDataSection, DeleteAsksTwiceThroughMessageBoxes)
+{
+    makeLocalData();
+
+    click (section->deleteButton);
+    ASSERT_TRUE (boxSays ("Deletion of local data", "Do you really want to proceed?"));
+    EXPECT_TRUE (boxSays ("Deletion of local data", "\"" + juce::SystemStats::getFullUserName() + "\""));
+    EXPECT_EQ (box()->getNumButtons(), 2);
+    answer ("Cancel");
+    EXPECT_EQ (openBoxes(), 0);
+    EXPECT_TRUE (present (live));
+
+    click (section->deleteButton);
+    answer ("Yes");
+    ASSERT_TRUE (boxSays ("Confirm deletion of local data", "You are absolutely sure?"));
+    answer ("Cancel");
+    EXPECT_EQ (openBoxes(), 0);
+    EXPECT_TRUE (present (live));
+
+    click (section->deleteButton);
+    answer ("Yes");
+    answer ("Yes, totally!");
+    EXPECT_FALSE (present (live));
+    EXPECT_TRUE (boxSays ("Local data deleted", "Local data has been deleted."));
+    EXPECT_EQ (box()->getNumButtons(), 1);
+
+    // A deletion that fails says so.
+    dismissBoxes();
+    makeLocalData();
+    section->environment.ops.removeAll = [] (const juce::File&) { return false; };
+    click (section->deleteButton);
+    answer ("Yes");
+    answer ("Yes, totally!");
+    EXPECT_TRUE (boxSays ("Deletion failed", live.getFullPathName()));
+}
+
+TEST_F (LocalDataSection, AnswersAfterTheSectionClosedChangeNothing)
+{
+    makeLocalData();
+    const auto before = snapshot (live);
+
+    click (section->deleteButton);
+    ASSERT_NE (box(), nullptr);
+    section.reset();
+    answer ("Yes");
+    EXPECT_EQ (openBoxes(), 0);
+    EXPECT_EQ (snapshot (live), before);
+
+    // A chooser that answers after the section is gone.
+    section = std::make_unique<LocalDataManager>();
+    section->environment.folders = { live };
+    std::function<void (const juce::File&)> pending;
+    section->chooseFile = [&] (const LocalData::ChooserRequest&, std::function<void (const juce::File&)> done) { pending = done; };
+    click (section->exportButton);
+    ASSERT_TRUE (pending != nullptr);
+    section.reset();
+    pending (outside.getChildFile ("late.zip"));
+    test_pump::pumpMessages();
+    EXPECT_FALSE (present (outside.getChildFile ("late.zip")));
+    EXPECT_EQ (openBoxes(), 0);
+}
+
+TEST_F (LocalDataSection, ExportImportAndShowReportThroughMessageBoxes)
+{
+    std::vector<LocalData::ChooserRequest> requests;
+    juce::File chosen;
+    section->chooseFile = [&] (const LocalData::ChooserRequest& r, std::function<void (const juce::File&)> done) {
+        requests.push_back (r);
+        done (chosen);
+    };
+    std::vector<juce::File> opened;
+    section->environment.openFolder = [&] (const juce::File& f) {
+        opened.push_back (f);
+        return true;
+    };
+
+    // Nothing to export yet: told at once, no chooser.
+    click (section->exportButton);
+    EXPECT_TRUE (boxSays ("Can't find local data", "Error: Invalid local data structure."));
+    EXPECT_TRUE (requests.empty());
+    dismissBoxes();
+    click (section->revealButton);
+    EXPECT_TRUE (boxSays ("No local data", "no local data folder"));
+    dismissBoxes();
+
+    makeLocalData();
+    const auto before = snapshot (live);
+    click (section->exportButton); // cancelled
+    EXPECT_EQ (openBoxes(), 0);
+
+    chosen = outside.getChildFile ("package.zip");
+    click (section->exportButton);
+    EXPECT_TRUE (boxSays ("Local data export complete", "The local data package has been exported."));
+    dismissBoxes();
+    click (section->importButton);
+    EXPECT_TRUE (boxSays ("Local data import complete", "The local data package has been imported."));
+    EXPECT_EQ (snapshot (live), before);
+    dismissBoxes();
+
+    chosen = package ("not a package");
+    click (section->importButton);
+    EXPECT_TRUE (boxSays ("Invalid local data package", "Only packages created via the export function can be imported."));
+    dismissBoxes();
+
+    click (section->revealButton);
+    EXPECT_EQ (opened, (std::vector<juce::File> { live }));
+    EXPECT_EQ (openBoxes(), 0);
+    ASSERT_EQ (requests.size(), 4u);
+    EXPECT_EQ (requests[1].title, "File to be exported");
+    EXPECT_EQ (requests[2].title, "Select local data package to be imported");
+}
+
+TEST_F (LocalDataSection, LaysOutTheSectionAtEachScale)
+{
+    struct Case
+    {
+        float scale;
+        juce::Rectangle<int> deleteButton, revealButton, exportButton, importButton;
+    };
+    // At scale 2 every design length L becomes (L + 0.5) x 2 truncated: 34 -> 69,
+    // 24 -> 49, 98 -> 197, 35 -> 71, 22 -> 45, 26 -> 53, 28 -> 57, 56 -> 113, 100 -> 201.
+    for (const auto& c : { Case { 1.0f, { 325 - 56, 0, 26, 22 }, { 325 - 28, 0, 26, 22 }, { 0, 191, 225, 22 }, { 0, 284, 325, 22 } },
+                           Case { 2.0f, { 650 - 113, 0, 53, 45 }, { 650 - 57, 0, 53, 45 }, { 0, 386, 650 - 201, 45 }, { 0, 575, 650, 45 } } })
+    {
+        section->setScale (c.scale);
+        section->setSize (static_cast<int> (325 * c.scale), 600);
+        EXPECT_EQ (section->deleteButton.getBounds(), c.deleteButton) << c.scale;
+        EXPECT_EQ (section->exportButton.getBounds(), c.exportButton) << c.scale;
+        EXPECT_EQ (section->importButton.getBounds(), c.importButton) << c.scale;
+        EXPECT_EQ (section->revealButton.getBounds(), c.revealButton) << c.scale;
+        EXPECT_FLOAT_EQ (section->localDataText.getFont().getHeight(), 14.0f * c.scale);
+    }
+}
