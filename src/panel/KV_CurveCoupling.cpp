@@ -1,0 +1,1 @@
+#include "panel/KV_CurveCoupling.h"
