@@ -1,1 +1,209 @@
 #pragma once
+
+#include "editor/BetterSlider.h"
+#include "editor/QuendalEditor.h"
+#include "gui/KV_Asset.h"
+#include "gui/KV_Button.h"
+#include "gui/KV_Geometry.h"
+#include "gui/KV_Slider.h"
+#include "panel/KV_UI_State.h"
+#include "params/DadoParamManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// The non-template half of the panel base: the right-click menu.
+namespace KV_MainPanelMenu
+{
+inline constexpr int shortcutsItemId = 9001;
+
+// The panel's own part of the context menu: "Shortcuts..." and a separator.
+// The editor appends its framework's items after them.
+juce::PopupMenu makePanelItems();
+
+// Hands makePanelItems() to the editor's context menu, as if opened by a
+// click at the editor's top-left corner.
+void showThroughEditor (QuendalEditor& editor);
+} // namespace KV_MainPanelMenu
+
+// The generic half of a product's main panel, over the product panel class
+// (which passes itself as Derived). It listens to the panel's parameter
+// sliders and turns their drags into host gestures with one undo step each,
+// opens the editor's context menu on a right click and runs the panel's tick.
+// The product panel builds the controls, follows the change poller and owns
+// `processor` (a QuendalAudioProcessor) and `timerCallbackDerived()`, which
+// the base reaches without virtual calls. Message thread only.
+template <class Derived>
+class KV_MainComponentBase : public juce::Component,
+                             public KV_Geometry,
+                             public juce::Timer,
+                             public juce::Button::Listener,
+                             public juce::Slider::Listener,
+                             public KV_UI_State::Listener,
+                             public KV_Asset::Listener
+{
+public:
+    KV_MainComponentBase() = default;
+
+    ~KV_MainComponentBase() override
+    {
+        if (uiState != nullptr)
+            uiState->removeListener (this);
+        stopTimer();
+        // The keyboard layer's held keys are restored here once it exists.
+        removeSlidersFromRegistry();
+        setLookAndFeel (nullptr);
+        backgroundImage = {};
+        background.reset();
+        sliderGroups.clear();
+        buttons.clear();
+        parameterSliders.clear();
+    }
+
+    //==============================================================================
+    // Parameter sliders: value changes and drags become parameter writes.
+
+    void sliderValueChanged (juce::Slider* s) override
+    {
+        auto* processor = derived().processor;
+        if (auto* slider = findParameterSlider (s); slider != nullptr && processor != nullptr && slider->parameterIndex >= 0)
+            processor->setParameterNotifyingHost (slider->parameterIndex, static_cast<float> (s->getValue()));
+    }
+
+    // The gesture opens with the host first, then the undo touch, so that all
+    // values of the drag join one undo step.
+    void sliderDragStarted (juce::Slider* s) override
+    {
+        auto* slider = findParameterSlider (s);
+        if (slider == nullptr)
+            return;
+        const int index = slider->parameterIndex;
+        if (auto* processor = derived().processor; processor != nullptr && index >= 0)
+            processor->beginParameterChangeGesture (index);
+        if (paramManager != nullptr && index >= 0)
+            paramManager->touchParameterFromUI (index);
+        sliderDragActive = true;
+    }
+
+    void sliderDragEnded (juce::Slider* s) override
+    {
+        auto* slider = findParameterSlider (s);
+        if (slider == nullptr)
+            return;
+        const int index = slider->parameterIndex;
+        if (paramManager != nullptr && index >= 0)
+            paramManager->releaseParameterFromUI (index);
+        if (auto* processor = derived().processor; processor != nullptr && index >= 0)
+            processor->endParameterChangeGesture (index);
+        sliderDragActive = false;
+    }
+
+    void assetNeedsRepaint (KV_Asset* asset) override
+    {
+        if (asset != nullptr)
+            asset->repaint();
+    }
+
+    //==============================================================================
+    // A left click takes the keyboard focus; a right click asks the editor for
+    // its context menu on a later turn of the message loop.
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        if (! e.mods.isRightButtonDown())
+        {
+            grabKeyboardFocus();
+            return;
+        }
+
+        auto* editor = findParentComponentOfClass<QuendalEditor>();
+        if (editor == nullptr)
+            return;
+
+        juce::Component::SafePointer<QuendalEditor> safeEditor (editor);
+        juce::MessageManager::callAsync ([safeEditor]
+        {
+            if (auto* ed = safeEditor.getComponent())
+                KV_MainPanelMenu::showThroughEditor (*ed);
+        });
+    }
+
+    // The panel tick, 60 times a second from the product panel's init on.
+    void timerCallback() override
+    {
+        focusTrackingTick();
+        derived().timerCallbackDerived();
+    }
+
+    //==============================================================================
+    // The framework's slider registry. The editor's scale, slider-mode and
+    // host-control lookups walk it, so the panel's sliders must leave it before
+    // they are destroyed: cleanup and the destructors call
+    // removeSlidersFromRegistry.
+
+    // Appends parameterSliders to the editor's registry and remembers the
+    // editor, so that the panel can take them out again.
+    void addSlidersToRegistry (QuendalEditor& editor)
+    {
+        registryOwner = &editor;
+        editor.sliders.addArray (parameterSliders);
+    }
+
+    // Takes every parameter slider out of the registry that holds it: the one
+    // of addSlidersToRegistry, or else the registry of the editor the panel sits
+    // in (an editor that appended them itself).
+    void removeSlidersFromRegistry()
+    {
+        auto* editor = registryOwner.getComponent();
+        if (editor == nullptr)
+            editor = findParentComponentOfClass<QuendalEditor>();
+        if (editor != nullptr)
+            for (auto* s : parameterSliders)
+                editor->sliders.removeAllInstancesOf (s);
+        registryOwner = nullptr;
+    }
+
+    //==============================================================================
+    // The keyboard layer's tick (focus indicator, held keys); filled in with
+    // the keyboard layer. It runs before the product's tick.
+    void focusTrackingTick() {}
+
+    //==============================================================================
+    // Focus indicator and keyboard options.
+    bool focusShown = false;
+    bool visualizeFocus = false;
+    bool mouseFocus = true;
+    bool dialogOpen = false;
+
+    bool sliderDragActive = false; // a parameter slider of the panel is being dragged
+
+    juce::Array<KV_Slider*> sliderGroups;       // the panel's controls, not owned
+    juce::Array<KV_Button*> buttons;            // the panel's buttons, not owned
+    juce::Array<BetterSlider*> parameterSliders; // every slider whose value and gestures the panel handles
+
+    DadoParamManager* paramManager = nullptr; // the processor's, not owned
+    KV_UI_State* uiState = nullptr;           // the editor's poller, not owned
+
+    std::unique_ptr<juce::Drawable> background; // the panel's background drawing
+    juce::Image backgroundImage;                // its cached rendering
+
+    int channelMode = 0; // copy of "ch_mode": 0 L/R, 1 M/S
+
+protected:
+    Derived& derived() noexcept { return *static_cast<Derived*> (this); }
+
+    // The entry of parameterSliders that is s, or null. Looked up by position
+    // so that a slider outside the list is never treated as a BetterSlider.
+    BetterSlider* findParameterSlider (juce::Slider* s) const noexcept
+    {
+        for (int i = 0; i < parameterSliders.size(); ++i)
+            if (static_cast<juce::Slider*> (parameterSliders.getUnchecked (i)) == s)
+                return parameterSliders.getUnchecked (i);
+        return nullptr;
+    }
+
+private:
+    juce::Component::SafePointer<QuendalEditor> registryOwner;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KV_MainComponentBase)
+};

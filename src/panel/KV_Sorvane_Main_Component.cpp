@@ -1,1 +1,597 @@
 #include "panel/KV_Sorvane_Main_Component.h"
+
+namespace
+{
+const char* const shiftScalingNote =
+    "\n\nHold SHIFT while dragging for multiplicative scaling mode, which preserves the relative proportions between "
+    "curve points while scaling them up or down.";
+
+struct HelpEntry
+{
+    const char* title;
+    juce::String text;
+    const char* slot1;
+    const char* slot2;
+};
+
+void setHelp (KV_HelpProvider& target, const HelpEntry& e)
+{
+    target.helpTitle = e.title;
+    target.helpText = e.text;
+    target.shortcutSlot1 = e.slot1;
+    target.shortcutSlot2 = e.slot2;
+}
+
+juce::Colour themeColour (int entry)
+{
+    return COLORS.get (entry).value_or (juce::Colour (0x00000000));
+}
+} // namespace
+
+//==============================================================================
+KV_Sorvane_Main_Component::KV_Sorvane_Main_Component (KV_Sorvane_Assets& assetSet)
+    : assets (assetSet)
+{
+    setInterceptsMouseClicks (true, true);
+    curveColours[0] = themeColour (LEFT);
+    curveColours[1] = themeColour (RIGHT);
+}
+
+KV_Sorvane_Main_Component::~KV_Sorvane_Main_Component()
+{
+    stopTimer();
+    if (processor != nullptr)
+        setBridgeAttached (false);
+
+    // The sliders are about to go: no registry may keep them.
+    removeSlidersFromRegistry();
+
+    if (assets.curve_text != nullptr)
+        assets.curve_text->listeners.remove (this);
+    // The captions belong to the asset set and may outlive the panel.
+    for (auto* caption : { assets.ch_link_weight_text.get(), assets.curve_text.get() })
+        if (caption != nullptr && caption->getParentComponent() == this)
+            removeChildComponent (caption);
+
+    for (auto* s : parameterSliders)
+        s->removeListener (this);
+    for (auto* b : buttons)
+        b->removeListener (this);
+    for (auto* field : { &handleFreqSlider, &handleValueSlider })
+        if (! field->entries.empty())
+        {
+            field->entries.front().slider->removeListener (&depthEditor);
+            field->entries.front().slider->removeListener (&timingEditor);
+            field->entries.front().slider->removeListener (&guardEditor);
+        }
+    parameterSliders.clear();
+    sliderGroups.clear();
+    buttons.clear();
+}
+
+//==============================================================================
+void KV_Sorvane_Main_Component::setBridgeAttached (bool attached)
+{
+    if (processor != nullptr && processor->host.guiBridge != nullptr)
+        processor->host.guiBridge->setAttached (attached);
+}
+
+void KV_Sorvane_Main_Component::setEditorRefs (DadoParamManager* manager, SorvaneProcessor* p, KV_UI_State* state)
+{
+    processor = p;
+    paramManager = manager;
+    uiState = state;
+
+    if (uiState != nullptr)
+        uiState->addListener (this);
+
+    // From here on the engine publishes its analyser curves.
+    setBridgeAttached (true);
+}
+
+void KV_Sorvane_Main_Component::cleanup()
+{
+    stopTimer();
+    removeSlidersFromRegistry();
+    paramManager = nullptr;
+    setBridgeAttached (false);
+    processor = nullptr;
+}
+
+//==============================================================================
+void KV_Sorvane_Main_Component::init()
+{
+    setWantsKeyboardFocus (true);
+
+    // The controls, each bound to its parameter.
+    const auto knob = [this] (KV_Slider& control, const std::shared_ptr<KV_Asset>& asset, float angle, float labelDx,
+                              float labelDy, float labelW, int index)
+    {
+        control.addSlider (KV_Slider::rotaryKnob);
+        if (asset != nullptr)
+            control.setAsset (asset);
+        control.setRotaryParameters (-angle, angle, true);
+        control.addSlider (KV_Slider::flashingValueBox);
+        control.setLabelBoundsOffset (labelDx, labelDy, labelW, 28.0f);
+        control.setParamManager (paramManager, index);
+        sliderGroups.add (&control);
+    };
+    const auto field = [this] (KV_Slider& control, juce::Rectangle<float> where, const juce::String& name, int index)
+    {
+        control.addSlider (KV_Slider::valueBox);
+        control.setLabelBounds (where);
+        if (name.isNotEmpty())
+            control.groupName = name;
+        control.setParamManager (paramManager, index);
+        sliderGroups.add (&control);
+    };
+    const auto bar = [] (KV_Slider& control, const std::shared_ptr<KV_Asset>& asset)
+    {
+        control.addSlider (KV_Slider::verticalBar);
+        if (asset != nullptr)
+            control.setAsset (asset);
+    };
+
+    knob (depthSlider, assets.slider_depth, 150.0f, 0.0f, 16.0f, 96.0f, KVP.depth);
+    knob (bandsSlider, assets.slider_bands, 135.0f, 0.0f, 10.0f, 96.0f, KVP.bands);
+    knob (timingSlider, assets.slider_timing, 135.0f, 0.0f, 5.0f, 96.0f, KVP.timing);
+    knob (guardSlider, assets.slider_guard, 135.0f, 0.0f, 5.0f, 96.0f, KVP.guard);
+    knob (retiltSlider, assets.slider_retilt, 135.0f, -8.0f, 5.0f, 84.0f, KVP.retilt);
+    field (outputSlider, KV_Sorvane_Assets::Bounds::output, {}, KVP.output);
+    field (handleFreqSlider, KV_Sorvane_Assets::Bounds::handle_freq, "slider_handle_freq", KVP.bandDepthFreq[0]);
+    field (handleValueSlider, KV_Sorvane_Assets::Bounds::handle_value, "slider_handle_value", KVP.bandDepthValue[0]);
+
+    // Link L/R: a red and a green block moving apart as the link grows.
+    bar (linkSlider, assets.slider_chLink_red);
+    linkSlider.setPadding (-0.027f, 0.0f, 0.0f, 0.0f);
+    linkSlider.setLinearDirection (KV_LookAndFeel::moveLeft);
+    bar (linkSlider, assets.slider_chLink_green);
+    linkSlider.setPadding (0.0f, -0.027f, 0.0f, 0.0f);
+    linkSlider.setLinearDirection (KV_LookAndFeel::moveRight);
+    linkSlider.addSlider (KV_Slider::flashingValueBox);
+    linkSlider.setLabelBoundsOffset (0.0f, 14.0f, 84.0f, 28.0f);
+    linkSlider.setParamManager (paramManager, KVP.ch_link_lr);
+    sliderGroups.add (&linkSlider);
+
+    // Weight M/S: both layers at the centre, only Mid at +100 %, only Side at -100 %.
+    bar (weightSlider, assets.slider_chWeight_blue);
+    weightSlider.setLinearDirection (KV_LookAndFeel::fadeInFirstHalf);
+    bar (weightSlider, assets.slider_chWeight_purple);
+    weightSlider.setLinearDirection (KV_LookAndFeel::fadeOutSecondHalf);
+    weightSlider.addSlider (KV_Slider::flashingValueBox);
+    weightSlider.setLabelBoundsOffset (0.0f, 14.0f, 116.0f, 28.0f);
+    weightSlider.setParamManager (paramManager, KVP.ch_weight_ms);
+    sliderGroups.add (&weightSlider);
+
+    // The buttons.
+    const auto button = [this] (KV_Button& b, const std::shared_ptr<KV_Asset>& asset, int index, int onValue)
+    {
+        b.setAsset (asset);
+        b.setParamIndex (index, onValue);
+        buttons.add (&b);
+    };
+    button (activeButton, assets.button_active, KVP.active, -1);
+    button (lrButton, assets.button_lr, KVP.ch_mode, -1);
+    button (msButton, assets.button_ms, KVP.ch_mode, -1);
+    button (retiltButton, assets.button_retilt, KVP.retilt_active, -1);
+    button (depthCurveButton, assets.button_depth, KVP.curve_selection, 0);
+    button (timingCurveButton, assets.button_timing, KVP.curve_selection, 1);
+    button (guardCurveButton, assets.button_guard, KVP.curve_selection, 2);
+
+    // The captions under the channel bar and beside the curves.
+    if (assets.ch_link_weight_text != nullptr)
+        addAndMakeVisible (assets.ch_link_weight_text.get());
+    if (assets.curve_text != nullptr)
+    {
+        addAndMakeVisible (assets.curve_text.get());
+        assets.curve_text->listeners.add (this);
+    }
+
+    // The curve editors, each with its master knob and the shared handle fields.
+    const auto setUpCurve = [this] (auto& editor, KV_Slider& master)
+    {
+        editor.init (paramManager, processor, &assets);
+        editor.setCoreBounds (KV_Sorvane_Assets::Bounds::selection);
+        editor.updateBounds();
+        editor.masterKnob = &master;
+        editor.freqField = &handleFreqSlider;
+        editor.valueField = &handleValueSlider;
+        for (auto* f : { &handleFreqSlider, &handleValueSlider })
+            if (! f->entries.empty())
+                f->entries.front().slider->addListener (&editor);
+        parameterSliders.addArray (editor.proxyList);
+        addAndMakeVisible (editor);
+    };
+    setUpCurve (depthEditor, depthSlider);
+    setUpCurve (timingEditor, timingSlider);
+    setUpCurve (guardEditor, guardSlider);
+
+    for (auto* control : sliderGroups)
+        for (auto& e : control->entries)
+            parameterSliders.add (e.slider);
+
+    for (auto* s : parameterSliders)
+    {
+        s->addListener (this);
+        addAndMakeVisible (s);
+        if (s->parameter != nullptr)
+            s->setName (s->parameter->getName());
+    }
+
+    for (auto* b : buttons)
+    {
+        b->addListener (this);
+        addAndMakeVisible (b);
+    }
+
+    curveColours[0] = themeColour (LEFT);
+    curveColours[1] = themeColour (RIGHT);
+
+    // Hover help: title, text, shortcut slots.
+    setHelp (depthSlider, { "Depth",
+                            juce::String ("Sets how strongly Sorvane affects the spectral content. Higher values result in "
+                                          "more pronounced spectral shaping and dynamic control. This knob is "
+                                          "bidirectionally linked to the Depth curve and represents the average value "
+                                          "of all activated drag handles, making it easy to apply general depth "
+                                          "adjustments.")
+                                + shiftScalingNote,
+                            "depth_down", "depth_up" });
+    setHelp (bandsSlider, { "Bands/Octave",
+                            "Determines the resolution of the full-spectrum analysis engine. Higher values provide finer "
+                            "frequency resolution, allowing more detailed control over individual resonances throughout "
+                            "the complete spectral range.",
+                            "bands_down", "bands_up" });
+    setHelp (timingSlider, { "Timing",
+                             juce::String ("Adjusts how quickly Sorvane responds to changes in the audio signal. Lower "
+                                           "values result in faster response; higher values create slower, smoother "
+                                           "processing. This knob is bidirectionally linked to the Timing curve and "
+                                           "represents the average value of all activated drag handles, making it easy "
+                                           "to apply general timing adjustments.")
+                                 + shiftScalingNote,
+                             "timing_down", "timing_up" });
+    setHelp (guardSlider, { "Guard Band",
+                            juce::String ("Protects subtle resonances by excluding them from processing. Resonances with "
+                                          "magnitude at or below this threshold will not be reduced, preserving natural "
+                                          "character and preventing over-processing of gentle spectral features. This "
+                                          "knob is bidirectionally linked to the Guard curve and represents the average "
+                                          "value of all activated drag handles, making it easy to apply general guard "
+                                          "adjustments.")
+                                + shiftScalingNote,
+                            "guard_down", "guard_up" });
+    setHelp (retiltSlider, { "ReTilt",
+                             "Controls how much compensation is applied to maintain both tonal balance and perceived "
+                             "loudness after processing. 50% is a solid always-on setting. Values toward 100% make the "
+                             "algorithm work more aggressively.",
+                             "retilt_down", "retilt_up" });
+    setHelp (outputSlider, { "Output",
+                             "Adjusts the final output gain after all processing. Use this to compensate for any level "
+                             "changes introduced by the Sorvane processing.",
+                             "output_down", "output_up" });
+    setHelp (linkSlider, { "Link L/R",
+                           "Determines how much the left and right channels influence each other during processing. At "
+                           "0%, channels are processed independently. At 100%, they are fully linked.",
+                           "", "" });
+    setHelp (weightSlider, { "Weight M/S",
+                             "Controls the relative weighting between Mid and Side processing. Center (0%) treats both "
+                             "equally. Negative values emphasize Side. Positive values emphasize Mid.",
+                             "", "" });
+    setHelp (activeButton, { "Active",
+                             "When enabled, the spectral processing is applied to your audio signal. When disabled, the "
+                             "signal passes through unprocessed.",
+                             "active", "" });
+    setHelp (lrButton, { "Channel Mode L/R",
+                         "In this mode, Sorvane analyzes and processes the Left and Right channels. The LINK parameter "
+                         "below controls how much the channels influence each other.",
+                         "", "" });
+    setHelp (msButton, { "Channel Mode M/S",
+                         "In this mode, Sorvane operates on the Mid (mono) and Side (stereo) components of your signal. "
+                         "Use the WEIGHT parameter below to balance between Mid and Side processing.",
+                         "", "" });
+    setHelp (retiltButton, { "ReTilt Active",
+                             "When active, automatically adjusts the overall spectral balance by applying a tilt to "
+                             "compensate for changes made by the Sorvane processing, helping maintain the original "
+                             "tonal balance.",
+                             "", "" });
+    setHelp (depthCurveButton, { "Depth Curve",
+                                 "Shows or hides the depth processing curve in the spectrum display. When active, you "
+                                 "can adjust how the depth curve affects different frequency regions.\n\nThis curve is "
+                                 "bidirectionally linked with the main Depth slider - adjusting either will update the "
+                                 "other.",
+                                 "", "" });
+    setHelp (timingCurveButton, { "Timing Curve",
+                                  "Shows or hides the timing/speed curve in the spectrum display. When active, you can "
+                                  "adjust how quickly different frequency regions respond to changes.\n\nThis curve is "
+                                  "bidirectionally linked with the main Timing slider - adjusting either will update "
+                                  "the other.",
+                                  "", "" });
+    setHelp (guardCurveButton, { "Guard Curve",
+                                 "Shows or hides the frequency-dependent protection threshold curve in the spectrum "
+                                 "display. When active, you can shape the guard threshold across different frequency "
+                                 "regions to protect specific resonances more or less.\n\nThis curve is "
+                                 "bidirectionally linked with the main Guard slider - adjusting either will update the "
+                                 "other.",
+                                 "", "" });
+    setHelp (handleFreqSlider, { "Handle Frequency",
+                                 "This field displays the current frequency of the selected handle and allows direct "
+                                 "numeric input. The value automatically updates when dragging handles in the spectrum "
+                                 "display.\n\nNote: Only visible when a single handle is selected.",
+                                 "", "" });
+    setHelp (handleValueSlider, { "Handle Value",
+                                  "This field displays the current value of the selected handle and allows direct "
+                                  "numeric input. The value automatically updates when dragging handles in the "
+                                  "spectrum display and is bidirectionally linked with the master sliders.\n\nNote: "
+                                  "Only visible when a single handle is selected.",
+                                  "", "" });
+
+    // The keyboard layer registers its toggle and step keys here once it exists.
+
+    startTimerHz (60);
+}
+
+//==============================================================================
+void KV_Sorvane_Main_Component::setScale (float s)
+{
+    KV_Geometry::setScale (s);
+
+    for (auto* control : sliderGroups)
+        control->setScale (s);
+    for (auto* b : buttons)
+        b->setScale (s);
+
+    for (auto* caption : { assets.ch_link_weight_text.get(), assets.curve_text.get() })
+        if (caption != nullptr)
+            caption->setScale (s);
+
+    timingEditor.setScale (s);
+    depthEditor.setScale (s);
+    guardEditor.setScale (s);
+}
+
+void KV_Sorvane_Main_Component::updateBounds()
+{
+    setBounds (KV_GeometryMath::pixelBounds (coreBounds, scale));
+}
+
+//==============================================================================
+void KV_Sorvane_Main_Component::writeLogical (int index, double logical)
+{
+    if (processor == nullptr || paramManager == nullptr)
+        return;
+    if (auto* p = paramManager->getParameter (index))
+        processor->setParameterNotifyingHost (index, p->logicalToNormalized (logical));
+}
+
+void KV_Sorvane_Main_Component::buttonClicked (juce::Button* b)
+{
+    if (b == &lrButton)
+        writeLogical (KVP.ch_mode, 0.0);
+    else if (b == &msButton)
+        writeLogical (KVP.ch_mode, 1.0);
+    else if (b == &depthCurveButton)
+        writeLogical (KVP.curve_selection, 0.0);
+    else if (b == &timingCurveButton)
+        writeLogical (KVP.curve_selection, 1.0);
+    else if (b == &guardCurveButton)
+        writeLogical (KVP.curve_selection, 2.0);
+    else if (b == &activeButton)
+        writeLogical (KVP.active, activeButton.toggleState());
+    else
+        for (auto* candidate : buttons)
+            if (candidate == b)
+            {
+                // The state number is the normalised value (an on/off parameter).
+                const int state = candidate->toggleState();
+                if (processor != nullptr)
+                    processor->setParameterNotifyingHost (candidate->getParamIndex(), static_cast<float> (state));
+                break;
+            }
+}
+
+//==============================================================================
+bool KV_Sorvane_Main_Component::isDepthSlider (juce::Slider* s) const
+{
+    for (const auto& e : depthSlider.entries)
+        if (e.slider == s)
+            return true;
+    return false;
+}
+
+bool KV_Sorvane_Main_Component::isTimingSlider (juce::Slider* s) const
+{
+    for (const auto& e : timingSlider.entries)
+        if (e.slider == s)
+            return true;
+    return false;
+}
+
+bool KV_Sorvane_Main_Component::isGuardSlider (juce::Slider* s) const
+{
+    for (const auto& e : guardSlider.entries)
+        if (e.slider == s)
+            return true;
+    return false;
+}
+
+void KV_Sorvane_Main_Component::masterKnobDragStarted (int curve)
+{
+    masterKnobDrag = true;
+    writeLogical (KVP.curve_selection, curve);
+
+    // Turning a master knob edits the whole curve: its handle selection goes,
+    // and with it the handle fields' binding.
+    if (curve == 0)
+        depthEditor.clearSelection();
+    else if (curve == 1)
+        timingEditor.clearSelection();
+    else
+        guardEditor.clearSelection();
+}
+
+void KV_Sorvane_Main_Component::sliderDragStarted (juce::Slider* s)
+{
+    if (isDepthSlider (s))
+        masterKnobDragStarted (0);
+    else if (isTimingSlider (s))
+        masterKnobDragStarted (1);
+    else if (isGuardSlider (s))
+        masterKnobDragStarted (2);
+
+    Base::sliderDragStarted (s);
+}
+
+void KV_Sorvane_Main_Component::sliderDragEnded (juce::Slider* s)
+{
+    if (isDepthSlider (s) || isTimingSlider (s) || isGuardSlider (s))
+        masterKnobDrag = false;
+
+    Base::sliderDragEnded (s);
+}
+
+//==============================================================================
+void KV_Sorvane_Main_Component::applyCurveSelection (float v)
+{
+    for (auto* b : { &depthCurveButton, &timingCurveButton, &guardCurveButton })
+        b->setValue (v);
+
+    if (v != 0.0f && v != 1.0f && v != 2.0f)
+        return;
+    const int selected = static_cast<int> (v);
+
+    juce::Component* editors[3] = { &depthEditor, &timingEditor, &guardEditor };
+    KV_DragableComponentLine* lines[3] = { &depthEditor.line, &timingEditor.line, &guardEditor.line };
+
+    editors[selected]->toFront (true);
+    for (int k = 0; k < 3; ++k)
+    {
+        if (k == selected)
+            lines[k]->fadeLine (curveLineDimmed, 1.0f, curveLineFadeMs);
+        else
+            lines[k]->fadeLine (1.0f, curveLineDimmed, curveLineFadeMs);
+    }
+
+    if (assets.curve_text != nullptr)
+        assets.curve_text->crossFadeToStack (selected, captionFadeMs);
+}
+
+void KV_Sorvane_Main_Component::uiStateChanged (int index, double, unsigned flags)
+{
+    if (paramManager == nullptr)
+        return;
+    auto* parameter = paramManager->getParameter (index);
+    if (parameter == nullptr)
+        return;
+
+    const auto v = static_cast<float> (parameter->getValue());
+    const float n = parameter->getNormalizedValue();
+
+    if (index == KVP.active)
+        activeButton.setValue (v);
+
+    if (index == KVP.ch_mode)
+    {
+        channelMode = static_cast<int> (v);
+        updateThemeColors();
+        const bool lr = v == 0.0f;
+        linkSlider.setVisible (lr);
+        weightSlider.setVisible (! lr);
+        lrButton.setValue (lr ? 1.0f : 0.0f);
+        msButton.setValue (lr ? 0.0f : 1.0f);
+        if (assets.ch_link_weight_text != nullptr)
+        {
+            assets.ch_link_weight_text->setStack (lr ? 0 : 1, true);
+            assets.ch_link_weight_text->repaint();
+        }
+    }
+    else if (index == KVP.curve_selection)
+    {
+        applyCurveSelection (v);
+    }
+    else if (index == KVP.active)
+    {
+        // Everything dims unless Active is exactly on.
+        const int e = static_cast<int> (v);
+        for (auto* control : sliderGroups)
+            control->setBypass (e != 1, bypassFadeMs);
+        for (auto* b : buttons)
+            b->setBypass (e != 1, bypassFadeMs);
+        activeButton.setValue (static_cast<float> (e));
+    }
+    else
+    {
+        for (auto* b : buttons)
+            if (b->getParamIndex() == index)
+                b->setValue (v);
+    }
+
+    // The curves own their band points and their master knob; the first
+    // curve that watches the index takes the change.
+    const auto offer = [&] (auto& editor)
+    {
+        if (editor.watchedIndices.count (index) == 0)
+            return false;
+        editor.parameterChanged (index, n, flags);
+        return true;
+    };
+    const bool taken = offer (depthEditor) || offer (timingEditor) || offer (guardEditor);
+
+    if (! taken)
+        for (auto* s : parameterSliders)
+            if (s->parameterIndex == index)
+                s->setValue (s->snapValue (n, juce::Slider::notDragging), juce::dontSendNotification);
+
+    // The ReTilt knob is dimmed whenever ReTilt is off, even with Active on.
+    if (paramManager == nullptr)
+        return;
+    const double a = paramManager->getValue (KVP.active);
+    const double r = paramManager->getValue (KVP.retilt_active);
+    retiltButton.setBypass (a == 0.0, bypassFadeMs);
+    retiltSlider.setBypass (a == 0.0 || r == 0.0, bypassFadeMs);
+}
+
+//==============================================================================
+void KV_Sorvane_Main_Component::updateThemeColors()
+{
+    timingEditor.updateThemeColours();
+    depthEditor.updateThemeColours();
+    guardEditor.updateThemeColours();
+
+    if (channelMode == 0)
+    {
+        curveColours[0] = themeColour (LEFT);
+        curveColours[1] = themeColour (RIGHT);
+    }
+    else
+    {
+        curveColours[0] = themeColour (MID);
+        curveColours[1] = themeColour (SIDE);
+    }
+}
+
+void KV_Sorvane_Main_Component::timerCallbackDerived()
+{
+    // The analyser update and the curve editors' fades run here.
+}
+
+void KV_Sorvane_Main_Component::assetNeedsRepaint (KV_Asset* asset)
+{
+    Base::assetNeedsRepaint (asset);
+}
+
+void KV_Sorvane_Main_Component::paint (juce::Graphics&)
+{
+    // The background artwork and the analyser plot are drawn here.
+}
+
+void KV_Sorvane_Main_Component::paintOverChildren (juce::Graphics& g)
+{
+    if (! focusShown || ! visualizeFocus)
+        return;
+    const auto active = COLORS.get (ACTIVE);
+    g.setColour (active.has_value() ? active->withAlpha (0.6f) : juce::Colour (0x00000000));
+    g.drawRect (getLocalBounds(), 2);
+}
+
+void KV_Sorvane_Main_Component::resized()
+{
+    // The background rendering and the analyser's pixel mapping follow the size here.
+}
