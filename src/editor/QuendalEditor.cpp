@@ -510,37 +510,10 @@ void QuendalEditor::comboBoxChanged (juce::ComboBox* box)
     const int id = presetBox.getSelectedId();
     if (id == 0)
         return;
+    const auto before = captureHostView();
     paramManager->selectPresetFromUI (id - 1);
-    quendalProcessor.notifyHost();
+    reportValuesToHost (before);
     quendalProcessor.updateHostDisplay();
 }
-
-//==============================================================================
-// Commands: the toolbar buttons, the context menu, the keyboard shortcuts and
-// copy and paste are wired here; what they do is still to come.
-
-void QuendalEditor::buttonClicked (juce::Button*) {}
-
-void QuendalEditor::mouseDown (const juce::MouseEvent&) {}
-
-bool QuendalEditor::keyPressed (const juce::KeyPress&, juce::Component*) { return false; }
-
-void QuendalEditor::showGlobalContextMenu (const juce::PopupMenu&) {}
-
-void QuendalEditor::showGlobalContextMenu (const juce::MouseEvent&, const juce::PopupMenu&) {}
-
-void QuendalEditor::handleContextMenuClick (int, juce::Component*) {}
-
-void QuendalEditor::contextMenuClicked (int id, juce::Component* c)
-{
-    if (auto* editor = dynamic_cast<QuendalEditor*> (c))
-        editor->handleContextMenuClick (id, c);
-}
-
-void QuendalEditor::copy() {}
-
-void QuendalEditor::paste() {}
-
-void QuendalEditor::paste (const juce::String&) {}
 
 void QuendalEditor::updateControlsState() {}

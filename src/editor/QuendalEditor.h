@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <set>
+#include <vector>
 
 class DadoParamManager;
 class DynamicHelpOverlay;
@@ -210,11 +211,12 @@ public:
     void sliderDragStarted (juce::Slider* s) override;
     void sliderDragEnded (juce::Slider* s) override;
 
-    // Toolbar commands (not built yet: does nothing).
+    // Toolbar commands (QuendalEditorCommands.cpp, like everything the user
+    // asks for through the menus, the keyboard and the clipboard).
     void buttonClicked (juce::Button* b) override;
     // Preset selection from the box.
     void comboBoxChanged (juce::ComboBox* box) override;
-    // Keyboard shortcuts (not built yet: uses no key).
+    // Ctrl+C copies the state code, Ctrl+V pastes one; no other key is used.
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
     using juce::Component::keyPressed;
 
@@ -223,18 +225,47 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void actionListenerCallback (const juce::String& action) override;
 
-    // The context menu (not built yet: shows nothing).
+    // The context menu, opened asynchronously at the mouse position with
+    // `extra`'s items first. Its choice reaches handleContextMenuClick only
+    // while this editor exists; a dismissed menu chooses nothing.
     void showGlobalContextMenu (const juce::PopupMenu& extra);
     virtual void showGlobalContextMenu (const juce::MouseEvent& e, const juce::PopupMenu& extra);
+    // The context menu as it would open now: `extra`'s items, the four UI
+    // scales (the current one ticked), the instance name, the state commands
+    // and the screenshot.
+    juce::PopupMenu createContextMenu (const juce::PopupMenu& extra);
+
+    // Context-menu ids beyond the preset menu's (PresetComboBox::MenuId).
+    enum ContextMenuId
+    {
+        scale100Id = 20,
+        scale125Id = 21,
+        scale150Id = 22,
+        scale200Id = 23,
+        renameInstanceId = 99,
+        screenshotId = 9100 // left to the product editor
+    };
 
     virtual void setScale (float s);
     virtual void prepareGFXForScale();
     virtual void forceScale();
 
-    // The state code through the clipboard (not built yet: does nothing).
+    // The state code through the system clipboard. paste(text) applies a code
+    // as one undo step and tells the host; it refuses (changing nothing)
+    // anything but one element named after the product, no longer than
+    // maxStateCodeBytes. A preset name the code carries (through the name
+    // rule) becomes a new user preset when no preset bears it yet.
     virtual void copy();
     virtual void paste();
     virtual void paste (const juce::String& text);
+
+    // The current state as one line of XML, an element named after the
+    // product, without declaration: what copy puts on the clipboard.
+    juce::String getStateCode() const;
+    // The element name of a state code: the product name without blanks.
+    static juce::String getStateCodeTag();
+    // A real code is a few kilobytes; anything far larger is no code of ours.
+    static constexpr int maxStateCodeBytes = 64 * 1024;
 
     // Called by every poll; a derived editor refreshes its own controls here.
     virtual void updateControlsState();
@@ -242,7 +273,9 @@ public:
     virtual void updateSliderMode (int sliderMode, int mouseSensitivity, int incrementMode);
     virtual void disableSliderTextEditing();
 
-    // The menu choices of the context menu and the preset box's menu (not built yet).
+    // The menu choices of the context menu and the preset box's menu. Choices
+    // that make no sense for the current preset (overwriting or deleting a
+    // factory preset, reverting a default that was never stored) do nothing.
     virtual void handleContextMenuClick (int id, juce::Component* c);
     static void contextMenuClicked (int id, juce::Component* c);
 
@@ -349,6 +382,29 @@ private:
     void handleVersionReply (const juce::String& body);
     void tellSettingsDialog (const juce::String& error);
     void handleSettingsAction (const juce::String& action);
+
+    // What the host has been told before a command: every value, the current
+    // preset and its name.
+    struct HostView
+    {
+        std::vector<float> values;
+        int preset = -1;
+        juce::String presetName;
+    };
+    HostView captureHostView() const;
+    // Tells the host of every value that differs from `before` (notifyHost),
+    // each inside its own gesture; a value the command rewrote unchanged is
+    // not sent again. Returns whether any value was sent.
+    bool reportValuesToHost (const HostView& before);
+    // Reports the values and refreshes the host's display when anything it
+    // shows changed: a value, the current preset or its name.
+    void reportCommandToHost (const HostView& before);
+    // A pasted code's preset name becomes a user preset when free.
+    void createUserPresetFromPaste (const juce::String& name);
+    void toggleHelp();
+    void openSettings();
+    // Whether the current preset is a stored user preset.
+    bool isCurrentPresetUserPreset() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuendalEditor)
 };

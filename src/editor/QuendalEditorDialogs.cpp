@@ -252,6 +252,10 @@ void QuendalEditor::actionListenerCallback (const juce::String& action)
         auto* content = dynamic_cast<OverwriteUserPresetOverlay*> (dialogContent);
         if (content == nullptr)
             return;
+        // The host may have switched to a factory preset while the dialog was
+        // open: a factory preset is never overwritten or renamed.
+        if (! isCurrentPresetUserPreset())
+            return;
         if (content->enteredName != manager.getCurrentPresetName())
         {
             manager.renameCurrentPresetFromUI (content->enteredName);
@@ -270,14 +274,16 @@ void QuendalEditor::actionListenerCallback (const juce::String& action)
         // host may have switched presets while the dialog was open).
         if (content->presetIndex >= 0 && content->presetIndex != set.getCurrentPreset())
             return;
+        const auto before = captureHostView();
         manager.deleteCurrentUserPreset();
-        quendalProcessor.notifyHost();
+        reportValuesToHost (before);
         quendalProcessor.updateHostDisplay();
     }
     else if (action == "revertDefaultPresetOverlay_revert")
     {
+        const auto before = captureHostView();
         manager.revertDefaultPresetFromUI();
-        quendalProcessor.notifyHost();
+        reportValuesToHost (before);
     }
     else if (action == "overwriteDefaultPresetOverlay_overwrite")
     {
