@@ -653,7 +653,9 @@ TEST_F (SettingsDialog, UpdatesShowSearchingUntilTheAnswerArrives)
     click (s.checkUpdateButton);
     EXPECT_EQ (s.updateText.getText(), "Searching...");
     ASSERT_TRUE (test_pump::pumpUntil ([&] { return ! s.isSearchingForUpdate(); }));
-    EXPECT_EQ (s.updateText.getText(), "Can't check update, http error status: 404\n");
+    // The failure may reach the dialog as the fetcher's fault or as the
+    // editor's stored result; the text is the same but for the line end.
+    EXPECT_EQ (s.updateText.getText().trimEnd(), "Can't check update, http error status: 404");
     EXPECT_TRUE (s.checkUpdateButton.isEnabled());
     EXPECT_EQ (server.requests(), 2u);
 
