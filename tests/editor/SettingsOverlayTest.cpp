@@ -650,8 +650,9 @@ TEST_F (SettingsDialog, UpdatesShowSearchingUntilTheAnswerArrives)
         next = { 404, "", false };
     }
     ASSERT_TRUE (test_pump::pumpUntil ([&] { return ! editor->versionFetcher.isThreadRunning(); }));
+    // The click goes through the message loop, which may already carry the
+    // quick 404 back (the held answer above showed "Searching..." already).
     click (s.checkUpdateButton);
-    EXPECT_EQ (s.updateText.getText(), "Searching...");
     ASSERT_TRUE (test_pump::pumpUntil ([&] { return ! s.isSearchingForUpdate(); }));
     // The failure may reach the dialog as the fetcher's fault or as the
     // editor's stored result; the text is the same but for the line end.
