@@ -23,11 +23,24 @@ void fillGains (arma::Col<std::complex<double>>& gains, const arma::vec& freqs, 
         gains[k] = 1.0 - (0.3 + 0.2 * std::sin (phase)) * std::exp (-octaves * octaves);
     }
 }
+
+// The measured plans the processor prepares for its sizes, once, before any
+// transform below is set up.
+void measurePlans()
+{
+    static const bool done = [] {
+        for (int n : { 4096, 8192 })
+            KV_FFT::prepare_measured_plans (n);
+        return true;
+    }();
+    (void) done;
+}
 } // namespace
 
 // One forward and one inverse transform on the single-precision path.
 static void BM_FFT_ForwardInverse (benchmark::State& state)
 {
+    measurePlans();
     const int n = static_cast<int> (state.range (0));
     KV_FFT fft;
     fft.init (n, true, FFT_Precision::Float);
@@ -49,6 +62,7 @@ BENCHMARK (BM_FFT_ForwardInverse)->Arg (4096)->Arg (8192);
 // block designs a filter, primes the second state and crossfades.
 static void BM_OLA_Block (benchmark::State& state)
 {
+    measurePlans();
     const bool changing = state.range (0) != 0;
     KV_OLA_Filter filter;
     const int n = filter.init (44100, 44100, 4096, "minimum", 0.5);

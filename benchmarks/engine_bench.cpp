@@ -11,7 +11,16 @@
 // The engine on 60 s of stereo noise with resonances at 48 kHz, with the
 // "Double S" factory preset's settings, against the floor: the transforms the
 // same blocks need on their own (analysis, filter design, priming and
-// cross-faded overlap-add), timed with the filters' own transform sizes.
+// cross-faded overlap-add, as the straightforward filter runs them: every
+// priming chunk and every chunk of both filters transformed anew), timed with
+// the filters' own transform sizes. Engine and floor run on the same measured
+// FFTW plans (the processor measures them when it is prepared), and both are
+// timed in the same run, so the machine's speed cancels out of the ratio.
+//
+// A second floor counts only the transforms the engine runs today (the
+// crossfade's two filters share the chunk spectra, the priming takes the
+// previous block's spectra and skips the chunk that cannot reach the block):
+// engine over that floor is the share of everything but the transforms.
 namespace
 {
 using engine_test::Harness;
@@ -150,7 +159,7 @@ struct FloorTransforms
         overlapAdd (chunksPerBlock);
     }
 
-    void gainChange()
+    void designTransforms()
     {
         // Zero-phase impulse, then the cepstral minimum phase (four transforms),
         // then the taps into the convolution domain.
@@ -161,7 +170,29 @@ struct FloorTransforms
             design.irfft_realtime (dSpec, dOut);
         }
         conv.rfft_realtime (cIn, cSpec);
+    }
+
+    void gainChange()
+    {
+        designTransforms();
         overlapAdd (primingChunks + chunksPerBlock);
+    }
+
+    // What the engine runs for a gain change beyond a steady block: the
+    // cepstral design from the magnitudes (three transforms: the windowed,
+    // centred response's magnitudes come from the gains directly), the taps
+    // into the convolution domain, the priming's inverse transforms for the
+    // chunks that reach the block (their spectra are kept from the block
+    // before) and the new filter's inverse transforms over the block's shared
+    // chunk spectra.
+    void gainChangeAsRun()
+    {
+        design.irfft_realtime (dSpec, dOut);
+        design.rfft_realtime (dIn, dSpec);
+        design.irfft_realtime (dSpec, dOut);
+        conv.rfft_realtime (cIn, cSpec);
+        for (int i = 0; i < primingChunks - 1 + chunksPerBlock; ++i)
+            conv.irfft_realtime (cSpec, cOut);
     }
 
     KV_FFT analysis, design, conv;
@@ -173,6 +204,10 @@ struct FloorTransforms
 
 static void BM_Engine_DoubleS_60s_Stereo48k (benchmark::State& state)
 {
+    // Measured plans for the engine's sizes, as the processor's preparation
+    // makes them, before the engine and the floor set their transforms up.
+    KV_Sorvane_Algorithm::prepareTransforms (static_cast<int> (hostRate));
+
     const auto& in = testSignal();
     const auto& c = census();
 
@@ -180,7 +215,7 @@ static void BM_Engine_DoubleS_60s_Stereo48k (benchmark::State& state)
     applyDoubleS (h);
     FloorTransforms floor (h.algo.filters[0]);
 
-    double engineSeconds = 0.0, floorSeconds = 0.0;
+    double engineSeconds = 0.0, floorSeconds = 0.0, asRunSeconds = 0.0;
     for (auto _ : state)
     {
         h.restart(); // the same start every pass
@@ -202,21 +237,32 @@ static void BM_Engine_DoubleS_60s_Stereo48k (benchmark::State& state)
         benchmark::DoNotOptimize (floor.cOut.memptr());
         const auto t2 = std::chrono::steady_clock::now();
 
+        for (long b = 0; b < 2 * c.blocksPerChannel; ++b)
+            floor.everyBlock();
+        for (long b = 0; b < c.redesigns; ++b)
+            floor.gainChangeAsRun();
+        benchmark::DoNotOptimize (floor.cOut.memptr());
+        const auto t3 = std::chrono::steady_clock::now();
+
         const double e = std::chrono::duration<double> (t1 - t0).count();
         engineSeconds += e;
         floorSeconds += std::chrono::duration<double> (t2 - t1).count();
+        asRunSeconds += std::chrono::duration<double> (t3 - t2).count();
         state.SetIterationTime (e);
     }
 
     const double passes = static_cast<double> (state.iterations());
+    const double blocks = passes * static_cast<double> (c.blocksPerChannel);
     state.counters["realtime_factor"] = seconds * passes / engineSeconds;
     state.counters["floor_realtime_factor"] = seconds * passes / floorSeconds;
     state.counters["engine_over_floor"] = engineSeconds / floorSeconds;
-    state.counters["ms_per_block"] = 1000.0 * engineSeconds / passes / static_cast<double> (c.blocksPerChannel);
-    state.counters["floor_ms_per_block"] = 1000.0 * floorSeconds / passes / static_cast<double> (c.blocksPerChannel);
+    state.counters["engine_over_own_transforms"] = engineSeconds / asRunSeconds;
+    state.counters["ms_per_block"] = 1000.0 * engineSeconds / blocks;
+    state.counters["floor_ms_per_block"] = 1000.0 * floorSeconds / blocks;
+    state.counters["own_transforms_ms_per_block"] = 1000.0 * asRunSeconds / blocks;
     state.counters["blocks"] = static_cast<double> (c.blocksPerChannel);
     state.counters["blocks_reducing"] = static_cast<double> (c.blocksWithReduction);
     state.counters["redesigns_per_channel_block"] =
         static_cast<double> (c.redesigns) / (2.0 * static_cast<double> (c.blocksPerChannel));
 }
-BENCHMARK (BM_Engine_DoubleS_60s_Stereo48k)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Engine_DoubleS_60s_Stereo48k)->UseManualTime()->Iterations (5)->Unit (benchmark::kMillisecond);

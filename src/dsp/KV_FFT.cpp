@@ -1,6 +1,8 @@
 #include "dsp/KV_FFT.h"
 
 #include "dsp/KV_Contract.h"
+#include "dsp/KV_Simd.h"
+#include "dsp/KV_VectorMath.h"
 
 #include <cmath>
 #include <cstring>
@@ -19,6 +21,50 @@ void requireLength (const Vec& v, arma::uword n)
 arma::uword toSize (int n)
 {
     return static_cast<arma::uword> (n < 0 ? 0 : n);
+}
+
+// The conversions around every transform, built for wider vector units too
+// (they are the whole cost of a transform besides FFTW's own).
+template <typename T>
+void narrow (T* dst, const double* src, unsigned long n) noexcept
+{
+    for (unsigned long i = 0; i < n; ++i)
+        dst[i] = static_cast<T> (src[i]);
+}
+
+template <>
+KV_SIMD_CLONES void narrow<float> (float* dst, const double* src, unsigned long n) noexcept
+{
+    for (unsigned long i = 0; i < n; ++i)
+        dst[i] = static_cast<float> (src[i]);
+}
+
+template <typename T>
+void widen (double* dst, const T* src, unsigned long n) noexcept
+{
+    for (unsigned long i = 0; i < n; ++i)
+        dst[i] = static_cast<double> (src[i]);
+}
+
+template <>
+KV_SIMD_CLONES void widen<float> (double* dst, const float* src, unsigned long n) noexcept
+{
+    for (unsigned long i = 0; i < n; ++i)
+        dst[i] = static_cast<double> (src[i]);
+}
+
+template <typename T>
+void widenScaled (double* dst, const T* src, double scale, unsigned long n) noexcept
+{
+    for (unsigned long i = 0; i < n; ++i)
+        dst[i] = static_cast<double> (src[i]) * scale;
+}
+
+template <>
+KV_SIMD_CLONES void widenScaled<float> (double* dst, const float* src, double scale, unsigned long n) noexcept
+{
+    for (unsigned long i = 0; i < n; ++i)
+        dst[i] = static_cast<double> (src[i]) * scale;
 }
 } // namespace
 
@@ -91,21 +137,12 @@ void FFT_Impl<T>::forward (double const* in, unsigned long count, std::complex<d
         return;
     }
 
-    // Pad or cut to N samples, rounded to the backend's precision.
-    T* buffer = input_buffer.data;
-    const unsigned long used = std::min (count, n);
-    for (unsigned long i = 0; i < used; ++i)
-        buffer[i] = static_cast<T> (in[i]);
-    for (unsigned long i = used; i < n; ++i)
-        buffer[i] = T (0);
-
-    wrapper.transform_ordered (buffer, output_buffer.data, work_buffer.data, PFFFTBase<T>::Direction::Forward);
-
-    const T* r = output_buffer.data;
-    out[0] = std::complex<double> (static_cast<double> (r[0]), 0.0);
-    for (unsigned long k = 1; k < half; ++k)
-        out[k] = std::complex<double> (static_cast<double> (r[2 * k]), static_cast<double> (r[2 * k + 1]));
-    out[half] = std::complex<double> (static_cast<double> (r[1]), 0.0);
+    // Padded or cut to N samples, rounded to the backend's precision, then
+    // straight from FFTW's half spectrum (DC and Nyquist with zero imaginary
+    // parts), widened value by value.
+    const T* h = forward_half (in, count);
+    double* o = reinterpret_cast<double*> (out);
+    widen (o, h, 2 * (half + 1));
 }
 
 template <typename T>
@@ -123,30 +160,59 @@ void FFT_Impl<T>::inverse (std::complex<double> const* in, unsigned long bins, b
         return;
     }
 
-    T* buffer = input_buffer.data;
-    for (unsigned long i = 0; i < n; ++i)
-        buffer[i] = T (0);
+    // Into FFTW's half spectrum. Missing bins count as zero; the imaginary
+    // parts of DC and Nyquist are ignored.
+    T* h = wrapper.half_spectrum();
+    const double* x = reinterpret_cast<const double*> (in);
+    const unsigned long last = bins > 0 ? std::min (half, bins) : 0;
+    narrow (h, x, 2 * last);
+    std::fill (h + 2 * last, h + 2 * (half + 1), T (0));
+    if (bins > 0 && nyquist)
+        h[2 * half] = static_cast<T> (in[half].real());
 
-    // Missing bins count as zero; the imaginary parts of DC and Nyquist are ignored.
-    if (bins > 0)
-    {
-        buffer[0] = static_cast<T> (in[0].real());
-        if (nyquist)
-            buffer[1] = static_cast<T> (in[half].real());
-        const unsigned long last = std::min (half, bins);
-        for (unsigned long k = 1; k < last; ++k)
-        {
-            buffer[2 * k] = static_cast<T> (in[k].real());
-            buffer[2 * k + 1] = static_cast<T> (in[k].imag());
-        }
-    }
-
-    wrapper.transform_ordered (buffer, output_buffer.data, work_buffer.data, PFFFTBase<T>::Direction::Backward);
+    wrapper.backward_from_half_spectrum (output_buffer.data);
 
     const double scale = 1.0 / static_cast<double> (n);
     const T* r = output_buffer.data;
-    for (unsigned long j = 0; j < written; ++j)
-        out[j] = static_cast<double> (r[j]) * scale;
+    widenScaled (out, r, scale, written);
+}
+
+template <typename T>
+const T* FFT_Impl<T>::forward_half (double const* in, unsigned long count) const noexcept
+{
+    if (! wrapper.has_setup())
+        return nullptr;
+    const unsigned long n = toSize (fft_length);
+    T* buffer = input_buffer.data;
+    const unsigned long used = std::min (count, n);
+    narrow (buffer, in, used);
+    std::fill (buffer + used, buffer + n, T (0));
+    wrapper.forward_to_half_spectrum (buffer);
+    return wrapper.half_spectrum();
+}
+
+template <typename T>
+const T* FFT_Impl<T>::forward_half_from_input() const noexcept
+{
+    if (! wrapper.has_setup())
+        return nullptr;
+    wrapper.forward_to_half_spectrum (input_buffer.data);
+    return wrapper.half_spectrum();
+}
+
+template <typename T>
+T* FFT_Impl<T>::inverse_input() const noexcept
+{
+    return wrapper.half_spectrum();
+}
+
+template <typename T>
+const T* FFT_Impl<T>::inverse_half() const noexcept
+{
+    if (! wrapper.has_setup())
+        return nullptr;
+    wrapper.backward_from_half_spectrum (output_buffer.data);
+    return output_buffer.data;
 }
 
 template <typename T>
@@ -336,40 +402,107 @@ void KV_FFT::minimum_phase_realtime (arma::Col<double> const& input, arma::Col<d
     const arma::uword half = n / 2;
     const arma::uword length = input.n_elem;
 
-    time_in.zeros();
-    if (const arma::uword used = std::min (length, n); used > 0)
+    const arma::uword used = std::min (length, n);
+    if (used > 0)
         std::memcpy (time_in.memptr(), input.memptr(), used * sizeof (double));
+    std::fill (time_in.begin() + static_cast<std::ptrdiff_t> (used), time_in.end(), 0.0);
     backend->rfft_realtime (time_in, spectrum);
 
     // The floor keeps the logarithm finite at spectral zeros (about -27.63).
+    // The magnitude as the root of the squared parts: the transform's values
+    // are far from where hypot's care against overflow matters.
+    const double* parts = reinterpret_cast<const double*> (spectrum.memptr());
     for (arma::uword k = 0; k <= half; ++k)
-        log_magnitude[k] = std::log (std::max (std::abs (spectrum[k]), 1e-12));
+        log_magnitude[k] = std::max (std::sqrt (parts[2 * k] * parts[2 * k] + parts[2 * k + 1] * parts[2 * k + 1]), 1e-12);
+    kv_vector_math::log (log_magnitude.memptr(), log_magnitude.memptr(), half + 1);
 
     requireLength (scratch, half + 1);
     for (arma::uword k = 0; k <= half; ++k)
-    {
         scratch[k] = 0.0;
-        log_spectrum[k] = std::complex<double> (log_magnitude[k], scratch[k]);
+    minimumPhaseFromLogMagnitudes();
+
+    const arma::uword count = std::min (half_length ? length / 2 : length, n);
+    requireLength (output, count);
+    if (count > 0)
+        std::memcpy (output.memptr(), time_out.memptr(), count * sizeof (double));
+}
+
+void KV_FFT::minimum_phase_from_magnitudes (const double* magnitudes, double* output, arma::uword count) const
+{
+    if (! initialized || ! minimum_phase_enabled || backend == nullptr)
+        return;
+
+    const arma::uword n = toSize (fft_length);
+    const arma::uword half = n / 2;
+    for (arma::uword k = 0; k <= half; ++k)
+        log_magnitude[k] = std::max (magnitudes[k], 1e-12);
+    kv_vector_math::log (log_magnitude.memptr(), log_magnitude.memptr(), half + 1);
+
+    const FFT_Float_Impl* f = float_backend();
+    if (f == nullptr || ! f->wrapper.has_setup())
+    {
+        minimumPhaseFromLogMagnitudes();
+        if (const arma::uword written = std::min (count, n); written > 0)
+            std::memcpy (output, time_out.memptr(), written * sizeof (double));
+        return;
     }
+
+    // The steps of minimumPhaseFromLogMagnitudes on the backend's buffers,
+    // every value rounded and scaled as the double-precision interface does
+    // it. The real cepstrum:
+    const double scale = 1.0 / static_cast<double> (n);
+    float* h = f->inverse_input();
+    for (arma::uword k = 0; k <= half; ++k)
+    {
+        h[2 * k] = static_cast<float> (log_magnitude[k]);
+        h[2 * k + 1] = 0.0f;
+    }
+    const float* c = f->inverse_half();
+
+    // folded onto positive quefrencies,
+    float* folded = f->forward_input();
+    folded[0] = static_cast<float> (static_cast<double> (c[0]) * scale);
+    for (arma::uword k = 1; k < half; ++k)
+        folded[k] = static_cast<float> (2.0 * (static_cast<double> (c[k]) * scale));
+    folded[half] = static_cast<float> (static_cast<double> (c[half]) * scale);
+    std::fill (folded + half + 1, folded + n, 0.0f);
+
+    // its spectrum's complex exponential,
+    const float* spectrum = f->forward_half_from_input();
+    double* widened = reinterpret_cast<double*> (folded_spectrum.memptr());
+    for (arma::uword i = 0; i < 2 * (half + 1); ++i)
+        widened[i] = static_cast<double> (spectrum[i]);
+    kv_vector_math::cexp (folded_spectrum.memptr(), min_phase_spectrum.memptr(), half + 1);
+
+    // and back to time: the minimum-phase response.
+    h = f->inverse_input();
+    const double* m = reinterpret_cast<const double*> (min_phase_spectrum.memptr());
+    for (arma::uword i = 0; i < 2 * (half + 1); ++i)
+        h[i] = static_cast<float> (m[i]);
+    const float* response = f->inverse_half();
+    for (arma::uword j = 0, written = std::min (count, n); j < written; ++j)
+        output[j] = static_cast<double> (response[j]) * scale;
+}
+
+void KV_FFT::minimumPhaseFromLogMagnitudes() const
+{
+    const arma::uword n = toSize (fft_length);
+    const arma::uword half = n / 2;
+    for (arma::uword k = 0; k <= half; ++k)
+        log_spectrum[k] = std::complex<double> (log_magnitude[k], 0.0);
 
     // The real cepstrum, folded onto positive quefrencies: the causal part
     // doubled, the two unpaired ends kept, the anticausal part dropped.
     backend->irfft_realtime (log_spectrum, cepstrum);
-    folded_cepstrum.zeros();
+    std::fill (folded_cepstrum.begin() + static_cast<std::ptrdiff_t> (half + 1), folded_cepstrum.end(), 0.0);
     folded_cepstrum[0] = cepstrum[0];
     for (arma::uword k = 1; k < half; ++k)
         folded_cepstrum[k] = 2.0 * cepstrum[k];
     folded_cepstrum[half] = cepstrum[half];
 
     backend->rfft_realtime (folded_cepstrum, folded_spectrum);
-    for (arma::uword k = 0; k <= half; ++k)
-        min_phase_spectrum[k] = std::exp (folded_spectrum[k]);
+    kv_vector_math::cexp (folded_spectrum.memptr(), min_phase_spectrum.memptr(), half + 1);
     backend->irfft_realtime (min_phase_spectrum, time_out);
-
-    const arma::uword count = std::min (half_length ? length / 2 : length, n);
-    requireLength (output, count);
-    if (count > 0)
-        std::memcpy (output.memptr(), time_out.memptr(), count * sizeof (double));
 }
 
 void KV_FFT::flush()
@@ -396,6 +529,11 @@ void KV_FFT::flush()
 int KV_FFT::get_fft_size() const
 {
     return backend != nullptr ? backend->get_fft_size() : 0;
+}
+
+bool KV_FFT::prepare_measured_plans (int n)
+{
+    return PFFFTBase<float>::prepare_measured (n, PFFFTBase<float>::Transform::Real);
 }
 
 int KV_FFT::next_power_of_2 (int n)

@@ -77,6 +77,24 @@ public:
     void flush() override;
     int get_fft_size() const override { return fft_length; }
 
+    // The transforms without the conversions to and from doubles and complex
+    // values, for callers that read or fill the backend's own buffers: the
+    // half spectrum is N/2+1 complex values in the element type, real and
+    // imaginary parts interleaved. Null without a set-up.
+    //
+    // Forward: the first min(count, N) samples of in, rounded to T and
+    // zero-padded, transformed; returns the half spectrum (imaginary parts of
+    // DC and Nyquist 0), valid until the next transform.
+    const T* forward_half (double const* in, unsigned long count) const noexcept;
+    // Inverse: fill inverse_input() (the imaginary parts of DC and Nyquist are
+    // ignored), then inverse_half() returns the N unscaled samples, valid until
+    // the next transform.
+    T* inverse_input() const noexcept;
+    const T* inverse_half() const noexcept;
+    // Forward from N values written straight into forward_input().
+    T* forward_input() const noexcept { return input_buffer.data; }
+    const T* forward_half_from_input() const noexcept;
+
     int fft_length = 0;
     PFFFTBase<T> wrapper;
     AlignedBuffer<T> input_buffer;
@@ -134,6 +152,16 @@ public:
     void minimum_phase_realtime (arma::Col<double> const& input, arma::Col<double>& output, arma::Col<double>& scratch,
                                  int requested_size, bool half_length) const;
 
+    // The same design from the magnitude spectrum itself (N/2+1 values, the
+    // magnitudes of the forward transform of the response the routine above
+    // would be given): min(count, N) samples of the minimum-phase response to
+    // output. Needs minimum phase enabled; nothing happens otherwise. On the
+    // single-precision backend the transforms run on its own buffers (the
+    // same values as through the double-precision interface), and of the work
+    // vectors only log_magnitude, folded_spectrum and min_phase_spectrum are
+    // written.
+    void minimum_phase_from_magnitudes (const double* magnitudes, double* output, arma::uword count) const;
+
     void flush();
 
     int get_fft_size() const;
@@ -141,6 +169,28 @@ public:
 
     void check_initialized() const {}
     void check_minimum_phase_enabled() const {}
+
+    // Makes the process-wide single-precision plans of size n measured ones
+    // (see PFFFTBase::prepare_measured): every KV_FFT of that size initialised
+    // afterwards transforms faster. Blocks for up to about a second the first
+    // time a size is measured; never on an audio thread. False when n is not
+    // a size the transforms take.
+    static bool prepare_measured_plans (int n);
+
+    // Whether the transforms run on measured plans (prepare_measured_plans
+    // before init).
+    bool uses_measured_plans() const noexcept
+    {
+        if (const auto* f = float_backend())
+            return f->wrapper.uses_measured_plans();
+        if (const auto* d = dynamic_cast<const FFT_Double_Impl*> (backend.get()))
+            return d->wrapper.uses_measured_plans();
+        return false;
+    }
+
+    // The single-precision backend, for the conversion-free transforms; null
+    // without one.
+    const FFT_Float_Impl* float_backend() const noexcept { return dynamic_cast<const FFT_Float_Impl*> (backend.get()); }
 
     static int next_power_of_2 (int n);
     static bool is_valid_fft_size (int n);
@@ -168,6 +218,10 @@ public:
     mutable arma::Col<double> folded_cepstrum;
     mutable arma::Col<std::complex<double>> folded_spectrum;
     mutable arma::Col<std::complex<double>> min_phase_spectrum;
+
+private:
+    // From the log magnitudes in log_magnitude to the response in time_out.
+    void minimumPhaseFromLogMagnitudes() const;
 };
 
 template <typename T>

@@ -88,20 +88,6 @@ void KV_LinearFade::advanceRamp (float step) noexcept
     checkFadeFinished();
 }
 
-float KV_LinearFade::update (float step) noexcept
-{
-    if (waiting)
-    {
-        advanceWait (step);
-        return value;
-    }
-    if (finished)
-        return value;
-
-    advanceRamp (step);
-    return value;
-}
-
 bool KV_LinearFade::checkFadeFinished() noexcept
 {
     if (target == start)

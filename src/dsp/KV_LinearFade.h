@@ -25,7 +25,15 @@ public:
     void beginFade (float newStart, float newTarget, float newWindow, float wait) noexcept;
     void retarget (float newTarget, float newWindow, float wait) noexcept;
 
-    float update (float step) noexcept;
+    // Inline: a finished fade, the usual state, only returns its value.
+    float update (float step) noexcept
+    {
+        if (waiting)
+            advanceWait (step);
+        else if (! finished)
+            advanceRamp (step);
+        return value;
+    }
 
     void finish() noexcept;
     void stop() noexcept { finished = true; }

@@ -1,11 +1,12 @@
 #include "dsp/KV_OLA_Filter.h"
+#include "dsp/KV_Simd.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 
 namespace
 {
@@ -29,6 +30,16 @@ void copySamples (double* dst, const double* src, arma::uword count)
         std::memcpy (dst, src, count * sizeof (double));
 }
 
+// Whether every value is a number and finite: x * 0 is 0 for those and NaN
+// for the others, and one NaN makes the sum NaN.
+bool allFinite (const double* x, arma::uword count) noexcept
+{
+    double sum = 0.0;
+    for (arma::uword i = 0; i < count; ++i)
+        sum += x[i] * 0.0;
+    return sum == 0.0;
+}
+
 // x *= h bin by bin. Written out: the library's complex product checks every
 // bin for NaN and infinity, which costs more than the product itself.
 void multiplyBins (Complex* x, const Complex* h, arma::uword count)
@@ -39,6 +50,67 @@ void multiplyBins (Complex* x, const Complex* h, arma::uword count)
         const double im = x[k].real() * h[k].imag() + x[k].imag() * h[k].real();
         x[k] = Complex (re, im);
     }
+}
+// y = a * h bin by bin, a a single-precision half spectrum, y rounded to
+// single precision: the arithmetic of multiplyBins on the widened spectrum,
+// rounded as the inverse transform rounds its input.
+KV_SIMD_CLONES void multiplyInto (float* y, const float* a, const Complex* h, arma::uword count)
+{
+    for (arma::uword k = 0; k < count; ++k)
+    {
+        const double ar = static_cast<double> (a[2 * k]), ai = static_cast<double> (a[2 * k + 1]);
+        const double re = ar * h[k].real() - ai * h[k].imag();
+        const double im = ar * h[k].imag() + ai * h[k].real();
+        y[2 * k] = static_cast<float> (re);
+        y[2 * k + 1] = static_cast<float> (im);
+    }
+}
+// out = acc + y * scale, the scaled single-precision output of an inverse
+// transform added to the pending overlap.
+KV_SIMD_CLONES void addScaled (double* out, const double* acc, const float* y, double scale, arma::uword count)
+{
+    for (arma::uword j = 0; j < count; ++j)
+        out[j] = acc[j] + static_cast<double> (y[j]) * scale;
+}
+
+KV_SIMD_CLONES void scaled (double* out, const float* y, double scale, arma::uword count)
+{
+    for (arma::uword j = 0; j < count; ++j)
+        out[j] = static_cast<double> (y[j]) * scale;
+}
+
+KV_SIMD_CLONES void crossfade (double* y, const double* newOut, const double* oldOut, const double* fadeIn,
+                               const double* fadeOut, arma::uword count)
+{
+    for (arma::uword k = 0; k < count; ++k)
+        y[k] = newOut[k] * fadeIn[k] + oldOut[k] * fadeOut[k];
+}
+
+// |x[k]| / divisor for interleaved complex values: the root of the squared
+// parts rather than hypot, which guards against an overflow that cannot
+// happen at audio levels.
+KV_SIMD_CLONES void magnitudes (const double* x, double* m, double divisor, arma::uword count)
+{
+    for (arma::uword k = 0; k < count; ++k)
+        m[k] = std::sqrt (x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1]) / divisor;
+}
+// sum of h[i] x[r - i] for i = 0 ... r, in eight interleaved partial sums
+// (the order of a vector unit's lanes; double precision keeps the result far
+// closer than the single-precision transforms it stands in for).
+KV_SIMD_CLONES double convolutionAt (const double* h, const double* x, arma::uword r)
+{
+    double partial[8] = {};
+    const arma::uword count = r + 1;
+    arma::uword i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (int lane = 0; lane < 8; ++lane)
+            partial[lane] += h[i + static_cast<arma::uword> (lane)] * x[r - i - static_cast<arma::uword> (lane)];
+    double sum = 0.0;
+    for (; i < count; ++i)
+        sum += h[i] * x[r - i];
+    for (double p : partial)
+        sum += p;
+    return sum;
 }
 } // namespace
 
@@ -72,6 +144,17 @@ int KV_OLA_Filter::get_blocksize (int sample_rate, int reference_rate, int refer
 {
     return powerOfTwoNear (static_cast<double> (reference_size) / static_cast<double> (reference_rate)
                            * static_cast<double> (sample_rate));
+}
+
+void KV_OLA_Filter::prepare_measured_transforms (int sample_rate, int reference_rate, int reference_size,
+                                                double overlap_amount)
+{
+    const int n = powerOfTwoNear (static_cast<double> (sample_rate) / static_cast<double> (reference_rate)
+                                  * static_cast<double> (reference_size));
+    const int hop = overlap_amount >= 0.875 ? n / 4 : (overlap_amount >= 0.75 ? n / 2 : n);
+    // The analysis and design transforms, then the convolution's.
+    KV_FFT::prepare_measured_plans (KV_FFT::next_power_of_2 (n));
+    KV_FFT::prepare_measured_plans (KV_FFT::next_power_of_2 (n + hop - 1));
 }
 
 void KV_OLA_Filter::init (int sample_rate, int n, const std::string& mode, double overlap_amount)
@@ -116,6 +199,8 @@ void KV_OLA_Filter::init (int sample_rate, int n, const std::string& mode, doubl
     minphase_taps.zeros (u (N));
     minphase_scratch.zeros (u (F));
     padded_taps.zeros (u (C));
+    design_spectrum.zeros (u (F / 2 + 1));
+    design_magnitudes.zeros (u (F / 2 + 1));
     conv_spectrum.zeros (u (C / 2 + 1));
     old_output.zeros (u (N));
     new_output.zeros (u (N));
@@ -164,6 +249,8 @@ void KV_OLA_Filter::init (int sample_rate, int n, const std::string& mode, doubl
         state.chunk_input.zeros (u (C));
         state.chunk_output.zeros (u (C));
         state.input_copy.zeros (u (N));
+        state.taps.zeros (u (N));
+        state.taps_finite = true;
     }
 
     history_chunk.zeros (u (H));
@@ -172,6 +259,13 @@ void KV_OLA_Filter::init (int sample_rate, int n, const std::string& mode, doubl
     history.zeros (u (history_length));
     history_write_pos = 0;
     active_state = 1;
+
+    chunk_spectra.zeros (u (C + 2), u (N / H));
+    previous_chunk_spectra.zeros (u (C + 2), u (N / H));
+    previous_chunk_spectra_block = 0;
+    blocks_stored = 0;
+    input_block_fresh = false;
+    pending = Pending::none;
 
     flush();
 }
@@ -192,6 +286,11 @@ void KV_OLA_Filter::setPhaseMode (const std::string& mode)
 
 void KV_OLA_Filter::flush()
 {
+    // A pending design still has to reach its state's spectrum.
+    finishPending();
+    previous_chunk_spectra_block = 0;
+    input_block_fresh = false;
+
     last_gains_empty = true;
     input_block.zeros();
     for (auto& state : states)
@@ -222,29 +321,19 @@ void KV_OLA_Filter::analyse (const arma::Col<double>& block, arma::Col<double>& 
 
 void KV_OLA_Filter::magnitudesOf (const arma::Col<Complex>& spectrum, arma::Col<double>& mags) const noexcept
 {
-    // The root of the squared parts rather than hypot, two bins per SSE2
-    // register: several times faster, and the overflow hypot guards against
-    // cannot happen at audio levels.
-    const double* x = reinterpret_cast<const double*> (spectrum.memptr());
-    double* m = mags.memptr();
-    const arma::uword count = std::min (mags.n_elem, spectrum.n_elem);
-    const __m128d divisor = _mm_set1_pd (analysis_window_sum);
-    arma::uword k = 0;
-    for (; k + 2 <= count; k += 2)
-    {
-        const __m128d a = _mm_loadu_pd (x + 2 * k), b = _mm_loadu_pd (x + 2 * k + 2);
-        const __m128d re = _mm_unpacklo_pd (a, b), im = _mm_unpackhi_pd (a, b);
-        const __m128d norm = _mm_add_pd (_mm_mul_pd (re, re), _mm_mul_pd (im, im));
-        _mm_storeu_pd (m + k, _mm_div_pd (_mm_sqrt_pd (norm), divisor));
-    }
-    for (; k < count; ++k)
-        m[k] = std::sqrt (x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1]) / analysis_window_sum;
+    magnitudes (reinterpret_cast<const double*> (spectrum.memptr()), mags.memptr(), analysis_window_sum,
+                std::min (mags.n_elem, spectrum.n_elem));
 }
 
 void KV_OLA_Filter::process_block_get_mags (const arma::Col<double>& block, arma::Col<double>* mags)
 {
     if (! isReady())
         return;
+
+    // The pending block's priming reads the history as it is now.
+    finishPending();
+    ++blocks_stored;
+    input_block_fresh = true;
 
     const arma::uword n = input_block.n_elem;
     const arma::uword count = std::min (n, block.n_elem);
@@ -298,48 +387,145 @@ void KV_OLA_Filter::get_complex_spectrum (const arma::Col<double>& block, arma::
 //==============================================================================
 void KV_OLA_Filter::_create_filter (const arma::Col<Complex>& gains)
 {
+    FilterState& state = states[active_state];
+    designTaps (gains, state);
+    spectrumFromTaps (state);
+}
+
+void KV_OLA_Filter::designTaps (const arma::Col<Complex>& gains, FilterState& state)
+{
     const arma::uword N = static_cast<arma::uword> (block_size);
     const arma::uword F = design_impulse.n_elem;
 
-    // The zero-phase response, centred by a circular shift and windowed.
-    filter_fft.irfft_realtime (gains, design_impulse);
-    std::rotate (design_impulse.begin(), design_impulse.begin() + static_cast<std::ptrdiff_t> (F / 2),
-                 design_impulse.end());
+    if (phase_mode == "minimum" && F == N && design_window.n_elem == N)
+    {
+        designMinimumPhaseTaps (gains);
+    }
+    else
+    {
+        // The zero-phase response, centred by a circular shift and windowed.
+        filter_fft.irfft_realtime (gains, design_impulse);
+        std::rotate (design_impulse.begin(), design_impulse.begin() + static_cast<std::ptrdiff_t> (F / 2),
+                     design_impulse.end());
 
-    design_windowed.zeros();
-    const arma::uword windowed = std::min (F, N);
-    for (arma::uword k = 0; k < windowed; ++k)
-        design_windowed[k] = design_impulse[k] * design_window[k];
+        const arma::uword windowed = std::min (F, N);
+        for (arma::uword k = 0; k < windowed; ++k)
+            design_windowed[k] = design_impulse[k] * design_window[k];
+        std::fill (design_windowed.begin() + static_cast<std::ptrdiff_t> (windowed), design_windowed.end(), 0.0);
 
-    design_taps.zeros();
-    const bool silent = std::all_of (design_windowed.begin(), design_windowed.end(), [] (double v) { return v == 0.0; });
-    if (silent)
+        // All-zero gains stay silent. The cepstral design would floor every
+        // magnitude at 1e-12 and return a faint impulse instead, and the filter
+        // would no longer count as silent.
+        const bool silent =
+            std::all_of (design_windowed.begin(), design_windowed.end(), [] (double v) { return v == 0.0; });
+        arma::uword written = 0; // taps from the design; the rest are zero
+        if (silent)
+        {
+        }
+        else if (phase_mode == "minimum")
+        {
+            filter_fft.minimum_phase_realtime (design_windowed, minphase_taps, minphase_scratch, -1, false);
+            written = std::min (N, minphase_taps.n_elem);
+            copySamples (design_taps.memptr(), minphase_taps.memptr(), written);
+            taperEnd();
+        }
+        else
+        {
+            // Linear phase: the windowed response stays centred on tap F/2.
+            written = windowed;
+            copySamples (design_taps.memptr(), design_windowed.memptr(), windowed);
+        }
+        std::fill (design_taps.begin() + static_cast<std::ptrdiff_t> (written), design_taps.end(), 0.0);
+    }
+
+    copySamples (state.taps.memptr(), design_taps.memptr(), std::min (N, state.taps.n_elem));
+    state.taps_finite = allFinite (state.taps.memptr(), state.taps.n_elem);
+}
+
+void KV_OLA_Filter::designMinimumPhaseTaps (const arma::Col<Complex>& gains)
+{
+    // The cepstral design needs only the magnitudes of the windowed, centred
+    // zero-phase response. Centring it by half its length turns each bin k of
+    // the gains G into (-1)^k G[k], and the periodic Hann window is the
+    // three-term kernel 1/2, -1/4, -1/4 over neighbouring bins, so those
+    // magnitudes are |G[k] / 2 + (G[k-1] + G[k+1]) / 4|, G extended with its
+    // conjugate mirror, exactly. Computed here from the gains instead of
+    // through an inverse and a forward transform, they carry no
+    // single-precision rounding of those transforms. The gains are read as the
+    // inverse transform reads them: rounded to single precision, the
+    // imaginary parts of DC and Nyquist ignored, missing bins zero, Nyquist
+    // only from a full half spectrum.
+    const arma::uword N = static_cast<arma::uword> (block_size);
+    const arma::uword half = N / 2;
+    const arma::uword bins = gains.n_elem;
+    const arma::uword last = bins > 0 ? std::min (half, bins) : 0;
+
+    // G[k] for k = 0 ... N/2, in design_spectrum (real and imaginary parts
+    // interleaved): each part rounded as the transform's input is.
+    double* g = reinterpret_cast<double*> (design_spectrum.memptr());
+    const double* in = reinterpret_cast<const double*> (gains.memptr());
+    for (arma::uword i = 0; i < 2 * last; ++i)
+        g[i] = static_cast<double> (static_cast<float> (in[i]));
+    std::fill (g + 2 * last, g + 2 * (half + 1), 0.0);
+    if (last > 0)
+        g[1] = 0.0;
+    if (bins == half + 1)
+        g[2 * half] = static_cast<double> (static_cast<float> (gains[half].real()));
+
+    double nonZero = 0.0;
+    for (arma::uword i = 0; i < 2 * (half + 1); ++i)
+        nonZero += g[i] != 0.0 ? 1.0 : 0.0;
+    if (nonZero == 0.0)
     {
         // All-zero gains stay silent. The cepstral design would floor every
         // magnitude at 1e-12 and return a faint impulse instead, and the filter
         // would no longer count as silent.
-    }
-    else if (phase_mode == "minimum")
-    {
-        filter_fft.minimum_phase_realtime (design_windowed, minphase_taps, minphase_scratch, -1, false);
-        copySamples (design_taps.memptr(), minphase_taps.memptr(), std::min (N, minphase_taps.n_elem));
-
-        // The cepstral design leaves a little time aliasing at the end of the
-        // response; the taper lets it fade out instead of stopping abruptly.
-        const arma::uword L = end_taper.n_elem;
-        if (L > 0 && N >= L)
-            for (arma::uword i = 0; i < L; ++i)
-                design_taps[N - L + i] *= end_taper[i];
-    }
-    else
-    {
-        // Linear phase: the windowed response stays centred on tap F/2.
-        copySamples (design_taps.memptr(), design_windowed.memptr(), windowed);
+        design_taps.zeros();
+        return;
     }
 
-    padded_taps.zeros();
-    copySamples (padded_taps.memptr(), design_taps.memptr(), std::min (N, padded_taps.n_elem));
-    conv_fft.rfft_realtime (padded_taps, states[active_state].filter_spectrum);
+    // The two ends take their missing neighbour from the conjugate mirror;
+    // the imaginary part of DC and Nyquist cancel exactly.
+    double* m = design_magnitudes.memptr();
+    {
+        const double re = 0.5 * g[0] + 0.25 * (g[2] + g[2]);
+        const double im = 0.5 * g[1] + 0.25 * (-g[3] + g[3]);
+        m[0] = std::sqrt (re * re + im * im);
+    }
+    for (arma::uword k = 1; k < half; ++k)
+    {
+        const double re = 0.5 * g[2 * k] + 0.25 * (g[2 * k - 2] + g[2 * k + 2]);
+        const double im = 0.5 * g[2 * k + 1] + 0.25 * (g[2 * k - 1] + g[2 * k + 3]);
+        m[k] = std::sqrt (re * re + im * im);
+    }
+    {
+        const arma::uword k = half;
+        const double re = 0.5 * g[2 * k] + 0.25 * (g[2 * k - 2] + g[2 * k - 2]);
+        const double im = 0.5 * g[2 * k + 1] + 0.25 * (g[2 * k - 1] + -g[2 * k - 1]);
+        m[k] = std::sqrt (re * re + im * im);
+    }
+
+    filter_fft.minimum_phase_from_magnitudes (m, design_taps.memptr(), N);
+    taperEnd();
+}
+
+void KV_OLA_Filter::taperEnd()
+{
+    // The cepstral design leaves a little time aliasing at the end of the
+    // response; the taper lets it fade out instead of stopping abruptly.
+    const arma::uword N = static_cast<arma::uword> (block_size);
+    const arma::uword L = end_taper.n_elem;
+    if (L > 0 && N >= L)
+        for (arma::uword i = 0; i < L; ++i)
+            design_taps[N - L + i] *= end_taper[i];
+}
+
+void KV_OLA_Filter::spectrumFromTaps (FilterState& state)
+{
+    // The transform zero-pads the N taps to C itself.
+    if (state.filter_spectrum.n_elem >= static_cast<arma::uword> (conv_fft_size / 2 + 1))
+        conv_fft.rfft_raw (state.taps.memptr(), state.filter_spectrum.memptr(),
+                           std::min (state.taps.n_elem, static_cast<arma::uword> (conv_fft_size)));
 }
 
 void KV_OLA_Filter::_ola_chunk_for_history (const arma::Col<double>& chunk, FilterState& state)
@@ -452,11 +638,21 @@ void KV_OLA_Filter::eq_block (const arma::Col<Complex>& gains, arma::Col<double>
         out.reset();
         return;
     }
+    eq_block_begin (gains);
+    eq_block_finish (out);
+}
+
+double KV_OLA_Filter::eq_block_begin (const arma::Col<Complex>& gains)
+{
+    finishPending();
+    if (! isReady())
+        return 0.0;
 
     const arma::uword N = static_cast<arma::uword> (block_size);
     const int a = active_state;
-    copySamples (states[a].input_copy.memptr(), input_block.memptr(), N);
-    input_block.zeros();
+    takeInputBlock (states[a].input_copy);
+    pending_block_finite = allFinite (states[a].input_copy.memptr(), N);
+    pending_prepared = false;
 
     bool silent = true;
     for (const auto& bin : states[a].filter_spectrum)
@@ -466,64 +662,280 @@ void KV_OLA_Filter::eq_block (const arma::Col<Complex>& gains, arma::Col<double>
             break;
         }
 
-    out.set_size (N);
-
     if (gainsUnchanged (gains))
     {
-        // Nothing to design.
+        pending = Pending::keep;
+        pending_old_state = a;
+        pending_prepared = true;
+        return eq_block_sample (0);
     }
-    else if (silent || last_gains_empty)
+
+    if (silent || last_gains_empty)
     {
         // A silent filter has no tail worth fading out, and after a flush there
-        // is nothing to fade from: design in place.
+        // is nothing to fade from: design in place. The first sample needs the
+        // new taps.
         storeLastGains (gains);
-        _create_filter (last_gains);
+        designTaps (last_gains, states[a]);
+        pending = Pending::inPlace;
+        pending_old_state = a;
+        pending_prepared = true;
+        return eq_block_sample (0);
     }
-    else
+
+    const int oldState = active_state;
+    active_state = 1 - oldState;
+    storeLastGains (gains);
+    pending = Pending::crossfade;
+    pending_old_state = oldState;
+
+    // The fade starts on the old filter alone: the new filter's first sample
+    // weighs 0, and only a NaN or infinity of it would show. Gains that are
+    // no numbers are designed at once to see what their taps hold.
+    if (! allFinite (reinterpret_cast<const double*> (last_gains.memptr()), 2 * last_gains.n_elem))
+        eq_block_prepare();
+    const FilterState& stale = states[oldState];
+    const FilterState& fresh = states[active_state];
+    const double freshFirst = pending_prepared && ! (fresh.taps_finite && pending_block_finite)
+                                  ? std::numeric_limits<double>::quiet_NaN()
+                                  : 0.0;
+    return freshFirst * fade_in_ramp[0] + directSample (stale, 0) * fade_out_ramp[0];
+}
+
+void KV_OLA_Filter::eq_block_prepare()
+{
+    if (pending != Pending::crossfade || pending_prepared)
+        return;
+    pending_prepared = true;
+
+    // The new taps, their spectrum, and the new state primed with the input
+    // before the current block, so its tail is what it would be had it been
+    // running all along.
+    FilterState& fresh = states[1 - pending_old_state];
+    designTaps (last_gains, fresh);
+    spectrumFromTaps (fresh);
+    primeFromHistory (fresh);
+}
+
+double KV_OLA_Filter::directSample (const FilterState& state, arma::uword r) const noexcept
+{
+    // Row r of the block through a state: its pending tail plus the first
+    // r + 1 taps on the block's first r + 1 samples, all that the zero-padded
+    // convolution puts there. A NaN or infinity in the taps or the block would
+    // spread over every sample of the transforms, this one included.
+    if (! (state.taps_finite && pending_block_finite))
+        return std::numeric_limits<double>::quiet_NaN();
+    return state.overlap_buffer[r] + convolutionAt (state.taps.memptr(), states[pending_old_state].input_copy.memptr(), r);
+}
+
+double KV_OLA_Filter::eq_block_sample (int row)
+{
+    if (pending == Pending::none || row < 0 || row >= block_size)
+        return 0.0;
+    const auto r = static_cast<arma::uword> (row);
+    if (pending != Pending::crossfade)
+        return directSample (states[pending_old_state], r);
+
+    eq_block_prepare();
+    return directSample (states[1 - pending_old_state], r) * fade_in_ramp[r]
+           + directSample (states[pending_old_state], r) * fade_out_ramp[r];
+}
+
+void KV_OLA_Filter::eq_block_finish (arma::Col<double>& out)
+{
+    if (pending == Pending::none || ! isReady())
     {
-        const int oldState = active_state;
-        const int newState = 1 - oldState;
-        active_state = newState;
-        storeLastGains (gains);
-        _create_filter (last_gains);
-
-        // Replay the input before the current block through the new filter so
-        // its tail is what it would be had it been running all along.
-        FilterState& fresh = states[newState];
-        fresh.overlap_buffer.zeros();
-        const int H = hop_size;
-        const int primingChunks = history_chunks - block_size / H;
-        int pos = history_write_pos;
-        for (int c = 0; c < primingChunks; ++c)
-        {
-            for (int j = 0; j < H; ++j)
-            {
-                history_chunk[static_cast<arma::uword> (j)] = history[static_cast<arma::uword> (pos)];
-                if (++pos == history_length)
-                    pos = 0;
-            }
-            _ola_chunk_for_history (history_chunk, fresh);
-        }
-
-        FilterState& stale = states[oldState];
-        _ola_block_core (stale.input_copy, stale, stale.filter_spectrum);
-        copySamples (old_output.memptr(), stale.block_output.memptr(), N);
-        _ola_block_core (stale.input_copy, fresh, fresh.filter_spectrum);
-        copySamples (new_output.memptr(), fresh.block_output.memptr(), N);
-
-        for (arma::uword k = 0; k < N; ++k)
-            mixed_output[k] = new_output[k] * fade_in_ramp[k] + old_output[k] * fade_out_ramp[k];
-        copySamples (out.memptr(), mixed_output.memptr(), N);
+        out.reset();
         return;
     }
 
-    FilterState& state = states[a];
-    _ola_block_core (state.input_copy, state, state.filter_spectrum);
-    copySamples (out.memptr(), state.block_output.memptr(), N);
+    const arma::uword N = static_cast<arma::uword> (block_size);
+    out.set_size (N);
+    eq_block_prepare();
+    const Pending what = pending;
+    pending = Pending::none;
+
+    if (what == Pending::crossfade)
+    {
+        FilterState& stale = states[pending_old_state];
+        FilterState& fresh = states[1 - pending_old_state];
+        filterBlock (stale, stale, false);
+        filterBlock (stale, fresh, true);
+        crossfade (out.memptr(), fresh.block_output.memptr(), stale.block_output.memptr(), fade_in_ramp.memptr(),
+                   fade_out_ramp.memptr(), N);
+    }
+    else
+    {
+        FilterState& state = states[active_state];
+        if (what == Pending::inPlace)
+            spectrumFromTaps (state);
+        filterBlock (state, state, false);
+        copySamples (out.memptr(), state.block_output.memptr(), N);
+    }
+
+    // The block's chunk spectra serve the next block's priming.
+    chunk_spectra.swap (previous_chunk_spectra);
+    previous_chunk_spectra_block = pending_block_number;
+}
+
+void KV_OLA_Filter::takeInputBlock (arma::Col<double>& into)
+{
+    // The stored block, or zeros when none was stored since the last one was
+    // taken. The two trade storage: what input_block holds afterwards is never
+    // read, since process_block_get_mags writes all of it before it counts as
+    // stored again.
+    pending_block_number = input_block_fresh ? blocks_stored : 0;
+    if (input_block_fresh && into.n_elem == input_block.n_elem)
+        into.swap (input_block);
+    else if (input_block_fresh)
+        copySamples (into.memptr(), input_block.memptr(), std::min (into.n_elem, input_block.n_elem));
+    else
+        into.zeros();
+    input_block_fresh = false;
+}
+
+void KV_OLA_Filter::finishPending()
+{
+    if (pending != Pending::none)
+        eq_block_finish (mixed_output); // heard by nobody
+}
+
+void KV_OLA_Filter::filterBlock (const FilterState& source, FilterState& state, bool spectraKnown)
+{
+    // _ola_block_core with the chunk spectra computed once per block: the
+    // first pass stores them unfiltered, a second pass over the same block
+    // (the other filter of a crossfade) takes them from there. The transforms
+    // run on the single-precision backend's own buffers; every value is the
+    // one the double-precision interface would give.
+    const FFT_Float_Impl* conv = conv_fft.float_backend();
+    if (conv == nullptr)
+        return;
+
+    const arma::uword N = static_cast<arma::uword> (block_size);
+    const arma::uword H = static_cast<arma::uword> (hop_size);
+    const arma::uword tail = static_cast<arma::uword> (filter_length - 1);
+    const arma::uword bins = std::min (static_cast<arma::uword> (conv_fft_size / 2 + 1), state.filter_spectrum.n_elem);
+    const double scale = 1.0 / static_cast<double> (conv_fft_size);
+    const arma::Col<double>& block = source.input_copy;
+
+    if (N % H != 0)
+        state.block_output.zeros();
+    double* acc = state.overlap_buffer.memptr();
+
+    arma::uword chunk = 0;
+    for (arma::uword start = 0; start + H <= N; start += H, ++chunk)
+    {
+        float* stored = chunk_spectra.colptr (chunk);
+        if (! spectraKnown)
+        {
+            // The transform zero-pads the chunk to C itself.
+            const arma::uword available = block.n_elem > start ? std::min (H, block.n_elem - start) : 0;
+            const float* spectrum = conv->forward_half (block.memptr() + start, available);
+            std::memcpy (stored, spectrum, chunk_spectra.n_rows * sizeof (float));
+        }
+        multiplyInto (conv->inverse_input(), stored, state.filter_spectrum.memptr(), bins);
+        const float* y = conv->inverse_half();
+
+        if (tail <= H)
+        {
+            // The overlap beyond the tail is all zeros, so the shifted overlap
+            // is just the new chunk's tail: no shifting and clearing.
+            addScaled (state.block_output.memptr() + start, acc, y, scale, H);
+            scaled (acc, y + H, scale, tail);
+            continue;
+        }
+
+        for (arma::uword j = 0; j < H + tail; ++j)
+            acc[j] += static_cast<double> (y[j]) * scale;
+        copySamples (state.block_output.memptr() + start, acc, H);
+        std::memmove (acc, acc + H, tail * sizeof (double));
+        std::fill (acc + tail, acc + tail + H, 0.0);
+    }
+}
+
+void KV_OLA_Filter::primeFromHistory (FilterState& fresh)
+{
+    const FFT_Float_Impl* conv = conv_fft.float_backend();
+    if (conv == nullptr)
+        return;
+
+    const arma::uword H = static_cast<arma::uword> (hop_size);
+    const arma::uword tail = static_cast<arma::uword> (filter_length - 1);
+    const int chunksPerBlock = block_size / hop_size;
+    const int primingChunks = history_chunks - chunksPerBlock;
+    const arma::uword bins = std::min (static_cast<arma::uword> (conv_fft_size / 2 + 1), fresh.filter_spectrum.n_elem);
+    const double scale = 1.0 / static_cast<double> (conv_fft_size);
+
+    // The overlap beyond the tail is all zeros in every state; with a tail no
+    // longer than a hop, a single chunk reaches past the priming and its tail
+    // replaces the overlap outright.
+    const bool shortTail = tail <= H;
+    if (! shortTail)
+        fresh.overlap_buffer.zeros();
+    double* acc = fresh.overlap_buffer.memptr();
+
+    // The chunks of the block before the current one were transformed when
+    // that block was filtered; those spectra stand in for the same samples
+    // read back from the history.
+    const bool previousKnown = previous_chunk_spectra_block != 0 && previous_chunk_spectra_block + 1 == blocks_stored;
+    const int firstOfPrevious = primingChunks - chunksPerBlock;
+
+    int pos = history_write_pos;
+    for (int c = 0; c < primingChunks; ++c)
+    {
+        // A chunk contributes up to H + M - 1 samples after its start; one
+        // whose contribution ends before the current block changes nothing
+        // that survives the priming (the overlap keeps only what lies ahead).
+        const bool reachesBlock = static_cast<arma::uword> ((c + 1) * hop_size) + tail
+                                  > static_cast<arma::uword> (primingChunks * hop_size);
+        if (! reachesBlock)
+        {
+            pos = static_cast<int> ((static_cast<arma::uword> (pos) + H) % static_cast<arma::uword> (history_length));
+            if (! shortTail)
+            {
+                std::memmove (acc, acc + H, tail * sizeof (double));
+                std::fill (acc + tail, acc + tail + H, 0.0);
+            }
+            continue;
+        }
+
+        const float* spectrum = nullptr;
+        if (previousKnown && c >= firstOfPrevious)
+        {
+            spectrum = previous_chunk_spectra.colptr (static_cast<arma::uword> (c - firstOfPrevious));
+            pos = static_cast<int> ((static_cast<arma::uword> (pos) + H) % static_cast<arma::uword> (history_length));
+        }
+        else
+        {
+            for (arma::uword j = 0; j < H; ++j)
+            {
+                history_chunk[j] = history[static_cast<arma::uword> (pos)];
+                if (++pos == history_length)
+                    pos = 0;
+            }
+            // The forward result lives in the buffer the product is written
+            // to; each bin is read before it is overwritten.
+            spectrum = conv->forward_half (history_chunk.memptr(), H);
+        }
+
+        multiplyInto (conv->inverse_input(), spectrum, fresh.filter_spectrum.memptr(), bins);
+        const float* y = conv->inverse_half();
+
+        if (shortTail)
+        {
+            scaled (acc, y + H, scale, tail);
+            continue;
+        }
+        for (arma::uword j = 0; j < H + tail; ++j)
+            acc[j] += static_cast<double> (y[j]) * scale;
+        std::memmove (acc, acc + H, tail * sizeof (double));
+        std::fill (acc + tail, acc + tail + H, 0.0);
+    }
 }
 
 void KV_OLA_Filter::eq_block (arma::Col<double>& out)
 {
+    finishPending();
     if (! isReady())
     {
         out.reset();
@@ -532,8 +944,7 @@ void KV_OLA_Filter::eq_block (arma::Col<double>& out)
 
     const arma::uword N = static_cast<arma::uword> (block_size);
     FilterState& state = states[active_state];
-    copySamples (state.input_copy.memptr(), input_block.memptr(), N);
-    input_block.zeros();
+    takeInputBlock (state.input_copy);
 
     if (state.filter_spectrum.is_empty())
     {

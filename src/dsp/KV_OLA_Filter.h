@@ -5,6 +5,7 @@
 #include <armadillo>
 
 #include <complex>
+#include <cstdint>
 #include <string>
 
 class KV_Window
@@ -28,6 +29,25 @@ public:
 // Per block, in this order: process_block_get_mags (stores the block and feeds
 // the history), then eq_block once. Everything is sized by init; the per-block
 // calls and flush allocate nothing.
+//
+// eq_block may also run in steps, so that a caller can deliver the first
+// samples at once and spread the block's transforms over later moments:
+// eq_block_begin takes the gains, decides (keep, design in place, crossfade),
+// designs the taps of a design in place and returns the first output sample;
+// eq_block_prepare designs a crossfade's new filter and primes it;
+// eq_block_sample gives any early sample directly; eq_block_finish runs the
+// block's convolutions and writes the whole block. Each step runs the ones
+// before it that are missing, and all together give what eq_block gives. A
+// sample given directly (a short dot product of the first taps and the block's
+// first samples, plus the state's pending tail, in double precision) equals
+// the transforms' own to their single-precision rounding; its cost grows with
+// the row, so it serves the first rows of a block.
+//
+// A block runs as few transforms as give the same result: the old and the new
+// filter of a crossfade share the spectra of the block's chunks, those spectra
+// are kept for the next block's priming (which replays the same samples), and
+// the priming skips the history's oldest chunk, whose tail ends before the
+// current block and so never reaches the overlap that the priming prepares.
 class KV_OLA_Filter
 {
 public:
@@ -39,6 +59,8 @@ public:
         arma::Col<double> chunk_input;                   // C: one hop, zero-padded
         arma::Col<double> chunk_output;                  // C
         arma::Col<double> input_copy;                    // N: the block taken by eq_block
+        arma::Col<double> taps;                          // N: the taps behind filter_spectrum
+        bool taps_finite = true;                         // no NaN or infinity among them
     };
 
     // Block size N = 2^round (log2 (sample_rate / reference_rate * reference_size)),
@@ -49,6 +71,12 @@ public:
     // Overlap 0.875 and above gives hop N/4, 0.75 and above N/2, else N.
     void init (int sample_rate, int n, const std::string& mode, double overlap_amount);
     static int get_blocksize (int sample_rate, int reference_rate, int reference_size);
+    // Measured transform plans (KV_FFT::prepare_measured_plans) for every size
+    // the rate-based init with these arguments uses, so that filters set up
+    // afterwards, in any instance, run on them. Slow the first time; never on
+    // an audio thread.
+    static void prepare_measured_transforms (int sample_rate, int reference_rate, int reference_size,
+                                             double overlap_amount);
 
     // The block (N samples; a shorter one is zero-padded, a longer one cut)
     // is kept for the next eq_block and written to the history. Magnitudes of
@@ -65,6 +93,18 @@ public:
     void eq_block (const arma::Col<std::complex<double>>& gains, arma::Col<double>& out);
     // Filters the stored block with the current filter.
     void eq_block (arma::Col<double>& out);
+
+    // eq_block (gains, out) in steps (see above). begin returns the first
+    // output sample (0 before init). Until finish, the block stays pending: any
+    // other call on the filter (process_block_get_mags, a new begin, eq_block,
+    // flush) first finishes it, its output discarded.
+    double eq_block_begin (const arma::Col<std::complex<double>>& gains);
+    void eq_block_prepare();
+    // Output row `row` of the pending block (0 without one or out of range).
+    double eq_block_sample (int row);
+    // Writes the pending block (out resized to N); resets out without one.
+    void eq_block_finish (arma::Col<double>& out);
+    bool has_pending_block() const noexcept { return pending != Pending::none; }
 
     // Clears the signal state; the designed filters stay. The next eq_block
     // designs without crossfade.
@@ -129,6 +169,8 @@ public:
     arma::Col<double> minphase_taps;
     arma::Col<double> minphase_scratch;
     arma::Col<double> padded_taps;
+    arma::Col<std::complex<double>> design_spectrum; // F/2+1: the gains as the design reads them
+    arma::Col<double> design_magnitudes;             // F/2+1: of the windowed, centred response
     arma::Col<std::complex<double>> conv_spectrum;
     arma::Col<double> old_output;
     arma::Col<double> new_output;
@@ -143,7 +185,44 @@ public:
     FilterState states[2];
     int active_state = 1;
 
+    // The chunk spectra (unfiltered, single precision as the transform gives
+    // them, C/2+1 bins as real and imaginary parts, one column per chunk) of
+    // the block being filtered, and those of the last block filtered with the
+    // number process_block_get_mags gave it (0: none; numbers start at 1 and
+    // are never reused).
+    arma::Mat<float> chunk_spectra;
+    arma::Mat<float> previous_chunk_spectra;
+    uint64_t previous_chunk_spectra_block = 0;
+    uint64_t blocks_stored = 0;
+    // input_block holds block blocks_stored, not yet taken by eq_block; when
+    // false, eq_block filters zeros (what input_block holds is then stale).
+    bool input_block_fresh = false;
+
 private:
+    enum class Pending
+    {
+        none,
+        keep,      // the active filter goes on
+        inPlace,   // new taps in the active state, its spectrum still to make
+        crossfade  // new taps in the other state; spectrum, priming and fade to do
+    };
+
+    void finishPending();
+    void takeInputBlock (arma::Col<double>& into);
+    void designTaps (const arma::Col<std::complex<double>>& gains, FilterState& state);
+    void designMinimumPhaseTaps (const arma::Col<std::complex<double>>& gains);
+    void taperEnd();
+    void spectrumFromTaps (FilterState& state);
+    void filterBlock (const FilterState& source, FilterState& state, bool spectraKnown);
+    void primeFromHistory (FilterState& state);
+
+    double directSample (const FilterState& state, arma::uword r) const noexcept;
+
+    Pending pending = Pending::none;
+    int pending_old_state = 0;      // the state the block was taken into (the old one of a crossfade)
+    bool pending_prepared = false;  // a crossfade's new taps designed and primed
+    bool pending_block_finite = true;
+    uint64_t pending_block_number = 0; // 0: input_copy is not the history's latest block
     bool isReady() const noexcept { return hop_size > 0 && block_size > 0; }
     void analyse (const arma::Col<double>& block, arma::Col<double>& buffer,
                   arma::Col<std::complex<double>>& spectrum) const;

@@ -17,13 +17,6 @@ void KV_SampleBuffer::setSize (int length, int channels)
     write_index = 0;
 }
 
-int KV_SampleBuffer::wrap (int index) const noexcept
-{
-    if (is_pow2)
-        return index & wrap_mask;
-    return static_cast<int> (static_cast<unsigned> (index) % static_cast<unsigned> (ring_frames));
-}
-
 void KV_SampleBuffer::addValue (const std::vector<double>& frame) noexcept
 {
     const size_t base = static_cast<size_t> (write_index) * static_cast<size_t> (num_channels);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 // A ring of multichannel frames (one double per channel) read out at a delay.
@@ -25,6 +26,26 @@ public:
     const std::vector<double>& getDelayedSample (int d) noexcept;
     const std::vector<double>& getDelayedSample() noexcept { return getDelayedSample (delay_frames); }
 
+    // addValue of a frame of count values, then getDelayedSample(), without
+    // the vectors: the delayed frame is returned where it lies in the ring,
+    // valid until the next change. For the per-sample loop of a dry delay.
+    const double* addAndReadDelayed (const double* frame, int count) noexcept
+    {
+        const size_t base = static_cast<size_t> (write_index) * static_cast<size_t> (num_channels);
+        const int given = count < num_channels ? count : num_channels;
+        for (int c = 0; c < given; ++c)
+            ring[base + static_cast<size_t> (c)] = frame[c];
+        for (int c = given; c < num_channels; ++c)
+            ring[base + static_cast<size_t> (c)] = 0.0;
+
+        const int slots = numSlots();
+        if (slots <= 1)
+            return ring.data();
+        write_index = wrap (write_index + 1);
+        const int d = delay_frames < 0 ? 0 : (delay_frames > slots - 1 ? slots - 1 : delay_frames);
+        return ring.data() + static_cast<size_t> (wrap (write_index + ring_frames - 1 - d)) * static_cast<size_t> (num_channels);
+    }
+
     // The frame at position 0 (newest) ... 1 (oldest) of the ring, clamped.
     const std::vector<double>& getRelSample (float position) noexcept;
 
@@ -39,7 +60,12 @@ public:
 
 private:
     int numSlots() const noexcept { return ring_frames > 1 ? ring_frames : 1; }
-    int wrap (int index) const noexcept;
+    int wrap (int index) const noexcept
+    {
+        if (is_pow2)
+            return index & wrap_mask;
+        return static_cast<int> (static_cast<unsigned> (index) % static_cast<unsigned> (ring_frames));
+    }
     const std::vector<double>& readSlot (int slot) noexcept;
 
     std::vector<double> ring;

@@ -4,6 +4,10 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 namespace
 {
@@ -39,21 +43,21 @@ struct Fftw<float>
     static void free (void* p) { fftwf_free (p); }
     static int alignmentOf (float* p) { return fftwf_alignment_of (p); }
 
-    static Plan planR2C (int n, int lanes, float* in, Complex* out)
+    static Plan planR2C (int n, int lanes, float* in, Complex* out, unsigned flags)
     {
-        return fftwf_plan_many_dft_r2c (1, &n, lanes, in, nullptr, lanes, 1, out, nullptr, lanes, 1, FFTW_ESTIMATE);
+        return fftwf_plan_many_dft_r2c (1, &n, lanes, in, nullptr, lanes, 1, out, nullptr, lanes, 1, flags);
     }
-    static Plan planC2R (int n, int lanes, Complex* in, float* out)
+    static Plan planC2R (int n, int lanes, Complex* in, float* out, unsigned flags)
     {
-        return fftwf_plan_many_dft_c2r (1, &n, lanes, in, nullptr, lanes, 1, out, nullptr, lanes, 1, FFTW_ESTIMATE);
+        return fftwf_plan_many_dft_c2r (1, &n, lanes, in, nullptr, lanes, 1, out, nullptr, lanes, 1, flags);
     }
-    static Plan planC2C (int n, int lanes, Complex* data, int sign)
+    static Plan planC2C (int n, int lanes, Complex* data, int sign, unsigned flags)
     {
-        return fftwf_plan_many_dft (1, &n, lanes, data, nullptr, lanes, 1, data, nullptr, lanes, 1, sign, FFTW_ESTIMATE);
+        return fftwf_plan_many_dft (1, &n, lanes, data, nullptr, lanes, 1, data, nullptr, lanes, 1, sign, flags);
     }
     static void executeR2C (Plan p, float* in, Complex* out) { fftwf_execute_dft_r2c (p, in, out); }
     static void executeC2R (Plan p, Complex* in, float* out) { fftwf_execute_dft_c2r (p, in, out); }
-    static void execute (Plan p) { fftwf_execute (p); }
+    static void executeC2C (Plan p, Complex* in, Complex* out) { fftwf_execute_dft (p, in, out); }
     static void destroy (Plan p) { fftwf_destroy_plan (p); }
 };
 
@@ -67,21 +71,21 @@ struct Fftw<double>
     static void free (void* p) { fftw_free (p); }
     static int alignmentOf (double* p) { return fftw_alignment_of (p); }
 
-    static Plan planR2C (int n, int lanes, double* in, Complex* out)
+    static Plan planR2C (int n, int lanes, double* in, Complex* out, unsigned flags)
     {
-        return fftw_plan_many_dft_r2c (1, &n, lanes, in, nullptr, lanes, 1, out, nullptr, lanes, 1, FFTW_ESTIMATE);
+        return fftw_plan_many_dft_r2c (1, &n, lanes, in, nullptr, lanes, 1, out, nullptr, lanes, 1, flags);
     }
-    static Plan planC2R (int n, int lanes, Complex* in, double* out)
+    static Plan planC2R (int n, int lanes, Complex* in, double* out, unsigned flags)
     {
-        return fftw_plan_many_dft_c2r (1, &n, lanes, in, nullptr, lanes, 1, out, nullptr, lanes, 1, FFTW_ESTIMATE);
+        return fftw_plan_many_dft_c2r (1, &n, lanes, in, nullptr, lanes, 1, out, nullptr, lanes, 1, flags);
     }
-    static Plan planC2C (int n, int lanes, Complex* data, int sign)
+    static Plan planC2C (int n, int lanes, Complex* data, int sign, unsigned flags)
     {
-        return fftw_plan_many_dft (1, &n, lanes, data, nullptr, lanes, 1, data, nullptr, lanes, 1, sign, FFTW_ESTIMATE);
+        return fftw_plan_many_dft (1, &n, lanes, data, nullptr, lanes, 1, data, nullptr, lanes, 1, sign, flags);
     }
     static void executeR2C (Plan p, double* in, Complex* out) { fftw_execute_dft_r2c (p, in, out); }
     static void executeC2R (Plan p, Complex* in, double* out) { fftw_execute_dft_c2r (p, in, out); }
-    static void execute (Plan p) { fftw_execute (p); }
+    static void executeC2C (Plan p, Complex* in, Complex* out) { fftw_execute_dft (p, in, out); }
     static void destroy (Plan p) { fftw_destroy_plan (p); }
 };
 
@@ -110,6 +114,137 @@ bool isSupportedSize (int n, bool real)
             n /= p;
     return n == 1;
 }
+
+// The forward and backward plan of one element type, kind and size, shared by
+// every set-up of that shape. Plans made for arrays from FFTW's allocator run
+// on any other such arrays through FFTW's new-array execution, which is
+// thread-safe, so one pair serves every instance in the process.
+template <typename T>
+struct SharedPlans
+{
+    using Scalar = typename Lanes<T>::Scalar;
+    using Api = Fftw<Scalar>;
+
+    typename Api::Plan forward = nullptr;
+    typename Api::Plan backward = nullptr;
+    bool measured = false;
+
+    SharedPlans() = default;
+    SharedPlans (const SharedPlans&) = delete;
+    SharedPlans& operator= (const SharedPlans&) = delete;
+
+    ~SharedPlans()
+    {
+        if (forward != nullptr)
+            Api::destroy (forward);
+        if (backward != nullptr)
+            Api::destroy (backward);
+    }
+
+    // Null when FFTW cannot plan (or, with FFTW_WISDOM_ONLY, has no wisdom).
+    static std::shared_ptr<SharedPlans> make (int n, bool real, unsigned flags)
+    {
+        using Complex = typename Api::Complex;
+        constexpr int L = Lanes<T>::count;
+        const auto count = static_cast<std::size_t> ((real ? n / 2 + 1 : n) * L);
+        // Scratch arrays from FFTW's allocator, so the plans suit every array
+        // the set-ups allocate the same way. Measuring overwrites them.
+        auto* freq = static_cast<Complex*> (Api::malloc (sizeof (Complex) * count));
+        auto* time = real ? static_cast<Scalar*> (Api::malloc (sizeof (Scalar) * static_cast<std::size_t> (n * L))) : nullptr;
+
+        auto plans = std::make_shared<SharedPlans>();
+        // FFTW_MEASURE is FFTW's default (0): anything but an estimate measures.
+        plans->measured = (flags & FFTW_ESTIMATE) == 0;
+        if (freq != nullptr && (time != nullptr || ! real))
+        {
+            makePlannersThreadSafe();
+            if (real)
+            {
+                plans->forward = Api::planR2C (n, L, time, freq, flags);
+                plans->backward = Api::planC2R (n, L, freq, time, flags);
+            }
+            else
+            {
+                plans->forward = Api::planC2C (n, L, freq, FFTW_FORWARD, flags);
+                plans->backward = Api::planC2C (n, L, freq, FFTW_BACKWARD, flags);
+            }
+        }
+        Api::free (time);
+        Api::free (freq);
+        if (plans->forward == nullptr || plans->backward == nullptr)
+            return nullptr;
+        return plans;
+    }
+};
+
+// The shared plans of one element type by kind and size. The lock guards the
+// table only: planning runs outside it, so a set-up that finds its size
+// planned never waits for another thread's measuring.
+template <typename T>
+class PlanCache
+{
+public:
+    using Plans = std::shared_ptr<const SharedPlans<T>>;
+
+    // The plans in use for this shape, planned now if it has none.
+    static Plans get (int n, bool real)
+    {
+        if (auto found = find (n, real))
+            return found;
+        // A size measured before (by another user of FFTW too) comes from
+        // FFTW's wisdom at no cost; any other is estimated.
+        std::shared_ptr<SharedPlans<T>> fresh = SharedPlans<T>::make (n, real, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+        if (fresh == nullptr)
+            fresh = SharedPlans<T>::make (n, real, FFTW_ESTIMATE);
+        return insert (n, real, fresh);
+    }
+
+    static Plans getMeasured (int n, bool real)
+    {
+        if (auto found = find (n, real); found != nullptr && found->measured)
+            return found;
+        return insert (n, real, SharedPlans<T>::make (n, real, FFTW_MEASURE));
+    }
+
+    static bool isMeasured (int n, bool real)
+    {
+        const auto found = find (n, real);
+        return found != nullptr && found->measured;
+    }
+
+private:
+    using Key = std::pair<bool, int>;
+
+    static std::mutex& lock()
+    {
+        static std::mutex m;
+        return m;
+    }
+
+    static std::map<Key, Plans>& table()
+    {
+        static std::map<Key, Plans> t;
+        return t;
+    }
+
+    static Plans find (int n, bool real)
+    {
+        const std::lock_guard<std::mutex> guard (lock());
+        const auto it = table().find (Key (real, n));
+        return it != table().end() ? it->second : nullptr;
+    }
+
+    // Keeps what another thread put there meanwhile unless the new plans are
+    // measured and those are not.
+    static Plans insert (int n, bool real, Plans fresh)
+    {
+        const std::lock_guard<std::mutex> guard (lock());
+        auto& slot = table()[Key (real, n)];
+        if (fresh != nullptr && (slot == nullptr || (fresh->measured && ! slot->measured)))
+            slot = std::move (fresh);
+        return slot;
+    }
+};
 } // namespace
 
 template <typename T>
@@ -122,8 +257,7 @@ struct FftwSetup
 
     int n = 0;
     bool real = true;
-    typename Api::Plan forward = nullptr;
-    typename Api::Plan backward = nullptr;
+    std::shared_ptr<const SharedPlans<T>> plans;
     Scalar* time = nullptr;    // n x L scalars (real transforms only)
     Complex* freq = nullptr;   // (n/2 + 1) x L or n x L complex values
     int freqCount = 0;
@@ -133,30 +267,20 @@ struct FftwSetup
 
     static FftwSetup* create (int size, bool isReal)
     {
+        auto plans = PlanCache<T>::get (size, isReal);
+        if (plans == nullptr)
+            return nullptr;
+
         auto* s = new FftwSetup();
         s->n = size;
         s->real = isReal;
+        s->plans = std::move (plans);
         s->freqCount = (isReal ? size / 2 + 1 : size) * L;
         s->freq = static_cast<Complex*> (Api::malloc (sizeof (Complex) * static_cast<std::size_t> (s->freqCount)));
         if (isReal)
             s->time = static_cast<Scalar*> (Api::malloc (sizeof (Scalar) * static_cast<std::size_t> (size * L)));
 
-        if (s->freq != nullptr && (s->time != nullptr || ! isReal))
-        {
-            makePlannersThreadSafe();
-            if (isReal)
-            {
-                s->forward = Api::planR2C (size, L, s->time, s->freq);
-                s->backward = Api::planC2R (size, L, s->freq, s->time);
-            }
-            else
-            {
-                s->forward = Api::planC2C (size, L, s->freq, FFTW_FORWARD);
-                s->backward = Api::planC2C (size, L, s->freq, FFTW_BACKWARD);
-            }
-        }
-
-        if (s->forward == nullptr || s->backward == nullptr)
+        if (s->freq == nullptr || (isReal && s->time == nullptr))
         {
             destroy (s);
             return nullptr;
@@ -166,16 +290,13 @@ struct FftwSetup
 
     static void destroy (FftwSetup* s)
     {
-        if (s->forward != nullptr)
-            Api::destroy (s->forward);
-        if (s->backward != nullptr)
-            Api::destroy (s->backward);
         Api::free (s->time);
         Api::free (s->freq);
         delete s;
     }
 
-    void realForward (const Scalar* in, Scalar* out) noexcept
+    // Into freq, DC and Nyquist with exact zero imaginary parts.
+    void forwardToHalf (const Scalar* in) noexcept
     {
         // The plan may run straight on the caller's array when its alignment
         // matches the planned one; r2c leaves its input untouched.
@@ -185,7 +306,38 @@ struct FftwSetup
             std::memcpy (time, in, sizeof (Scalar) * static_cast<std::size_t> (n * L));
             src = time;
         }
-        Api::executeR2C (forward, src, freq);
+        Api::executeR2C (plans->forward, src, freq);
+        const int half = n / 2;
+        for (int l = 0; l < L; ++l)
+        {
+            bin (0, l, 1) = 0;
+            bin (half, l, 1) = 0;
+        }
+    }
+
+    // From freq (destroyed: c2r overwrites its input, which is our own buffer).
+    void backwardFromHalf (Scalar* out) noexcept
+    {
+        const int half = n / 2;
+        for (int l = 0; l < L; ++l)
+        {
+            bin (0, l, 1) = 0;
+            bin (half, l, 1) = 0;
+        }
+        if (Api::alignmentOf (out) == Api::alignmentOf (time))
+        {
+            Api::executeC2R (plans->backward, freq, out);
+        }
+        else
+        {
+            Api::executeC2R (plans->backward, freq, time);
+            std::memcpy (out, time, sizeof (Scalar) * static_cast<std::size_t> (n * L));
+        }
+    }
+
+    void realForward (const Scalar* in, Scalar* out) noexcept
+    {
+        forwardToHalf (in);
 
         const int half = n / 2;
         for (int l = 0; l < L; ++l)
@@ -215,9 +367,7 @@ struct FftwSetup
         for (int l = 0; l < L; ++l)
         {
             bin (0, l, 0) = in[l];
-            bin (0, l, 1) = 0;
             bin (half, l, 0) = in[L + l];
-            bin (half, l, 1) = 0;
         }
         if constexpr (L == 1)
         {
@@ -232,17 +382,7 @@ struct FftwSetup
                     bin (k, l, 1) = in[(2 * k + 1) * L + l];
                 }
         }
-
-        // c2r destroys its input, which is our own spectrum buffer.
-        if (Api::alignmentOf (out) == Api::alignmentOf (time))
-        {
-            Api::executeC2R (backward, freq, out);
-        }
-        else
-        {
-            Api::executeC2R (backward, freq, time);
-            std::memcpy (out, time, sizeof (Scalar) * static_cast<std::size_t> (n * L));
-        }
+        backwardFromHalf (out);
     }
 
     void complexTransform (const Scalar* in, Scalar* out, bool isForward) noexcept
@@ -253,7 +393,8 @@ struct FftwSetup
                 bin (k, l, 0) = in[(2 * k) * L + l];
                 bin (k, l, 1) = in[(2 * k + 1) * L + l];
             }
-        Api::execute (isForward ? forward : backward);
+        // Planned in place on the cache's own array; freq has the same alignment.
+        Api::executeC2C (isForward ? plans->forward : plans->backward, freq, freq);
         for (int k = 0; k < n; ++k)
             for (int l = 0; l < L; ++l)
             {
@@ -361,6 +502,47 @@ void PFFFTBase<T>::zconvolve_accumulate (const T* a, const T* b, T* ab, T scalin
         ab[2 * k] += (ar * br - ai * bi) * scaling;
         ab[2 * k + 1] += (ar * bi + ai * br) * scaling;
     }
+}
+
+template <typename T>
+typename PFFFTBase<T>::Scalar* PFFFTBase<T>::half_spectrum() const noexcept
+{
+    return setup != nullptr && setup->real ? &setup->freq[0][0] : nullptr;
+}
+
+template <typename T>
+void PFFFTBase<T>::forward_to_half_spectrum (const T* input) const noexcept
+{
+    if (setup != nullptr && setup->real)
+        setup->forwardToHalf (reinterpret_cast<const Scalar*> (input));
+}
+
+template <typename T>
+void PFFFTBase<T>::backward_from_half_spectrum (T* output) const noexcept
+{
+    if (setup != nullptr && setup->real)
+        setup->backwardFromHalf (reinterpret_cast<Scalar*> (output));
+}
+
+template <typename T>
+bool PFFFTBase<T>::prepare_measured (int n, Transform kind)
+{
+    const bool real = kind == Transform::Real;
+    return isSupportedSize (n, real) && PlanCache<T>::getMeasured (n, real) != nullptr
+           && PlanCache<T>::isMeasured (n, real);
+}
+
+template <typename T>
+bool PFFFTBase<T>::has_measured_plans (int n, Transform kind)
+{
+    const bool real = kind == Transform::Real;
+    return isSupportedSize (n, real) && PlanCache<T>::isMeasured (n, real);
+}
+
+template <typename T>
+bool PFFFTBase<T>::uses_measured_plans() const noexcept
+{
+    return setup != nullptr && setup->plans->measured;
 }
 
 template <typename T>

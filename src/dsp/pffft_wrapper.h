@@ -2,6 +2,8 @@
 
 #include "dsp/S_Sample.h"
 
+#include <type_traits>
+
 // A thin set-up / transform wrapper with the interface of a SIMD FFT library
 // (ordered real and complex transforms, reordering, convolve-accumulate and
 // aligned allocation), computed by FFTW.
@@ -20,9 +22,20 @@
 // with no prime factor other than 2, 3 and 5. Any other size leaves the set-up
 // empty, and the transforms of an empty wrapper write zeros.
 //
-// Set-up and destruction go through FFTW's planner, which is not thread-safe;
-// they take one process-wide lock. The transforms take no lock and allocate
-// nothing, so they may run on an audio thread.
+// Plans are shared: every set-up of one element type, kind and size in the
+// process executes the same pair of FFTW plans on its own buffers (FFTW's
+// new-array execution is thread-safe). A size is planned once, when the first
+// set-up asks for it: from FFTW's wisdom when the size was measured before,
+// otherwise by FFTW's estimate. prepare_measured replaces the shared plans of
+// a size by plans FFTW chose by timing the candidates on this machine, which
+// run about 1.3 to 1.5 times faster; it takes up to about a second per size and
+// must never run on an audio thread. Set-ups made earlier keep the plans they
+// have until they are made again.
+//
+// Planning and destruction go through FFTW's planner, which FFTW's thread-safe
+// planner mode serialises (with every other user of FFTW in the process). A
+// set-up of a size already planned calls no planner. The transforms take no
+// lock and allocate nothing, so they may run on an audio thread.
 template <typename T>
 struct FftwSetup;
 
@@ -66,6 +79,28 @@ public:
     void zreorder (const T* input, T* output, Direction direction) const noexcept;
     // ab += a * b * scaling, bin by bin, on two ordered spectra.
     void zconvolve_accumulate (const T* a, const T* b, T* ab, T scaling) const noexcept;
+
+    // The set-up's own half spectrum in FFTW's layout: N/2+1 complex values
+    // (real and imaginary part interleaved) per lane, lanes interleaved value
+    // by value. Real set-ups only; null without a set-up.
+    using Scalar = typename std::conditional<std::is_same<T, float>::value, float, double>::type;
+    Scalar* half_spectrum() const noexcept;
+    // Forward real transform of N elements (lanes interleaved) into
+    // half_spectrum(), which then holds DC and Nyquist with zero imaginary parts.
+    void forward_to_half_spectrum (const T* input) const noexcept;
+    // Backward real transform of half_spectrum() (whose imaginary parts of DC
+    // and Nyquist are ignored) into N elements, unscaled. The half spectrum is
+    // destroyed. output may be any array of N elements.
+    void backward_from_half_spectrum (T* output) const noexcept;
+
+    // Makes the shared plans of this kind and size measured ones (see above);
+    // false for an unsupported size or when FFTW cannot plan. Blocks while
+    // FFTW measures; never on an audio thread.
+    static bool prepare_measured (int n, Transform kind);
+    // Whether the shared plans of this kind and size are measured ones.
+    static bool has_measured_plans (int n, Transform kind);
+    // Whether this set-up runs on measured plans.
+    bool uses_measured_plans() const noexcept;
 
     // FFTW's aligned allocator (SIMD alignment, at least 16 bytes); size in bytes.
     static T* aligned_malloc (unsigned long bytes);

@@ -169,10 +169,8 @@ void KV_ParameterStack::set (int index, float value, bool smooth)
     recordChange (e.changeKind);
 }
 
-void KV_ParameterStack::smoothAll (int)
+void KV_ParameterStack::advanceRamps (int)
 {
-    if (! anyRamping)
-        return;
 
     if (++tickCounter < tickInterval)
         return;

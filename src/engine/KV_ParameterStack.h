@@ -57,7 +57,12 @@ public:
     void set (int index, float value, bool smooth);
 
     // Advances the ramps by one sample; a ramp moves once per tick interval.
-    void smoothAll (int unused = 0);
+    // Runs before every per-sample call, and nearly always nothing ramps.
+    void smoothAll (int unused = 0)
+    {
+        if (anyRamping)
+            advanceRamps (unused);
+    }
 
     // Run by the consumer once it has taken the changes. Ramping entries, and
     // those whose ramp has just ended, stay flagged.
@@ -98,6 +103,7 @@ public:
     int32_t tickInterval = 64;
 
 private:
+    void advanceRamps (int unused);
     void setImmediately (KV_Parameter& entry, int index, float value);
     void reserveRampList();
 };

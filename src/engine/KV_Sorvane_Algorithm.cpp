@@ -2,6 +2,8 @@
 
 #include "processor/KVP.h"
 
+#include "dsp/KV_VectorMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -67,13 +69,24 @@ void sanitise (arma::Mat<double>& block) noexcept
 {
     double* p = block.memptr();
     for (arma::uword i = 0; i < block.n_elem; ++i)
-        if (! (std::abs (p[i]) <= KV_Sorvane_Algorithm::maxInputMagnitude))
-            p[i] = 0.0;
+        p[i] = std::abs (p[i]) <= KV_Sorvane_Algorithm::maxInputMagnitude ? p[i] : 0.0;
 }
 
-void copyColumn (const arma::Mat<double>& from, int c, arma::Col<double>& to) noexcept
+// Column c of m as a vector that uses m's memory (no copy, no allocation).
+arma::Col<double> columnOf (const arma::Mat<double>& m, int c) noexcept
 {
-    std::memcpy (to.memptr(), from.colptr (static_cast<arma::uword> (c)), to.n_elem * sizeof (double));
+    return arma::Col<double> (const_cast<double*> (m.colptr (static_cast<arma::uword> (c))), m.n_rows, false, true);
+}
+
+// The collected block into `block`: the two trade their storage (the collector
+// is written over from its first row before it is read again), or, should the
+// shapes differ, a copy.
+void takeBlock (KV_Sorvane_Algorithm::BlockBuffer& from, arma::Mat<double>& block)
+{
+    if (block.n_rows == from.frames.n_rows && block.n_cols == from.frames.n_cols)
+        block.swap (from.frames);
+    else
+        block = from.frames;
 }
 
 void resetCollector (KV_Sorvane_Algorithm::BlockBuffer& b, int length, int channels)
@@ -85,19 +98,6 @@ void resetCollector (KV_Sorvane_Algorithm::BlockBuffer& b, int length, int chann
     b.ready = false;
 }
 
-void writeFrame (KV_Sorvane_Algorithm::BlockBuffer& b, const double* frame, int numValues) noexcept
-{
-    // Nothing is collected before init, and a collector that is full (its
-    // block waits for the key) takes no more frames.
-    if (b.position >= b.length)
-        return;
-
-    const int channels = std::min (b.channels, numValues);
-    for (int c = 0; c < channels; ++c)
-        b.frames.at (static_cast<arma::uword> (b.position), static_cast<arma::uword> (c)) = frame[c];
-    ++b.position;
-    b.ready = b.position >= b.length;
-}
 } // namespace
 
 //==============================================================================
@@ -147,69 +147,6 @@ void KV_Sorvane_Algorithm::buildGrid()
 }
 
 //==============================================================================
-void KV_Sorvane_Algorithm::processMono (const double& in, double& out)
-{
-    const double frame[1] = { in };
-    double result[1];
-    processCommon<1> (frame, nullptr, result);
-    out = result[0];
-}
-
-void KV_Sorvane_Algorithm::processStereo (const double& inL, const double& inR, double& outL, double& outR)
-{
-    const double frame[2] = { inL, inR };
-    double result[2];
-    processCommon<2> (frame, nullptr, result);
-    outL = result[0];
-    outR = result[1];
-}
-
-void KV_Sorvane_Algorithm::processMonoSidechain (const double& in, const double& key, double& out)
-{
-    const double frame[1] = { in };
-    const double keyFrame[1] = { key };
-    double result[1];
-    processCommon<1> (frame, keyFrame, result);
-    out = result[0];
-}
-
-void KV_Sorvane_Algorithm::processStereoSidechain (const double& inL, const double& inR, const double& keyL,
-                                                   const double& keyR, double& outL, double& outR)
-{
-    const double frame[2] = { inL, inR };
-    const double keyFrame[2] = { keyL, keyR };
-    double result[2];
-    processCommon<2> (frame, keyFrame, result);
-    outL = result[0];
-    outR = result[1];
-}
-
-template <int C>
-void KV_Sorvane_Algorithm::processCommon (const double* in, const double* key, double* out)
-{
-    writeFrame (inputBuffer, in, C);
-    if (key != nullptr)
-        writeFrame (sidechainBuffer, key, C);
-
-    if (inputBuffer.ready && (key == nullptr || sidechainBuffer.ready))
-        runBlock<C> (key != nullptr);
-
-    if (! playBuffer.ready || playBuffer.position >= blockSize)
-    {
-        for (int c = 0; c < C; ++c)
-            out[c] = 0.0;
-        return;
-    }
-
-    const auto row = static_cast<arma::uword> (playBuffer.position);
-    for (int c = 0; c < C; ++c)
-        out[c] = static_cast<arma::uword> (c) < playBuffer.frames.n_cols
-                     ? playBuffer.frames.at (row, static_cast<arma::uword> (c))
-                     : 0.0;
-    if (++playBuffer.position >= blockSize)
-        playBuffer.ready = false;
-}
-
 bool KV_Sorvane_Algorithm::isMidSide() noexcept
 {
     const KV_Parameter* mode = chModeEntry();
@@ -219,15 +156,20 @@ bool KV_Sorvane_Algorithm::isMidSide() noexcept
 template <int C>
 void KV_Sorvane_Algorithm::runBlock (bool withKey)
 {
+    // A block still pending (only if blocks came faster than one frame apart,
+    // which they never do) is completed first.
+    if (blockPending)
+        finishPendingBlock();
+
     inputBuffer.ready = false;
     inputBuffer.position = 0;
-    inputBlock = inputBuffer.frames;
+    takeBlock (inputBuffer, inputBlock);
     sanitise (inputBlock);
     if (withKey)
     {
         sidechainBuffer.ready = false;
         sidechainBuffer.position = 0;
-        sidechainBlock = sidechainBuffer.frames;
+        takeBlock (sidechainBuffer, sidechainBlock);
         sanitise (sidechainBlock);
     }
 
@@ -253,49 +195,147 @@ void KV_Sorvane_Algorithm::runBlock (bool withKey)
             encode (sidechainBlock);
     }
 
-    process_block (outputBlock, inputBlock, withKey ? &sidechainBlock : nullptr);
+    // The call that completes the block delivers its first frame, so only the
+    // analysis, the gains and the filters' decisions happen here, with the
+    // first frame computed directly. The following frames take the rest in
+    // turn (advancePendingBlock): the second a crossfade's new design and
+    // priming, the next ones their own rows directly, and the one after those
+    // the block's convolutions, long before the next block completes.
+    startBlock (inputBlock, withKey ? &sidechainBlock : nullptr);
 
-    if (stereo && isMidSide() && outputBlock.n_cols >= 2)
+    pendingMidSide = stereo && isMidSide() && outputBlock.n_cols >= 2;
+    pendingGain = takeOutputGain (outputBlock.n_rows);
+
+    const arma::uword channels = std::min (outputBlock.n_cols, static_cast<arma::uword> (2));
+    for (arma::uword c = 0; c < channels; ++c)
+        outputBlock.at (0, c) = firstSamples[c];
+    finishRows (0, 1, false);
+
+    playBuffer.position = 0;
+    playBuffer.ready = true;
+    blockPending = true;
+}
+
+template void KV_Sorvane_Algorithm::runBlock<1> (bool);
+template void KV_Sorvane_Algorithm::runBlock<2> (bool);
+
+int KV_Sorvane_Algorithm::directRows() const noexcept
+{
+    // Rows given directly cost a dot product as long as the row number, so
+    // only the first few are; a quarter block at most keeps the transforms
+    // well ahead of the next block.
+    return std::min (128, blockSize / 4);
+}
+
+void KV_Sorvane_Algorithm::advancePendingBlock()
+{
+    // The row about to be played. Up to directRows() it is computed on its
+    // own (the first one also designs and primes a crossfade's new filter);
+    // the one after runs the block's transforms for every row still to come.
+    const int row = playBuffer.position;
+    if (row <= 0 || row > directRows())
     {
-        for (arma::uword j = 0; j < outputBlock.n_rows; ++j)
+        finishPendingBlock();
+        return;
+    }
+    const auto r = static_cast<arma::uword> (row);
+    const int channels = std::min (channelCount, static_cast<int> (filters.size()));
+    for (int c = 0; c < channels && static_cast<arma::uword> (c) < outputBlock.n_cols; ++c)
+        outputBlock.at (r, static_cast<arma::uword> (c)) = filters[static_cast<size_t> (c)].eq_block_sample (row);
+    finishRows (r, r + 1, false);
+}
+
+void KV_Sorvane_Algorithm::finishPendingBlock()
+{
+    blockPending = false;
+    // The filters write every row; those already played are not read again.
+    finishBlock (outputBlock);
+    const auto from = static_cast<arma::uword> (std::max (playBuffer.position, 1));
+    finishRows (std::min (from, outputBlock.n_rows), outputBlock.n_rows, true);
+}
+
+void KV_Sorvane_Algorithm::finishRows (arma::uword first, arma::uword end, bool wholeBlock)
+{
+    // Mid/side decoding and the output gain, then into the play-out buffer.
+    if (pendingMidSide)
+    {
+        for (arma::uword j = first; j < end; ++j)
         {
             const double m = outputBlock.at (j, 0), s = outputBlock.at (j, 1);
             outputBlock.at (j, 0) = m + s;
             outputBlock.at (j, 1) = m - s;
         }
     }
+    applyGainRows (outputBlock, pendingGain, first, end);
 
-    applyOutputGain (outputBlock);
+    auto& frames = playBuffer.frames;
+    if (frames.n_rows != outputBlock.n_rows || frames.n_cols != outputBlock.n_cols)
+        frames.set_size (outputBlock.n_rows, outputBlock.n_cols); // only when init changed the shape
+    if (wholeBlock)
+    {
+        // The rows still to be played are final (those played before are not
+        // read again): the play-out takes the block's storage instead of a
+        // copy of it.
+        frames.swap (outputBlock);
+        return;
+    }
+    for (arma::uword c = 0; c < outputBlock.n_cols; ++c)
+        if (end > first)
+            std::memcpy (frames.colptr (c) + first, outputBlock.colptr (c) + first, (end - first) * sizeof (double));
+}
 
-    playBuffer.frames = outputBlock;
-    playBuffer.position = 0;
-    playBuffer.ready = true;
+KV_Sorvane_Algorithm::GainStep KV_Sorvane_Algorithm::takeOutputGain (arma::uword rows) noexcept
+{
+    // No output gain under Delta; a change made meanwhile ramps in the first
+    // block after Delta goes off.
+    GainStep g;
+    if (const KV_Parameter* delta = deltaEntry(); delta != nullptr && delta->value > 0.0f)
+        return g;
+
+    if (std::fabs (outputGainPrevious - outputGainTarget) > 1e-6f && rows > 1)
+    {
+        // One linear ramp over exactly this block, row 0 at the previous gain
+        // and the last row at the target.
+        g.kind = GainStep::ramp;
+        g.from = outputGainPrevious;
+        g.to = outputGainTarget;
+        outputGainPrevious = outputGainTarget;
+        return g;
+    }
+    g.kind = GainStep::constant;
+    g.from = outputGain;
+    return g;
+}
+
+void KV_Sorvane_Algorithm::applyGainRows (arma::Mat<double>& block, const GainStep& g, arma::uword first,
+                                          arma::uword end) noexcept
+{
+    if (g.kind == GainStep::none)
+        return;
+    if (g.kind == GainStep::ramp)
+    {
+        const float last = static_cast<float> (block.n_rows - 1);
+        const float span = g.to - g.from;
+        for (arma::uword j = first; j < end; ++j)
+        {
+            const float gain = static_cast<float> (j) / last * span + g.from;
+            for (arma::uword c = 0; c < block.n_cols; ++c)
+                block.at (j, c) *= static_cast<double> (gain);
+        }
+        return;
+    }
+    const double gain = static_cast<double> (g.from);
+    for (arma::uword c = 0; c < block.n_cols; ++c)
+    {
+        double* x = block.colptr (c);
+        for (arma::uword j = first; j < end; ++j)
+            x[j] *= gain;
+    }
 }
 
 void KV_Sorvane_Algorithm::applyOutputGain (arma::Mat<double>& block)
 {
-    // No output gain under Delta; a change made meanwhile ramps in the first
-    // block after Delta goes off.
-    if (const KV_Parameter* delta = deltaEntry(); delta != nullptr && delta->value > 0.0f)
-        return;
-
-    if (std::fabs (outputGainPrevious - outputGainTarget) > 1e-6f && block.n_rows > 1)
-    {
-        // One linear ramp over exactly this block, row 0 at the previous gain
-        // and the last row at the target.
-        const float last = static_cast<float> (block.n_rows - 1);
-        const float span = outputGainTarget - outputGainPrevious;
-        for (arma::uword j = 0; j < block.n_rows; ++j)
-        {
-            const float g = static_cast<float> (j) / last * span + outputGainPrevious;
-            for (arma::uword c = 0; c < block.n_cols; ++c)
-                block.at (j, c) *= static_cast<double> (g);
-        }
-        outputGainPrevious = outputGainTarget;
-        return;
-    }
-
-    block *= static_cast<double> (outputGain);
+    applyGainRows (block, takeOutputGain (block.n_rows), 0, block.n_rows);
 }
 
 void KV_Sorvane_Algorithm::flush()
@@ -308,6 +348,7 @@ void KV_Sorvane_Algorithm::flush()
     }
     inputBlock.zeros();
     sidechainBlock.zeros();
+    blockPending = false;
 
     const auto channels = std::min (static_cast<size_t> (std::max (channelCount, 0)), filters.size());
     for (size_t c = 0; c < channels; ++c)
@@ -507,6 +548,7 @@ void KV_Sorvane_Algorithm::init (int sampleRate, int numChannels)
 
     retiltFit.init (gridLogFreqs, arma::vec(), retiltFitPoints);
 
+    buildBinInterpolation();
     binMags.zeros (numBins);
     binMagsDb.zeros (numBins);
     binGains.zeros (numBins);
@@ -523,6 +565,81 @@ void KV_Sorvane_Algorithm::init (int sampleRate, int numChannels)
     guardCurve.resize (gridSize);
 
     flushPending = true;
+}
+
+void KV_Sorvane_Algorithm::prepareTransforms (int processingRate)
+{
+    if (processingRate > 0)
+        KV_OLA_Filter::prepare_measured_transforms (processingRate, referenceRate, referenceBlockSize, 0.5);
+}
+
+void KV_Sorvane_Algorithm::buildBinInterpolation()
+{
+    // arma::interp1's linear search ("*linear": both axes ascending), run once:
+    // for each bin the nearest grid point, the neighbour on the other side of
+    // the bin, and the weight of the upper one.
+    const arma::uword numGrid = gridFreqs.n_elem;
+    const arma::uword numBins = binFreqs.n_elem;
+    binLower.set_size (numBins);
+    binUpper.set_size (numBins);
+    binWeight.set_size (numBins);
+    if (numGrid == 0)
+    {
+        binLower.fill (0);
+        binUpper.fill (0);
+        binWeight.zeros();
+        return;
+    }
+
+    const double lowest = gridFreqs.min();
+    const double highest = gridFreqs.max();
+    arma::uword a = 0, b = 0;
+    for (arma::uword i = 0; i < numBins; ++i)
+    {
+        const double x = binFreqs (i);
+        if (x < lowest || x > highest)
+        {
+            binLower (i) = numGrid; // outside: the extrapolation value
+            binUpper (i) = 0;
+            binWeight (i) = 0.0;
+            continue;
+        }
+
+        double aErr = std::numeric_limits<double>::infinity();
+        for (arma::uword j = a; j < numGrid; ++j)
+        {
+            const double err = std::abs (gridFreqs (j) - x);
+            if (err >= aErr)
+                break;
+            aErr = err;
+            a = j;
+        }
+        if (gridFreqs (a) - x <= 0.0)
+            b = a + 1 < numGrid ? a + 1 : a;
+        else
+            b = a >= 1 ? a - 1 : a;
+        double bErr = std::abs (gridFreqs (b) - x);
+        arma::uword lo = a, hi = b;
+        if (lo > hi)
+        {
+            std::swap (lo, hi);
+            std::swap (aErr, bErr);
+        }
+        binLower (i) = lo;
+        binUpper (i) = hi;
+        binWeight (i) = aErr > 0.0 ? aErr / (aErr + bErr) : 0.0;
+    }
+}
+
+void KV_Sorvane_Algorithm::interpolateOntoBins (const arma::Col<double>& onGrid, double outside) noexcept
+{
+    const arma::uword numGrid = gridFreqs.n_elem;
+    for (arma::uword i = 0; i < binGains.n_elem && i < binLower.n_elem; ++i)
+    {
+        const arma::uword lo = binLower (i);
+        const double w = binWeight (i);
+        binGains (i) = lo >= numGrid ? outside : (1.0 - w) * onGrid (lo) + w * onGrid (binUpper (i));
+    }
 }
 
 void KV_Sorvane_Algorithm::setDetailBands (double bandsPerOctave)
@@ -633,12 +750,18 @@ void KV_Sorvane_Algorithm::calcGuardCurve()
 void KV_Sorvane_Algorithm::process_block (arma::Mat<double>& out, const arma::Mat<double>& in,
                                           const arma::Mat<double>* key)
 {
+    startBlock (in, key);
+    finishBlock (out);
+}
+
+void KV_Sorvane_Algorithm::startBlock (const arma::Mat<double>& in, const arma::Mat<double>* key)
+{
     // The detector is the key whenever one is passed (the host passes the
     // input itself as the key while Sidechain is off).
     const arma::Mat<double>& detector = key != nullptr ? *key : in;
     if (detector.n_elem == 0 || peakOf (detector) < silenceThreshold)
     {
-        process_block_bypass (out, in);
+        startBypassBlock (in);
         return;
     }
 
@@ -653,9 +776,29 @@ void KV_Sorvane_Algorithm::process_block (arma::Mat<double>& out, const arma::Ma
         linkChannels();
 
     for (int c = 0; c < channels; ++c)
-        filterChannel (c, out, guiBridge != nullptr && guiBridge->isAttached());
+        filterChannel (c, guiBridge != nullptr && guiBridge->isAttached());
 
     pushToBridge();
+}
+
+void KV_Sorvane_Algorithm::finishBlock (arma::Mat<double>& out)
+{
+    const int channels = std::min (channelCount, static_cast<int> (filters.size()));
+    for (int c = 0; c < channels; ++c)
+    {
+        KV_OLA_Filter& filter = filters[static_cast<size_t> (c)];
+        const auto col = static_cast<arma::uword> (c);
+        if (col < out.n_cols && out.n_rows == static_cast<arma::uword> (filter.block_size))
+        {
+            // Straight into the output's column.
+            arma::Col<double> column (out.colptr (col), out.n_rows, false, true);
+            filter.eq_block_finish (column);
+            continue;
+        }
+        filter.eq_block_finish (filterOut);
+        if (col < out.n_cols)
+            std::memcpy (out.colptr (col), filterOut.memptr(), std::min (out.n_rows, filterOut.n_elem) * sizeof (double));
+    }
 }
 
 void KV_Sorvane_Algorithm::analyseChannel (int c, const arma::Mat<double>& in, const arma::Mat<double>* key,
@@ -665,19 +808,19 @@ void KV_Sorvane_Algorithm::analyseChannel (int c, const arma::Mat<double>& in, c
     if (analyseKey)
     {
         // The key's spectrum drives the gains; the input is what gets filtered.
-        copyColumn (*key, c, channelIn);
-        filter.get_mags (channelIn, binMags);
-        copyColumn (in, c, channelIn);
-        filter.process_block_get_mags (channelIn, nullptr);
+        filter.get_mags (columnOf (*key, c), binMags);
+        filter.process_block_get_mags (columnOf (in, c), nullptr);
     }
     else
     {
-        copyColumn (in, c, channelIn);
-        filter.process_block_get_mags (channelIn, &binMags);
+        filter.process_block_get_mags (columnOf (in, c), &binMags);
     }
 
+    // toDb over the bins, the logarithms computed together.
     for (arma::uword b = 0; b < binMags.n_elem; ++b)
-        binMagsDb (b) = toDb (binMags (b));
+        binMagsDb (b) = std::max (binMags (b), dbFloor);
+    kv_vector_math::log (binMagsDb.memptr(), binMagsDb.memptr(), binMagsDb.n_elem);
+    binMagsDb *= dbFactor;
 
     detailRebin.calc (binMagsDb, detailBands);
     detailToGrid.calc (detailBands, detailOnGrid);
@@ -712,8 +855,12 @@ void KV_Sorvane_Algorithm::analyseChannel (int c, const arma::Mat<double>& in, c
         else if (excess > maxReductionDb)
             excess = maxReductionDb;
         excessDb (k) = excess;
+        rawGains (k) = -linearFactor * excess;
+    }
+    kv_vector_math::exp (rawGains.memptr(), rawGains.memptr(), rawGains.n_elem);
 
-        rawGains (k) = std::exp (-linearFactor * excess);
+    for (arma::uword k = 0; k < static_cast<arma::uword> (gridSize); ++k)
+    {
         double g = static_cast<double> (row[k].calc (static_cast<float> (rawGains (k))));
 
         // Reductions that stay below the Guard threshold are released.
@@ -751,16 +898,17 @@ void KV_Sorvane_Algorithm::linkChannels()
     }
 }
 
-void KV_Sorvane_Algorithm::filterChannel (int c, arma::Mat<double>& out, bool attached)
+void KV_Sorvane_Algorithm::filterChannel (int c, bool attached)
 {
     const auto col = static_cast<arma::uword> (c);
     const auto n = static_cast<arma::uword> (gridSize);
 
+    const double* g = gains.colptr (col);
     for (arma::uword k = 0; k < n; ++k)
-    {
-        const double g = gains (k, col);
-        gainCurveDb (k) = g < dbFloor ? curveFloorDb : std::log (g) * dbFactor;
-    }
+        gainCurveDb (k) = g[k] < dbFloor ? 1.0 : g[k];
+    kv_vector_math::log (gainCurveDb.memptr(), gainCurveDb.memptr(), n);
+    for (arma::uword k = 0; k < n; ++k)
+        gainCurveDb (k) = g[k] < dbFloor ? curveFloorDb : gainCurveDb (k) * dbFactor;
 
     // The analyser shows the gains before ReTilt.
     if (attached && col + 1 < guiColumns.size())
@@ -775,7 +923,10 @@ void KV_Sorvane_Algorithm::filterChannel (int c, arma::Mat<double>& out, bool at
     {
         retiltFit.fit_and_predict (gainCurveDb, tiltLineDb);
         for (arma::uword k = 0; k < n; ++k)
-            tiltGains (k) = std::clamp (std::exp (linearFactor * tiltLineDb (k)), retiltMin, retiltMax);
+            tiltGains (k) = linearFactor * tiltLineDb (k);
+        kv_vector_math::exp (tiltGains.memptr(), tiltGains.memptr(), n);
+        for (arma::uword k = 0; k < n; ++k)
+            tiltGains (k) = std::clamp (tiltGains (k), retiltMin, retiltMax);
 
         const float amount = entryValue (retiltEntry()) * entryValue (retiltActiveEntry()) / 100.0f;
         double sum = 0.0;
@@ -794,16 +945,21 @@ void KV_Sorvane_Algorithm::filterChannel (int c, arma::Mat<double>& out, bool at
     // 10 Hz, above 22050 Hz) the gain at 22050 Hz. DC always passes.
     for (arma::uword k = 0; k < n; ++k)
         channelGains (k) = gains (k, col);
-    arma::interp1 (gridFreqs, channelGains, binFreqs, binGains, "*linear", channelGains (n - 1));
+    interpolateOntoBins (channelGains, channelGains (n - 1));
     binGains (0) = 1.0;
     for (arma::uword b = 0; b < binGains.n_elem; ++b)
         binGainsComplex (b) = std::complex<double> (binGains (b), 0.0);
 
-    filters[static_cast<size_t> (c)].eq_block (binGainsComplex, filterOut);
-    std::memcpy (out.colptr (col), filterOut.memptr(), out.n_rows * sizeof (double));
+    firstSamples[col] = filters[static_cast<size_t> (c)].eq_block_begin (binGainsComplex);
 }
 
 void KV_Sorvane_Algorithm::process_block_bypass (arma::Mat<double>& out, const arma::Mat<double>& in)
+{
+    startBypassBlock (in);
+    finishBlock (out);
+}
+
+void KV_Sorvane_Algorithm::startBypassBlock (const arma::Mat<double>& in)
 {
     // Nothing to analyse: the followers relax towards unity, and the filter
     // fades from the last gains to unity in this block.
@@ -812,8 +968,7 @@ void KV_Sorvane_Algorithm::process_block_bypass (arma::Mat<double>& out, const a
     {
         const auto col = static_cast<arma::uword> (c);
         KV_OLA_Filter& filter = filters[static_cast<size_t> (c)];
-        copyColumn (in, c, channelIn);
-        filter.process_block_get_mags (channelIn, nullptr);
+        filter.process_block_get_mags (columnOf (in, c), nullptr);
 
         auto& row = followers[static_cast<size_t> (c)];
         for (arma::uword k = 0; k < static_cast<arma::uword> (gridSize); ++k)
@@ -823,8 +978,7 @@ void KV_Sorvane_Algorithm::process_block_bypass (arma::Mat<double>& out, const a
         for (arma::uword b = 0; b < binGains.n_elem; ++b)
             binGainsComplex (b) = std::complex<double> (1.0, 0.0);
 
-        filter.eq_block (binGainsComplex, filterOut);
-        std::memcpy (out.colptr (col), filterOut.memptr(), out.n_rows * sizeof (double));
+        firstSamples[col] = filter.eq_block_begin (binGainsComplex);
 
         if (col + 1 < guiColumns.size())
             guiColumns[col + 1].zeros();

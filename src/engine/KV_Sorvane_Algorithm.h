@@ -13,6 +13,7 @@
 
 #include <armadillo>
 
+#include <algorithm>
 #include <complex>
 #include <cstdint>
 #include <string>
@@ -36,7 +37,7 @@
 // change, i.e. prepareToPlay). The per-sample calls, the block processing and
 // the intake of every other change (Bands/Octave and band points included)
 // allocate nothing, take no lock and make no system call.
-class KV_Sorvane_Algorithm : public KV_Plugin_Algorithm
+class KV_Sorvane_Algorithm final : public KV_Plugin_Algorithm
 {
 public:
     // Samples collected per channel, or played out.
@@ -74,11 +75,44 @@ public:
     KV_Sorvane_Algorithm();
 
     //==============================================================================
-    void processMono (const double& in, double& out) override;
-    void processStereo (const double& inL, const double& inR, double& outL, double& outR) override;
-    void processMonoSidechain (const double& in, const double& key, double& out) override;
+    // Defined here so that the host's per-sample loop compiles them in: most
+    // frames only store a sample and play one out.
+    void processMono (const double& in, double& out) override
+    {
+        const double frame[1] = { in };
+        double result[1];
+        processCommon<1> (frame, nullptr, result);
+        out = result[0];
+    }
+
+    void processStereo (const double& inL, const double& inR, double& outL, double& outR) override
+    {
+        const double frame[2] = { inL, inR };
+        double result[2];
+        processCommon<2> (frame, nullptr, result);
+        outL = result[0];
+        outR = result[1];
+    }
+
+    void processMonoSidechain (const double& in, const double& key, double& out) override
+    {
+        const double frame[1] = { in };
+        const double keyFrame[1] = { key };
+        double result[1];
+        processCommon<1> (frame, keyFrame, result);
+        out = result[0];
+    }
+
     void processStereoSidechain (const double& inL, const double& inR, const double& keyL, const double& keyR,
-                                 double& outL, double& outR) override;
+                                 double& outL, double& outR) override
+    {
+        const double frame[2] = { inL, inR };
+        const double keyFrame[2] = { keyL, keyR };
+        double result[2];
+        processCommon<2> (frame, keyFrame, result);
+        outL = result[0];
+        outR = result[1];
+    }
 
     // Takes the host's master stack (whole on first use, otherwise the entries
     // that differ or are flagged), runs the intake and flushes.
@@ -88,6 +122,20 @@ public:
     void linkGuiBridge (KV_Algorithm_GUI_Bridge* bridge) override;
 
     void init (int sampleRate, int numChannels);
+    // Measured transform plans for the filters an instance sets up at this
+    // processing rate (host rate times oversampling): any instance initialised
+    // at that rate afterwards runs on them. Up to a second or two the first
+    // time in a process; for the preparation, never on an audio thread.
+    static void prepareTransforms (int processingRate);
+    // Whether every filter transforms on measured plans.
+    bool usesMeasuredTransforms() const noexcept
+    {
+        for (const auto& f : filters)
+            if (! (f.conv_fft.uses_measured_plans() && f.analysis_fft.uses_measured_plans()
+                   && f.filter_fft.uses_measured_plans()))
+                return false;
+        return ! filters.empty();
+    }
     void flush();
 
     void process_block (arma::Mat<double>& out, const arma::Mat<double>& in, const arma::Mat<double>* key);
@@ -168,6 +216,12 @@ public:
     arma::Col<double> channelGains;
     arma::Col<double> filterOut;
     arma::Col<double> channelIn;
+    // The grid's linear interpolation onto the bins, found by init: the two
+    // grid points around each bin and the weight of the upper one; a lower
+    // index of gridSize marks a bin outside the grid.
+    arma::Col<arma::uword> binLower;
+    arma::Col<arma::uword> binUpper;
+    arma::Col<double> binWeight;
 
     BlockBuffer inputBuffer;
     BlockBuffer sidechainBuffer;
@@ -209,11 +263,81 @@ private:
     KV_Parameter* cachedEntry (CachedEntry which) noexcept { return paramStack.find (cachedIndex[which]); }
     void cacheEntries();
 
+    // One frame: collect it, run the block it completes (or the rest of the
+    // block whose first frame went out in the previous call), play one out.
     template <int C>
-    void processCommon (const double* in, const double* key, double* out);
+    void processCommon (const double* in, const double* key, double* out)
+    {
+        writeFrame (inputBuffer, in, C);
+        if (key != nullptr)
+            writeFrame (sidechainBuffer, key, C);
+
+        if (inputBuffer.ready && (key == nullptr || sidechainBuffer.ready))
+            runBlock<C> (key != nullptr);
+        else if (blockPending)
+            advancePendingBlock(); // the frames after the block's first: the rest of its work
+
+        if (! playBuffer.ready || playBuffer.position >= blockSize)
+        {
+            for (int c = 0; c < C; ++c)
+                out[c] = 0.0;
+            return;
+        }
+
+        const auto row = static_cast<arma::uword> (playBuffer.position);
+        for (int c = 0; c < C; ++c)
+            out[c] = static_cast<arma::uword> (c) < playBuffer.frames.n_cols
+                         ? playBuffer.frames.at (row, static_cast<arma::uword> (c))
+                         : 0.0;
+        if (++playBuffer.position >= blockSize)
+            playBuffer.ready = false;
+    }
+
+    static void writeFrame (BlockBuffer& b, const double* frame, int numValues) noexcept
+    {
+        // Nothing is collected before init, and a collector that is full (its
+        // block waits for the key) takes no more frames.
+        if (b.position >= b.length)
+            return;
+
+        const int channels = std::min (b.channels, numValues);
+        for (int c = 0; c < channels; ++c)
+            b.frames.at (static_cast<arma::uword> (b.position), static_cast<arma::uword> (c)) = frame[c];
+        ++b.position;
+        b.ready = b.position >= b.length;
+    }
+
     template <int C>
     void runBlock (bool withKey);
     bool isMidSide() noexcept;
+
+    // How the output gain treats the rows of one block, taken when the block
+    // starts (takeOutputGain advances the ramp state as applyOutputGain does).
+    struct GainStep
+    {
+        enum Kind
+        {
+            none,     // Delta: no gain
+            constant, // `from` on every row
+            ramp      // `from` on row 0 to `to` on the last row
+        };
+        Kind kind = none;
+        float from = 1.0f;
+        float to = 1.0f;
+    };
+    GainStep takeOutputGain (arma::uword rows) noexcept;
+    static void applyGainRows (arma::Mat<double>& block, const GainStep& g, arma::uword first, arma::uword end) noexcept;
+
+    void startBlock (const arma::Mat<double>& in, const arma::Mat<double>* key);
+    void startBypassBlock (const arma::Mat<double>& in);
+    void finishBlock (arma::Mat<double>& out);
+    int directRows() const noexcept;
+    void advancePendingBlock();
+    void finishPendingBlock();
+    void finishRows (arma::uword first, arma::uword end, bool wholeBlock);
+
+    void buildBinInterpolation();
+    void interpolateOntoBins (const arma::Col<double>& onGrid, double outside) noexcept;
 
     void buildGrid();
     void setDetailBands (double bandsPerOctave);
@@ -223,8 +347,16 @@ private:
     void buildCurve (BandPointSet& set, arma::Col<double>& curve, PointY pointY);
     void analyseChannel (int c, const arma::Mat<double>& in, const arma::Mat<double>* key, bool analyseKey);
     void linkChannels();
-    void filterChannel (int c, arma::Mat<double>& out, bool attached);
+    void filterChannel (int c, bool attached);
     void pushToBridge();
 
     int cachedIndex[numCachedEntries];
+
+    // The block whose first frame went out and whose other rows the next
+    // frame completes: the filters' first samples, and the decoding and gain
+    // the rows still need.
+    bool blockPending = false;
+    double firstSamples[2] = { 0.0, 0.0 };
+    bool pendingMidSide = false;
+    GainStep pendingGain;
 };

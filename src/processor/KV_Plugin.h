@@ -255,7 +255,7 @@ private:
     template <typename Fn>
     void processStereoFrame (const double& inL, const double& inR, Fn&& fn, double& outL, double& outR)
     {
-        auto runFrame = [&] (double l, double r, double& ol, double& or_) {
+        auto runFrame = [&] (double l, double r, double& ol, double& or_) __attribute__ ((always_inline)) {
             processCommonBase();
             double al = 0.0, ar = 0.0, bl = 0.0, br = 0.0;
             if (isRunning (0))

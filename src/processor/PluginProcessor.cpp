@@ -100,6 +100,24 @@ void SorvaneProcessor::initAlgoSpecific (int numChannels)
         algo.paramStack.setRate (sr, step);
     master.set (KVP.hostSampleRate, sr, true);
 
+    // The engine's transforms at the rate it will run at, measured here, off
+    // the audio thread, before the flush sets the instances up on them.
+    // Another oversampling step chosen later runs on estimated plans until the
+    // next preparation.
+    const auto* factor = master.find (KVP.oversamplingX);
+    KV_Sorvane_Algorithm::prepareTransforms (
+        static_cast<int> (static_cast<float> (m_sampleRate) * std::max (1.0f, factor != nullptr ? factor->value : 1.0f)));
+    // Instances set up before the plans were measured (at construction) take
+    // them up: the flush sets them up again, as it would for a new rate.
+    bool measured = true;
+    for (const auto& algo : host.instances)
+        measured = measured && algo.usesMeasuredTransforms();
+    if (auto* channels = master.find (KVP.numChannels); channels != nullptr && ! measured)
+    {
+        channels->changed = true;
+        master.recordChange (channels->changeKind);
+    }
+
     host.flush();
 
     const auto* latencyEntry = host.activeInstance().paramStack.find (KVP.latencySamples);
@@ -113,12 +131,6 @@ void SorvaneProcessor::initAlgoSpecific (int numChannels)
     m_dryDelay.setSize (latency + 1, numChannels);
     m_dryDelay.setDelay (latency);
     m_dryDelay.flush();
-}
-
-float SorvaneProcessor::activeValue (int index) const
-{
-    const auto* e = host.activeInstance().paramStack.find (index);
-    return e != nullptr ? e->value : 0.0f;
 }
 
 void SorvaneProcessor::processParameterChange (int index)
@@ -197,6 +209,12 @@ void SorvaneProcessor::processBlockInner (const FloatType** inputs, FloatType** 
     if (m_adaptiveFade.getValue() <= 0.0f || numSamples <= 0)
         return;
 
+    if (nMain == 2)
+    {
+        processStereoFrames (inputs, outputs, numSamples, ! sidechainPresent ? 0 : (sidechainOn ? (numSide >= 2 ? 3 : 2) : 1));
+        return;
+    }
+
     auto& x = m_engineIn;
     auto& dry = m_dryFrame;
     auto& wet = m_wetFrame;
@@ -267,6 +285,54 @@ void SorvaneProcessor::processBlockInner (const FloatType** inputs, FloatType** 
             const double out = mute ? 0.0 : wet[c] - d * dry[c];
             outputs[c][i] = static_cast<FloatType> (out);
         }
+        ++m_samplesSinceReset;
+    }
+}
+
+template <typename FloatType>
+void SorvaneProcessor::processStereoFrames (const FloatType** inputs, FloatType** outputs, int numSamples, int keyMode)
+{
+    // The frame loop of processBlockInner for a stereo main bus, with the
+    // choice of entry point made once per block and every value in locals,
+    // which the compiler keeps in registers across the engine calls. The
+    // arithmetic is the generic loop's, step for step.
+    const FloatType* inL = inputs[0];
+    const FloatType* inR = inputs[1];
+    const FloatType* keyL = keyMode >= 2 ? inputs[2] : nullptr;
+    const FloatType* keyR = keyMode == 3 ? inputs[3] : keyL;
+    FloatType* outL = outputs[0];
+    FloatType* outR = outputs[1];
+    const float step = static_cast<float> (m_msPerSample);
+    const auto latency = static_cast<uint64_t> (std::max (0, m_latency.load()));
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double x0 = static_cast<double> (inL[i]);
+        const double x1 = static_cast<double> (inR[i]);
+        const double frame[2] = { x0, x1 };
+        const double* delayed = m_dryDelay.addAndReadDelayed (frame, 2);
+        const double dry0 = delayed[0], dry1 = delayed[1];
+        double wet0 = dry0, wet1 = dry1;
+
+        if (keyMode == 0)
+            host.processStereo (x0, x1, wet0, wet1);
+        else if (keyMode == 1)
+            host.processStereoSidechain (x0, x1, x0, x1, wet0, wet1);
+        else
+            host.processStereoSidechain (x0, x1, static_cast<double> (keyL[i]), static_cast<double> (keyR[i]), wet0, wet1);
+
+        const float adaptive = m_processing ? 1.0f : m_adaptiveFade.update (step);
+        const float active = m_activeFade.update (step);
+        const float r = adaptive * active;
+        wet0 = static_cast<double> (r) * wet0 + static_cast<double> (1.0f - r) * dry0;
+        wet1 = static_cast<double> (r) * wet1 + static_cast<double> (1.0f - r) * dry1;
+
+        const double deltaValue = m_blockBypassed ? 0.0 : activeValue (KVP.delta);
+        const double activeEntry = activeValue (KVP.active);
+        const double d = activeEntry >= 1.0 ? deltaValue : activeEntry;
+        const bool mute = d > 0.0 && m_samplesSinceReset < latency;
+        outL[i] = static_cast<FloatType> (mute ? 0.0 : wet0 - d * dry0);
+        outR[i] = static_cast<FloatType> (mute ? 0.0 : wet1 - d * dry1);
         ++m_samplesSinceReset;
     }
 }

@@ -28,6 +28,12 @@ public:
     void processBlockInner (const FloatType** inputs, FloatType** outputs, int numInputChannels, int numSamples,
                             FloatType inputPeak, bool bypassed, bool sidechainPresent);
 
+    // The frame loop for a stereo main bus. keyMode: 0 no sidechain bus, 1 a
+    // sidechain bus with Sidechain off (the input is its own key), 2 a mono
+    // key, 3 a stereo key.
+    template <typename FloatType>
+    void processStereoFrames (const FloatType** inputs, FloatType** outputs, int numSamples, int keyMode);
+
     // The parameter set with the factory presets and the user presets.
     static ParamManager* initParameters();
 
@@ -39,7 +45,11 @@ public:
 private:
     static BusesProperties buses();
     void registerStackEntries();
-    float activeValue (int index) const;
+    float activeValue (int index) const noexcept
+    {
+        const auto* e = host.activeInstance().paramStack.find (index);
+        return e != nullptr ? e->value : 0.0f;
+    }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SorvaneProcessor)
 };

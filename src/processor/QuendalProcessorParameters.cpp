@@ -9,8 +9,13 @@ constexpr int fastPositionLimit = 1000000000;
 // Reads and clears a parameter's signal-path bit; false for an empty slot.
 bool takeDSPChange (ParamManager& set, int index)
 {
+    // A plain load first: the pass looks at every parameter on every audio
+    // block and almost none has changed, so the locked read-modify-write that
+    // clears the bit runs only for those that have. A bit set after the load
+    // is taken by the next pass, as it would be had it been set after the
+    // clearing.
     auto* p = set[index];
-    return p != nullptr && p->isChangedReset (ChangedBit::DSP);
+    return p != nullptr && p->isChanged (ChangedBit::DSP) && p->isChangedReset (ChangedBit::DSP);
 }
 
 // Runs fn for every dynamic band parameter with its change index.

@@ -349,6 +349,154 @@ TEST_F (OlaFilterDecisions, SingleArgumentEqBlockKeepsTheCurrentFilter)
 }
 
 //==============================================================================
+// The block in steps: what eq_block gives, with the early rows given directly.
+TEST (OlaFilterSteps, StepsGiveWhatOneCallGivesAndEarlyRowsMatchTheTransforms)
+{
+    const int n = 256;
+    const arma::uword bins = n / 2 + 1;
+    const arma::vec input = noise (12 * n, 21);
+    const Gains a = bell (bins, 20.0, 0.8), b = bell (bins, 60.0, 0.9);
+    Gains withNaN = a;
+    withNaN[4] = Complex (std::numeric_limits<double>::quiet_NaN(), 0.0);
+    // Per block: the gains, and whether a flush comes first. In order: a design
+    // in place, keep, crossfade, keep, crossfade back, a flush and a design in
+    // place, crossfade, NaN gains (a crossfade whose taps are no numbers), and
+    // back to numbers.
+    const std::vector<std::pair<const Gains*, bool>> plan = { { &a, false }, { &a, false }, { &b, false },
+                                                             { &b, false }, { &a, false }, { &b, true },
+                                                             { &a, false }, { &withNaN, false }, { &a, false },
+                                                             { &b, false } };
+
+    auto whole = makeFilter (n), steps = makeFilter (n);
+    for (size_t k = 0; k < plan.size(); ++k)
+    {
+        SCOPED_TRACE (k);
+        const arma::vec block = input.subvec (k * n, (k + 1) * n - 1);
+        if (plan[k].second)
+        {
+            whole.flush();
+            steps.flush();
+        }
+        arma::vec expected, out;
+        whole.process_block_get_mags (block);
+        whole.eq_block (*plan[k].first, expected);
+
+        steps.process_block_get_mags (block);
+        std::vector<double> early { steps.eq_block_begin (*plan[k].first) };
+        EXPECT_TRUE (steps.has_pending_block());
+        steps.eq_block_prepare();
+        for (int r = 1; r < 16; ++r)
+            early.push_back (steps.eq_block_sample (r));
+        steps.eq_block_finish (out);
+        EXPECT_FALSE (steps.has_pending_block());
+
+        // The transforms run the same way: the same samples, bit for bit.
+        ASSERT_EQ (out.n_elem, expected.n_elem);
+        for (arma::uword j = 0; j < out.n_elem; ++j)
+            ASSERT_TRUE (out[j] == expected[j] || (std::isnan (out[j]) && std::isnan (expected[j]))) << j;
+        // The direct rows agree with them to the transforms' rounding, NaN where they are NaN.
+        for (size_t r = 0; r < early.size(); ++r)
+        {
+            if (std::isnan (expected[r]))
+                EXPECT_TRUE (std::isnan (early[r])) << r;
+            else
+                EXPECT_NEAR (early[r], expected[r], 1e-5) << r;
+        }
+    }
+
+    // Anything else on the filter finishes a pending block first, its output
+    // unheard: the next blocks come out as from a filter that ran it whole.
+    const arma::vec block = input.subvec (10 * n, 11 * n - 1);
+    for (int call = 0; call < 3; ++call)
+    {
+        SCOPED_TRACE (call);
+        auto twin = whole;
+        auto pendingOne = whole;
+        arma::vec expected, out;
+        twin.process_block_get_mags (block);
+        twin.eq_block (b, expected);
+        pendingOne.process_block_get_mags (block);
+        pendingOne.eq_block_begin (b);
+        if (call == 0)
+        {
+            twin.process_block_get_mags (block);
+            pendingOne.process_block_get_mags (block);
+        }
+        else if (call == 1)
+        {
+            twin.flush();
+            pendingOne.flush();
+            twin.process_block_get_mags (block);
+            pendingOne.process_block_get_mags (block);
+        }
+        // call 2: straight to the next filtering (of a block of zeros).
+        twin.eq_block (a, expected);
+        pendingOne.eq_block (a, out);
+        EXPECT_LT (maxDiff (out, expected), 1e-12);
+    }
+}
+
+TEST (OlaFilterSteps, PrimingFromKeptSpectraEqualsPrimingFromTheHistory)
+{
+    // The crossfade primes the new filter with the block before, whose chunk
+    // spectra were kept when it was filtered. Without them (a block the filter
+    // stored but never filtered, or forgotten here on purpose) the priming
+    // transforms the history again: the same numbers.
+    for (const double overlap : { 0.5, 0.75, 0.875 })
+    {
+        SCOPED_TRACE (overlap);
+        const int n = 256;
+        const arma::uword bins = n / 2 + 1;
+        const arma::vec input = noise (4 * n, 22);
+        auto kept = makeFilter (n, "minimum", overlap), recomputed = makeFilter (n, "minimum", overlap);
+        arma::vec a, b;
+        for (int k = 0; k < 4; ++k)
+        {
+            const arma::vec block = input.subvec (static_cast<arma::uword> (k * n), static_cast<arma::uword> ((k + 1) * n - 1));
+            const Gains g = bell (bins, 10.0 + 15.0 * k, 0.7);
+            kept.process_block_get_mags (block);
+            kept.eq_block (g, a);
+            recomputed.process_block_get_mags (block);
+            recomputed.previous_chunk_spectra_block = 0;
+            recomputed.eq_block (g, b);
+            ASSERT_EQ (a.n_elem, b.n_elem);
+            EXPECT_TRUE (arma::all (a == b)) << k;
+        }
+    }
+}
+
+TEST (OlaFilterSteps, MinimumPhaseDesignMatchesItsDefinition)
+{
+    // The taps come from the magnitudes of the windowed, centred zero-phase
+    // response, computed from the gains directly. Here the definition itself
+    // in double precision: inverse transform, centring, window, cepstral
+    // design, end taper.
+    const int n = 512;
+    const arma::uword bins = n / 2 + 1;
+    const Gains shapes[] = { bell (bins, 40.0, 0.9), bell (bins, 3.0, 0.5), constantGains (bins, Complex (0.5, 0.0)) };
+    for (const auto& g : shapes)
+    {
+        auto f = makeFilter (n);
+        f.process_block_get_mags (noise (n, 23));
+        arma::vec out;
+        f.eq_block (g, out);
+        const arma::vec& taps = f.states[f.active_state].taps;
+
+        KV_FFT reference;
+        reference.init (n, true, FFT_Precision::Double);
+        arma::vec impulse (n), windowed (n), minimum (n), scratch (n);
+        reference.irfft_realtime (g, impulse);
+        KV_FFT::ifftshift (impulse);
+        windowed = impulse % f.design_window;
+        reference.minimum_phase_realtime (windowed, minimum, scratch, -1, false);
+        const arma::uword L = f.end_taper.n_elem;
+        minimum.tail (L) %= f.end_taper;
+
+        EXPECT_LT (arma::abs (taps - minimum).max(), 2e-5 * arma::abs (minimum).max());
+    }
+}
+
+//==============================================================================
 TEST (OlaFilterAnalysis, MagnitudesOfASineAndNoSideEffects)
 {
     const int n = 1024;
@@ -474,5 +622,19 @@ TEST (OlaFilterRealtime, PerBlockCallsAllocateNothing)
     f.eq_block (b, out); // the first design after a flush
     f.process_block_get_mags (block);
     f.eq_block (out);
+    // The block in steps, and a pending block finished by what comes next.
+    for (const Gains* g : { &a, &b, &a })
+    {
+        f.process_block_get_mags (block, &mags);
+        f.eq_block_begin (*g);
+        for (int r = 1; r < 64; ++r)
+            f.eq_block_sample (r);
+        f.eq_block_finish (out);
+    }
+    f.process_block_get_mags (block, &mags);
+    f.eq_block_begin (b);
+    f.process_block_get_mags (block, &mags);
+    f.eq_block_begin (a);
+    f.flush();
     EXPECT_EQ (counter.count(), 0u);
 }

@@ -626,6 +626,33 @@ TEST (SorvaneAlgorithmTest, CopiesAreDeepAndRunIndependently)
     EXPECT_TRUE (arma::approx_equal (fromA[1], fromB[1], "absdiff", 0.0));
 }
 
+TEST (SorvaneAlgorithmTest, ABlockLeftUnfinishedByACopyOrAFlushGoesOnCorrectly)
+{
+    // A block's work runs over the frames after its first: its first rows are
+    // given directly, then its transforms. A copy made at any of those frames
+    // runs on as the original does, and a restart there drops the rest.
+    const arma::mat in = arma::join_rows (signal (5 * blockSize, rate, 0.05, { { 1000, 0.1 } }, 19),
+                                          signal (5 * blockSize, rate, 0.05, { { 3000, 0.1 } }, 20));
+    for (const arma::uword split : { 3u * blockSize, 3u * blockSize + 1, 3u * blockSize + 70, 3u * blockSize + 129 })
+    {
+        SCOPED_TRACE (split);
+        Harness a;
+        makeReducer (a);
+        a.process (in.rows (0, split - 1));
+        Harness b = a;
+        const arma::mat rest = in.rows (split, 5 * blockSize - 1);
+        EXPECT_TRUE (arma::approx_equal (a.process (rest), b.process (rest), "absdiff", 0.0));
+
+        Harness c;
+        makeReducer (c);
+        c.process (in.rows (0, split - 1));
+        c.restart();
+        const arma::mat afterRestart = c.process (rest);
+        EXPECT_EQ (arma::abs (afterRestart.rows (0, latency - 1)).max(), 0.0);
+        EXPECT_GT (arma::abs (afterRestart.rows (latency, afterRestart.n_rows - 1)).max(), 0.05);
+    }
+}
+
 TEST (SorvaneAlgorithmTest, BandCurvesFollowThePointsAndTheProcessorState)
 {
     Harness h (44100.0f, 1);
