@@ -6,6 +6,7 @@
 #include "gui/KV_Button.h"
 #include "gui/KV_Geometry.h"
 #include "gui/KV_Slider.h"
+#include "panel/KV_ModifierKeyHandler.h"
 #include "panel/KV_UI_State.h"
 #include "params/DadoParamManager.h"
 
@@ -51,7 +52,8 @@ public:
         if (uiState != nullptr)
             uiState->removeListener (this);
         stopTimer();
-        // The keyboard layer's held keys are restored here once it exists.
+        // A hold key still down must not leave its momentary value behind.
+        keyHandler.releaseAll();
         removeSlidersFromRegistry();
         setLookAndFeel (nullptr);
         backgroundImage = {};
@@ -128,6 +130,17 @@ public:
         });
     }
 
+    //==============================================================================
+    // The keyboard layer: step, toggle and hold keys while the panel (or a child
+    // that does not take keys itself) holds the focus.
+    bool keyPressed (const juce::KeyPress& k) override { return keyHandler.keyPressed (k); }
+
+    bool keyStateChanged (bool isKeyDown) override
+    {
+        keyHandler.keyStateChanged (isKeyDown);
+        return false;
+    }
+
     // The panel tick, 60 times a second from the product panel's init on.
     void timerCallback() override
     {
@@ -164,11 +177,17 @@ public:
     }
 
     //==============================================================================
-    // The keyboard layer's tick (focus indicator, held keys); filled in with
-    // the keyboard layer. It runs before the product's tick.
-    void focusTrackingTick() {}
+    // The keyboard layer's tick (mouse and focus tests, Shift and Alt hold keys,
+    // released hold keys, the focus indicator). It runs before the product's tick.
+    void focusTrackingTick()
+    {
+        keyHandler.focusTick (*this, { focusShown, visualizeFocus, mouseFocus, dialogOpen, sliderDragActive });
+    }
 
     //==============================================================================
+    // The keyboard layer; the shortcut editor rewrites its codes and options.
+    KV_ModifierKeyHandler keyHandler;
+
     // Focus indicator and keyboard options.
     bool focusShown = false;
     bool visualizeFocus = false;

@@ -1,5 +1,10 @@
 #include "panel/KV_Sorvane_Main_Component.h"
 
+#include <BinaryData.h>
+
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 const char* const shiftScalingNote =
@@ -29,12 +34,115 @@ juce::Colour themeColour (int entry)
 } // namespace
 
 //==============================================================================
+namespace KV_AnalyserMath
+{
+float pixelsPerUnit (float uiScale) noexcept
+{
+    return (uiScale > 0.0f ? uiScale : 1.0f) * 0.5f;
+}
+
+juce::Rectangle<float> plotArea (float uiScale) noexcept
+{
+    const float s = pixelsPerUnit (uiScale);
+    const auto& r = KV_Sorvane_Assets::Bounds::fft;
+    return { r.getX() * s, r.getY() * s, r.getWidth() * s, r.getHeight() * s };
+}
+
+juce::Rectangle<int> plotRepaintArea (float uiScale) noexcept
+{
+    const float s = pixelsPerUnit (uiScale);
+    const auto& r = KV_Sorvane_Assets::Bounds::fft;
+    const auto left = static_cast<int> (std::floor (r.getX() * s));
+    const auto top = static_cast<int> (std::floor (r.getY() * s));
+    const auto right = static_cast<int> (std::ceil (r.getRight() * s));
+    const auto bottom = static_cast<int> (std::ceil (r.getBottom() * s));
+    return { left, top, right - left, bottom - top };
+}
+
+void buildCurvePaths (const arma::Mat<double>& plot, arma::uword row, juce::Rectangle<float> area, juce::Path& outline,
+                      juce::Path& fill)
+{
+    outline.clear();
+    fill.clear();
+    const arma::uword n = plot.n_cols;
+    if (row >= plot.n_rows || n < 2)
+        return;
+
+    const float top = area.getY() - 0.02f * area.getHeight();
+    const float span = std::max (area.getBottom() - top, 0.0f);
+    const float last = static_cast<float> (n - 1);
+
+    for (arma::uword k = 0; k < n; ++k)
+    {
+        double v = plot (row, k);
+        // NaN fails the first test: a point the mapping could not place shows
+        // no gain change rather than corrupting the path.
+        if (! (v >= 0.0))
+            v = 0.0;
+        else if (v > 1.0)
+            v = 1.0;
+        const float x = area.getX() + static_cast<float> (k) / last * area.getWidth();
+        const float y = top + static_cast<float> (v) * span;
+        if (k == 0)
+        {
+            outline.startNewSubPath (x, y);
+            fill.startNewSubPath (x, y);
+        }
+        else
+        {
+            outline.lineTo (x, y);
+            fill.lineTo (x, y);
+        }
+    }
+    fill.lineTo (area.getRight(), top);
+    fill.lineTo (area.getX(), top);
+    fill.closeSubPath();
+}
+
+CurveFade curveFade (int curve, const FadeInputs& in, bool pressed, bool fieldDrag) noexcept
+{
+    const float shown = in.active ? 1.0f : dimmedAlpha;
+    const CurveFade brightLine { 0.0f, dimmedAlpha, 1.0f };
+    const CurveFade dimLine { 0.0f, 1.0f, dimmedAlpha };
+    const bool selected = in.selectedCurve == curve;
+
+    CurveFade f;
+    if (pressed)
+    {
+        f = in.active ? brightLine : dimLine;
+        f.handleAlpha = fieldDrag ? 0.0f : shown;
+    }
+    else if (selected && in.mouseInside)
+    {
+        f = in.active ? brightLine : dimLine;
+        f.handleAlpha = (in.masterKnobDrag || fieldDrag) ? 0.0f : shown;
+    }
+    else
+    {
+        f = (in.active && selected && (in.masterKnobDrag || fieldDrag)) ? brightLine : dimLine;
+        f.handleAlpha = 0.0f;
+    }
+    return f;
+}
+} // namespace KV_AnalyserMath
+
+//==============================================================================
 KV_Sorvane_Main_Component::KV_Sorvane_Main_Component (KV_Sorvane_Assets& assetSet)
     : assets (assetSet)
 {
     setInterceptsMouseClicks (true, true);
+    // The background artwork covers the whole panel (paint).
+    setOpaque (true);
     curveColours[0] = themeColour (LEFT);
     curveColours[1] = themeColour (RIGHT);
+
+    // The engine publishes frequencies and two curves; a set with fewer
+    // columns is not drawn.
+    plotData.requiredColumns = 3;
+    plotData.maxCurves = 2;
+
+    clockMs = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    mousePosition = [this] { return getMouseXYRelative(); };
 }
 
 KV_Sorvane_Main_Component::~KV_Sorvane_Main_Component()
@@ -92,6 +200,11 @@ void KV_Sorvane_Main_Component::setEditorRefs (DadoParamManager* manager, Sorvan
 void KV_Sorvane_Main_Component::cleanup()
 {
     stopTimer();
+    // No hold key may keep its momentary value, and the keys forget the
+    // processor with the panel.
+    keyHandler.releaseAll();
+    keyHandler.paramManager = nullptr;
+    keyHandler.processor = nullptr;
     removeSlidersFromRegistry();
     paramManager = nullptr;
     setBridgeAttached (false);
@@ -323,7 +436,11 @@ void KV_Sorvane_Main_Component::init()
                                   "Only visible when a single handle is selected.",
                                   "", "" });
 
-    // The keyboard layer registers its toggle and step keys here once it exists.
+    // The keyboard layer: the toggle keys, then the step keys, with their
+    // default codes; the shortcut editor replaces codes and flags by name.
+    keyHandler.paramManager = paramManager;
+    keyHandler.processor = processor;
+    keyHandler.registerProductKeys();
 
     startTimerHz (60);
 }
@@ -565,11 +682,78 @@ void KV_Sorvane_Main_Component::updateThemeColors()
         curveColours[0] = themeColour (MID);
         curveColours[1] = themeColour (SIDE);
     }
+    // Curves still on screen take the new colours even when no data comes.
+    repaint (KV_AnalyserMath::plotRepaintArea (scale));
 }
 
 void KV_Sorvane_Main_Component::timerCallbackDerived()
 {
-    // The analyser update and the curve editors' fades run here.
+    updatePlotFromBridge();
+    updateCurveFades();
+}
+
+void KV_Sorvane_Main_Component::updatePlotFromBridge()
+{
+    if (paramManager == nullptr || processor == nullptr || getWidth() <= 0 || getHeight() <= 0)
+        return;
+    auto* bridge = processor->host.guiBridge.get();
+    if (bridge == nullptr)
+        return;
+
+    // The first update has no previous tick: its interval is 0, not the time
+    // since the clock's origin.
+    const double now = clockMs != nullptr ? clockMs() : juce::Time::getMillisecondCounterHiRes();
+    tickIntervalMs = lastTickMs < 0.0 ? 0.0 : now - lastTickMs;
+    lastTickMs = now;
+
+    // The bridge hands over only whole sets, each newer than the last.
+    if (bridge->readLatest (bridgeCopy) && plotData.updateFromBridge (bridgeCopy))
+        plotData.applySmoothingFilter (smoothingFactor);
+
+    const auto tail = static_cast<float> (processor->getTailLengthSeconds());
+    plotData.updateDisplayData (tickIntervalMs, displayKeepAfterData, displayKeepOtherwise, tail);
+
+    // After a resize the mapping is rebuilt even when the curves stand still.
+    const bool haveSet = static_cast<int> (plotData.rawColumns.size()) >= plotData.requiredColumns;
+    if (haveSet && (plotData.displayChanged || ! pixelMap.isReady))
+    {
+        if (! pixelMap.isReady)
+            pixelMap.setUpForAnalyser (plotData.rawColumns.front(), getWidth());
+        plotData.getPlotMatrix (pixelMap, KV_FrequencyToPx::maxPixelColumns, plotMatrix, nullptr, true,
+                                KV_FrequencyToPx::analyserLowLevel, KV_FrequencyToPx::analyserHighLevel);
+        plotData.displayChanged = false;
+    }
+
+    // Until the decay is long over; afterwards the last picture stays.
+    if (plotData.shouldRepaint())
+    {
+        repaint (KV_AnalyserMath::plotRepaintArea (scale));
+        ++plotRepaints;
+    }
+}
+
+void KV_Sorvane_Main_Component::updateCurveFades()
+{
+    if (paramManager == nullptr)
+        return;
+
+    const auto mouse = mousePosition != nullptr ? mousePosition() : getMouseXYRelative();
+    KV_AnalyserMath::FadeInputs in;
+    in.selectedCurve = juce::roundToInt (paramManager->getValue (KVP.curve_selection));
+    in.mouseInside = KV_GeometryMath::pixelBounds (KV_Sorvane_Assets::Bounds::selection, scale).contains (mouse);
+    in.active = activeButton.getValue() != 0;
+    in.masterKnobDrag = masterKnobDrag;
+
+    const auto apply = [&] (auto& editor, int curve)
+    {
+        const auto f = KV_AnalyserMath::curveFade (curve, in, editor.isHandlePressedOrSelecting(), editor.fieldDragging);
+        if (editor.handleSet != nullptr)
+            editor.handleSet->fadeDragHandles (f.handleAlpha);
+        editor.line.fadeLine (f.lineFrom, f.lineTo, curveLineFadeMs);
+    };
+    apply (depthEditor, 0);
+    apply (timingEditor, 1);
+    apply (guardEditor, 2);
 }
 
 void KV_Sorvane_Main_Component::assetNeedsRepaint (KV_Asset* asset)
@@ -577,21 +761,93 @@ void KV_Sorvane_Main_Component::assetNeedsRepaint (KV_Asset* asset)
     Base::assetNeedsRepaint (asset);
 }
 
-void KV_Sorvane_Main_Component::paint (juce::Graphics&)
+//==============================================================================
+void KV_Sorvane_Main_Component::renderSvgBackground()
 {
-    // The background artwork and the analyser plot are drawn here.
-}
-
-void KV_Sorvane_Main_Component::paintOverChildren (juce::Graphics& g)
-{
-    if (! focusShown || ! visualizeFocus)
-        return;
-    const auto active = COLORS.get (ACTIVE);
-    g.setColour (active.has_value() ? active->withAlpha (0.6f) : juce::Colour (0x00000000));
-    g.drawRect (getLocalBounds(), 2);
+    if (background == nullptr)
+        background = juce::Drawable::createFromImageData (BinaryData::layer_1_bg_svg,
+                                                          static_cast<size_t> (BinaryData::layer_1_bg_svgSize));
+    backgroundImage = {};
+    repaint();
 }
 
 void KV_Sorvane_Main_Component::resized()
 {
-    // The background rendering and the analyser's pixel mapping follow the size here.
+    if (getWidth() > 0 && getHeight() > 0)
+        renderSvgBackground();
+
+    // The pixel columns follow the width: rebuilt by the next plot update.
+    pixelMap.isReady = false;
+    pixelMap.sourceFrequencies.reset();
+    pixelMap.pixelFrequencies.reset();
+}
+
+void KV_Sorvane_Main_Component::paint (juce::Graphics& g)
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    if (background == nullptr)
+    {
+        // The panel is opaque: it must cover its area even without artwork.
+        g.fillAll (juce::Colours::black);
+    }
+    else if (w > 0 && h > 0)
+    {
+        // Rendered once per size and display scale, at the physical pixel
+        // size, so that a 2x display gets sharp artwork and normal paints blit.
+        // The artwork leaves its margins transparent; the image holds them in
+        // the editor's black, so that it is opaque (a plain copy per pixel,
+        // not a blend) and the editor need not paint under the panel.
+        const float k = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto pw = static_cast<int> (std::ceil (k * static_cast<float> (w)));
+        const auto ph = static_cast<int> (std::ceil (k * static_cast<float> (h)));
+        if (! backgroundImage.isValid() || backgroundImage.getWidth() != pw || backgroundImage.getHeight() != ph)
+        {
+            backgroundImage = juce::Image (juce::Image::RGB, pw, ph, true);
+            juce::Graphics bg (backgroundImage);
+            bg.fillAll (juce::Colours::black);
+            bg.addTransform (juce::AffineTransform::scale (k));
+            background->drawWithin (bg, juce::Rectangle<float> (0.0f, 0.0f, static_cast<float> (w), static_cast<float> (h)),
+                                    juce::RectanglePlacement::stretchToFit, 1.0f);
+        }
+        g.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    }
+
+    paintPlot (g);
+}
+
+void KV_Sorvane_Main_Component::paintPlot (juce::Graphics& g)
+{
+    if (static_cast<int> (plotData.rawColumns.size()) < plotData.requiredColumns || plotMatrix.n_rows < 2
+        || plotMatrix.n_cols < 2)
+        return;
+
+    const float s = KV_AnalyserMath::pixelsPerUnit (scale);
+    const auto area = KV_AnalyserMath::plotArea (scale);
+    const int curves = std::min (static_cast<int> (plotMatrix.n_rows), 2);
+    for (int c = 0; c < curves; ++c)
+        KV_AnalyserMath::buildCurvePaths (plotMatrix, static_cast<arma::uword> (c), area, curveOutline[c], curveArea[c]);
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (juce::roundToInt (area.getX()), juce::roundToInt (area.getY()), juce::roundToInt (area.getWidth()),
+                        juce::roundToInt (area.getHeight()));
+
+    for (int c = 0; c < curves; ++c)
+    {
+        g.setColour (curveColours[c].withAlpha (curveFillAlpha));
+        g.fillPath (curveArea[c]);
+    }
+
+    const juce::PathStrokeType stroke (curveStrokeWidth * s, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    for (int c = 0; c < curves; ++c)
+    {
+        g.setColour (curveColours[c]);
+        g.strokePath (curveOutline[c], stroke);
+    }
+}
+
+void KV_Sorvane_Main_Component::paintOverChildren (juce::Graphics& g)
+{
+    if (focusShown && visualizeFocus)
+        KV_ModifierKeyHandler::paintFocusFrame (g, getLocalBounds());
 }

@@ -1,15 +1,79 @@
 #pragma once
 
+#include "gui/KV_OGL_PlotData.h"
 #include "panel/KV_CurveEditors.h"
 #include "panel/KV_MainComponentBase.h"
 #include "panel/KV_Sorvane_Assets.h"
 #include "processor/PluginProcessor.h"
+
+#include <functional>
+#include <vector>
+
+// The analyser display's arithmetic and the curve editors' fade rules, free of
+// any component.
+namespace KV_AnalyserMath
+{
+// Pixels per design unit: half the UI scale (an unset scale counts as 1).
+float pixelsPerUnit (float uiScale) noexcept;
+
+// The plot rectangle (KV_Sorvane_Assets::Bounds::fft) in pixels, unrounded.
+juce::Rectangle<float> plotArea (float uiScale) noexcept;
+
+// The region a plot update repaints: the plot rectangle grown outwards to
+// whole pixels (left and top rounded down, right and bottom up).
+juce::Rectangle<int> plotRepaintArea (float uiScale) noexcept;
+
+// The outline of one curve (a row of 0..1 values, 0 at the top, spread over
+// the plot's width) and the area between it and the top. The top lies 2 % of
+// the plot's height above the plot, so a curve with no gain change is clipped
+// away. Values outside 0..1 are clamped; a value that is not a number counts
+// as no gain change. Both paths are cleared first and keep their storage.
+void buildCurvePaths (const arma::Mat<double>& plot, arma::uword row, juce::Rectangle<float> area, juce::Path& outline,
+                      juce::Path& fill);
+
+// How one curve editor's handles and line should look in this tick.
+struct CurveFade
+{
+    float handleAlpha; // the handles fade to this
+    float lineFrom;    // the line fades from this ...
+    float lineTo;      // ... to this
+};
+
+// The panel's state that the fades of all three curves depend on.
+struct FadeInputs
+{
+    int selectedCurve;  // "curve_selection": 0 Depth, 1 Timing, 2 Guard
+    bool mouseInside;   // the mouse is over the curve editors' area
+    bool active;        // the Active button is on
+    bool masterKnobDrag; // a master knob is being dragged
+};
+
+inline constexpr float dimmedAlpha = 0.3f;
+
+// A curve shows its handles while one of them is pressed or a rubber band is
+// drawn in it (unless a handle field is dragged), or when it is the selected
+// curve, the mouse is over the curve area and neither a master knob nor a
+// handle field is dragged; shown handles are at full alpha with Active on and
+// at 0.3 with it off. With Active on, the selected curve's line is bright
+// while the mouse is over the area, one of its handles is pressed, or its
+// master knob or a handle field is dragged; every other line is at 0.3.
+CurveFade curveFade (int curve, const FadeInputs& in, bool pressed, bool fieldDrag) noexcept;
+} // namespace KV_AnalyserMath
 
 // The product's main panel, the whole editor area below the toolbar
 // (KV_Sorvane_Assets::Bounds::main_frame, 1838 x 725 design units): five knobs,
 // the Output field, the Active, channel-mode, ReTilt and curve-selection
 // buttons, the Link L/R and Weight M/S bars, the two fields of the selected
 // curve handle, and the three curve editors over the analyser.
+//
+// The analyser: the engine publishes its gain curves (left and right, or mid
+// and side, in dB) through the processor's bridge while the panel is attached.
+// Each tick takes the newest complete set, smooths it, lets the drawn curves
+// follow it, holds them after the last data and lets them decay
+// (KV_OGL_PlotData), maps them onto pixel columns over 20 Hz to 20 kHz and
+// -24 to 0 dB, and repaints only the plot rectangle, until 4200 ms after the
+// last data. The background artwork is parsed once and cached as an image at
+// the display's physical pixel scale.
 //
 // The editor drives it in this order: construction on the editor's asset set
 // (which may still be empty), setEditorRefs, init, setScale on every scale
@@ -54,12 +118,24 @@ public:
     bool isTimingSlider (juce::Slider* s) const;
     bool isGuardSlider (juce::Slider* s) const;
 
-    // The product's part of the panel tick (the analyser and the curve fades
-    // go here).
+    // The product's part of the panel tick: the analyser update, then the
+    // curve editors' handle and line fades.
     void timerCallbackDerived();
     // Chooses the analyser curve colours for the channel mode and re-colours
     // the curve lines from the current theme.
     void updateThemeColors();
+
+    // Takes new analyser data from the bridge, advances the hold and decay,
+    // remaps the curves when they moved and repaints the plot while the data
+    // is recent.
+    void updatePlotFromBridge();
+    // Draws the curves: a faint area and a stroked outline each.
+    void paintPlot (juce::Graphics& g);
+    // Parses the background artwork if needed, drops its cached image and
+    // repaints.
+    void renderSvgBackground();
+    // The handle and line fades of the three curve editors for this tick.
+    void updateCurveFades();
 
     // The controls.
     KV_Slider depthSlider;
@@ -89,8 +165,26 @@ public:
     bool masterKnobDrag = false;           // the Depth, Timing or Guard knob is being dragged
     KV_Sorvane_Assets& assets;
 
-    // The analyser's curve colours (curve 0 and 1), chosen by the channel mode.
-    juce::Colour curveColours[2];
+    // The analyser.
+    KV_OGL_PlotData plotData;                     // raw, smoothed and displayed curves
+    std::vector<arma::Col<double>> bridgeCopy;    // the last set taken from the bridge, reused
+    KV_FrequencyToPx pixelMap;                    // analyser points to pixel columns; rebuilt after a resize
+    arma::Mat<double> plotMatrix;                 // one row per curve, one column per pixel column, 0 top .. 1 bottom
+    juce::Colour curveColours[2];                 // curve 0 and 1, chosen by the channel mode
+    double lastTickMs = -1.0;                     // clock at the previous plot update; negative before the first
+    double tickIntervalMs = 0.0;                  // between the last two plot updates
+    int plotRepaints = 0;                         // plot repaints the ticks have asked for
+
+    // The tick's clock in milliseconds and the mouse position relative to the
+    // panel; tests replace them to drive the tick without waiting or a mouse.
+    std::function<double()> clockMs;
+    std::function<juce::Point<int>()> mousePosition;
+
+    static constexpr float smoothingFactor = 0.2f;     // of the old smoothed value per new set
+    static constexpr float displayKeepAfterData = 0.7f; // of the old displayed value, the tick after new data
+    static constexpr float displayKeepOtherwise = 0.8f;
+    static constexpr float curveFillAlpha = 0.04f;
+    static constexpr float curveStrokeWidth = 1.8f; // times the pixels per design unit
 
     static constexpr int bypassFadeMs = 200;
     static constexpr float curveLineDimmed = 0.3f;
@@ -103,6 +197,10 @@ private:
     void masterKnobDragStarted (int curve);
     void applyCurveSelection (float v);
     void setBridgeAttached (bool attached);
+
+    // Reused by every paint of the plot.
+    juce::Path curveOutline[2];
+    juce::Path curveArea[2];
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KV_Sorvane_Main_Component)
 };

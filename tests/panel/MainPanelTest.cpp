@@ -748,6 +748,57 @@ TEST_F (MainPanel, CurveSelectionRaisesItsEditorAndFadesLinesAndCaption)
 }
 
 //==============================================================================
+// Keys
+
+// The keyboard layer is wired into the panel: a key press steps its knob as a
+// user change, the panel tick shows the focus frame, and a hold key still
+// down when the editor closes gives its parameter back.
+TEST_F (MainPanel, KeysStepTheirParameterAndTheTickShowsTheFocusFrame)
+{
+    auto& h = open();
+    auto& panel = h.panel;
+    panel.stopTimer();
+    ASSERT_EQ (panel.keyHandler.stepKeys.size(), 12u);
+    ASSERT_EQ (panel.keyHandler.processor, processor.get());
+
+    // The shortcut editor switches the keys on; the mouse is not needed here.
+    panel.keyHandler.enabled = true;
+    panel.keyHandler.mouseFocus = panel.mouseFocus = false;
+    fromHost (KVP.bands, 12.0);
+    h.settle();
+    host.events.clear();
+    const int undoBefore = undoCount();
+
+    EXPECT_TRUE (panel.keyPressed (juce::KeyPress ('g')));
+    EXPECT_DOUBLE_EQ (param (KVP.bands).getValue(), 18.0);
+    EXPECT_EQ (host.of (hostIndexOf (KVP.bands)), "bve");
+    EXPECT_EQ (undoCount(), undoBefore + 1);
+    EXPECT_FALSE (panel.keyPressed (juce::KeyPress ('g', juce::ModifierKeys::ctrlModifier, 0))) << "Ctrl goes on to the editor";
+    EXPECT_FALSE (panel.keyStateChanged (false));
+
+    // The focus frame follows the keyboard focus in the panel tick.
+    h.addToDesktop (0);
+    h.setVisible (true);
+    panel.visualizeFocus = true;
+    panel.grabKeyboardFocus();
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return panel.hasKeyboardFocus (false); }));
+    panel.timerCallback();
+    EXPECT_TRUE (panel.focusShown);
+    panel.keyHandler.enabled = false;
+    panel.timerCallback();
+    EXPECT_FALSE (panel.focusShown);
+
+    // A momentary Delta on H, held while the editor goes.
+    panel.keyHandler.enabled = true;
+    panel.keyHandler.addHoldKey ('H', KVP.delta, 1.0f, "delta_hold");
+    fromHost (KVP.delta, 0.0);
+    EXPECT_TRUE (panel.keyPressed (juce::KeyPress ('h')));
+    EXPECT_EQ (param (KVP.delta).getValueInt(), 1);
+    harness.reset();
+    EXPECT_EQ (param (KVP.delta).getValueInt(), 0);
+}
+
+//==============================================================================
 // Menu, bridge, teardown
 
 TEST_F (MainPanel, RightClickOpensTheShortcutsMenuThroughTheEditorLeftClickTakesTheFocus)
@@ -901,9 +952,27 @@ TEST_F (MainPanel, RendersThePanelAtScalesOneAndTwo)
     auto background = juce::Drawable::createFromImageData (BinaryData::layer_1_bg_svg, BinaryData::layer_1_bg_svgSize);
     ASSERT_NE (background, nullptr);
 
+    // Analyser curves to look at: a notch on the left, a broad dip on the
+    // right, published twice (the bridge hands over the one before the newest).
+    panel.stopTimer();
+    KV_Algorithm_GUI_Bridge::ColumnSet curves (3, arma::Col<double> (500));
+    for (arma::uword i = 0; i < 500; ++i)
+    {
+        const double f = 10.0 * std::pow (22050.0 / 10.0, static_cast<double> (i) / 499.0);
+        const double octave = std::log2 (f / 1000.0);
+        curves[0][i] = f;
+        curves[1][i] = -15.0 * std::exp (-std::pow ((octave - 1.5) * 3.0, 2.0)) - 1.0;
+        curves[2][i] = -6.0 * std::exp (-std::pow ((octave + 2.0) * 1.2, 2.0)) - 0.5;
+    }
+    auto& bridge = *processor->host.guiBridge;
+    bridge.prepare (3, 500);
+    bridge.pushData (curves);
+    bridge.pushData (curves);
+
     for (float s : { 1.0f, 2.0f })
     {
         h.setScale (s);
+        panel.timerCallback();
         const int w = panel.getWidth(), ht = panel.getHeight();
 
         // Probes on a flat background: every button and knob has ink in its rectangle.
@@ -925,16 +994,18 @@ TEST_F (MainPanel, RendersThePanelAtScalesOneAndTwo)
         panel.focusShown = panel.visualizeFocus = true;
         const auto framed = lnf_test::render (w, ht, [&] (juce::Graphics& g) { panel.paintEntireComponent (g, false); }, flat);
         panel.focusShown = panel.visualizeFocus = false;
-        const auto frame = flat.overlaidWith (COLORS.get (ACTIVE)->withAlpha (0.6f));
+        // The panel paints its own background: the frame lies over that.
+        const auto frameOver = [&] (int x, int y) { return plain.getPixelAt (x, y).overlaidWith (COLORS.get (ACTIVE)->withAlpha (0.6f)); };
         for (auto [x, y] : { std::pair { 0, ht / 2 }, { 1, ht / 2 }, { w - 1, ht / 2 }, { w / 3, 0 }, { w / 3, ht - 2 } })
-            EXPECT_TRUE (lnf_test::pixelNear (framed, x, y, frame, 3));
+            EXPECT_TRUE (lnf_test::pixelNear (framed, x, y, frameOver (x, y), 3));
         EXPECT_TRUE (lnf_test::pixelNear (framed, 2, ht / 2, plain.getPixelAt (2, ht / 2), 0));
 
-        const auto picture = lnf_test::render (w, ht, [&] (juce::Graphics& g)
-        {
-            background->drawWithin (g, juce::Rectangle<float> (0.0f, 0.0f, (float) w, (float) ht), juce::RectanglePlacement::stretchToFit, 1.0f);
-            panel.paintEntireComponent (g, false);
-        }, juce::Colour (0xff1f1f1f));
+        // The panel draws its background itself, the same artwork stretched over it.
+        const auto reference = lnf_test::render (w, ht, [&] (juce::Graphics& g)
+        { background->drawWithin (g, juce::Rectangle<float> (0.0f, 0.0f, (float) w, (float) ht), juce::RectanglePlacement::stretchToFit, 1.0f); });
+        const auto picture = lnf_test::render (w, ht, [&] (juce::Graphics& g) { panel.paintEntireComponent (g, false); }, juce::Colour (0xff1f1f1f));
+        for (auto [x, y] : { std::pair { 10, 10 }, { w / 2, ht - 5 }, { juce::roundToInt (150 * s), juce::roundToInt (300 * s) } })
+            EXPECT_TRUE (lnf_test::pixelNear (picture, x, y, reference.getPixelAt (x, y), 6));
         const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                               .getSiblingFile ("panel_main_scale" + juce::String (juce::roundToInt (s)) + ".png");
         file.deleteFile();
