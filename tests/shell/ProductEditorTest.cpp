@@ -1,1 +1,847 @@
+#include "shell/PluginEditor.h"
+
+#include "../lookandfeel/LookAndFeelTestSupport.h"
+#include "../processor/ProductTestHome.h"
+#include "support/MessagePump.h"
+#include "support/TestHome.h"
+
+#include "processor/KVP.h"
+#include "processor/PluginProcessor.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using Rect = juce::Rectangle<int>;
+
+// What the host hears from the processor.
+struct HostLog : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { add ('v', index); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { add ('b', index); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { add ('e', index); }
+
+    // The kinds of the events of one host parameter, in order ("bve").
+    std::string of (int hostIndex) const
+    {
+        std::string s;
+        for (auto& e : events)
+            if (e.second == hostIndex)
+                s += e.first;
+        return s;
+    }
+
+    void add (char kind, int index) { events.emplace_back (kind, index); }
+    std::vector<std::pair<char, int>> events;
+};
+
+// How many pixels of an area lie within `tolerance` of a colour.
+int countNear (const juce::Image& image, Rect area, juce::Colour colour, int tolerance)
+{
+    int n = 0;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (std::abs (c.getRed() - colour.getRed()) <= tolerance && std::abs (c.getGreen() - colour.getGreen()) <= tolerance
+                && std::abs (c.getBlue() - colour.getBlue()) <= tolerance)
+                ++n;
+        }
+    return n;
+}
+
+juce::Colour themeColour (const KV_Theme<SorvaneColor>& theme, int entry) { return theme.get (entry).value_or (juce::Colour()); }
+
+// Puts a theme into COLORS in place, as applying one does (asset layers keep
+// the addresses of its entries).
+void setColors (const KV_Theme<SorvaneColor>& theme)
+{
+    std::copy (theme.colours.begin(), theme.colours.end(), COLORS.colours.begin());
+    COLORS.name = theme.name;
+}
+
+juce::Image snapshot (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f); }
+
+// Writes the image when SORVANE_EDITOR_PNG names a folder (to look at it).
+void keepForLooking (const juce::Image& image, const juce::String& name)
+{
+    const char* folder = std::getenv ("SORVANE_EDITOR_PNG");
+    if (folder == nullptr || *folder == '\0')
+        return;
+    const auto file = juce::File (folder).getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+int modalCount() { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); }
+
+juce::MouseEvent clickAt (juce::Component& c, juce::Point<float> pos, juce::ModifierKeys mods)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c,
+                             &c, now, pos, now, 1, false);
+}
+
+// Points HOME (and with it the desktop folder) somewhere else for a while.
+struct ScopedHome
+{
+    explicit ScopedHome (const juce::String& path) : previous (std::getenv ("HOME"))
+    {
+        ::setenv ("HOME", path.toRawUTF8(), 1);
+    }
+    ~ScopedHome() { ::setenv ("HOME", previous.c_str(), 1); }
+    std::string previous;
+};
+
+class ProductEditor : public ProductTest
+{
+protected:
+    void SetUp() override
+    {
+        ProductTest::SetUp();
+        QuendalEditor::setVersionCheckAddressForTesting ({});
+        processor = std::make_unique<SorvaneProcessor>();
+        processor->addListener (&host);
+    }
+
+    void TearDown() override
+    {
+        editors.clear();
+        test_pump::pumpMessages();
+        processor->removeListener (&host);
+        processor.reset();
+        ProductTest::TearDown();
+    }
+
+    // An editor whose ticks run only when the test calls them, past the
+    // framework's black curtain of the first ticks.
+    SorvaneEditor& open (SorvaneProcessor* p = nullptr)
+    {
+        editors.push_back (std::make_unique<SorvaneEditor> (p != nullptr ? p : processor.get()));
+        auto& e = *editors.back();
+        e.timerThread.stopThread (5000);
+        test_pump::pumpMessages();
+        for (int i = 0; i < QuendalEditor::curtainGoneTick; ++i)
+            e.timerCallback();
+        return e;
+    }
+
+    void close (SorvaneEditor& e)
+    {
+        for (auto it = editors.begin(); it != editors.end(); ++it)
+            if (it->get() == &e)
+            {
+                editors.erase (it);
+                break;
+            }
+        test_pump::pumpMessages();
+    }
+
+    DadoParamManager& manager() { return processor->m_dado_param_manager; }
+    Parameter& param (int index) { return *manager().getParameter (index); }
+    int hostIndexOf (int index) const
+    {
+        auto* p = processor->getHostParameterForIndex (index);
+        return p != nullptr ? p->getParameterIndex() : -1;
+    }
+    juce::String config (const juce::String& section, const juce::String& key)
+    {
+        juce::String value;
+        manager().getConfigValue (section, key, {}, value);
+        return value;
+    }
+
+    // Where a panel control lies in the editor.
+    static Rect inEditor (const SorvaneEditor& e, const juce::Component& c) { return c.getBounds() + e.mainPanel.getPosition(); }
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    HostLog host;
+    std::unique_ptr<SorvaneProcessor> processor;
+    std::vector<std::unique_ptr<SorvaneEditor>> editors;
+};
+} // namespace
+
+//==============================================================================
+// Plain decisions
+
+TEST (ProductEditorThemes, NamesMenuIdsAndTheThemeANameStandsFor)
+{
+    for (int i = 0; i < SorvaneThemes::numThemes; ++i)
+    {
+        const juce::String name (SorvaneThemes::names[static_cast<size_t> (i)]);
+        EXPECT_EQ (SorvaneThemes::byName (name).name, name);
+        EXPECT_EQ (SorvaneThemes::byName (name).getColourCount(), 37u);
+        EXPECT_EQ (SorvaneThemes::nameForMenuResult (1001 + i), name);
+        EXPECT_FALSE (SorvaneThemes::previewColours (i).empty());
+    }
+    for (const char* other : { "", "nordic", "Fire and Ice", " Classic", "Copper " })
+        EXPECT_EQ (SorvaneThemes::byName (other).name, "Classic") << other;
+    for (int result : { 0, -1, 1, 1000, 1011, 9001 })
+        EXPECT_TRUE (SorvaneThemes::nameForMenuResult (result).isEmpty()) << result;
+    EXPECT_EQ (SorvaneThemes::effectiveName ({}), "Classic");
+    EXPECT_EQ (SorvaneThemes::effectiveName ("nordic"), "nordic");
+}
+
+TEST (ProductEditorScreenshot, NeverAppendsAndFindsAFolderToWriteTo)
+{
+    const auto root = juce::File (TestHome::path()).getChildFile ("screenshot_files");
+    root.deleteRecursively();
+    ASSERT_TRUE (root.createDirectory().wasOk());
+    juce::Image image (juce::Image::ARGB, 30, 20, true);
+    image.clear (image.getBounds(), juce::Colours::orange);
+    const auto time = juce::Time (2026, 0, 5, 7, 8, 9); // 5 January 2026, 07:08:09
+    EXPECT_EQ (SorvaneScreenshot::baseNameFor (time), "Sorvane_screenshot_2026-01-05_07-08-09");
+
+    const auto loads = [&] (const juce::File& f)
+    {
+        auto loaded = juce::ImageFileFormat::loadFrom (f);
+        return loaded.isValid() && loaded.getWidth() == 30 && loaded.getHeight() == 20
+               && loaded.getPixelAt (10, 10) == juce::Colours::orange;
+    };
+
+    // A missing desktop folder is created; two shots of one second get two files.
+    const auto desktop = root.getChildFile ("home/Desktop");
+    const auto home = root.getChildFile ("home");
+    ASSERT_TRUE (home.createDirectory().wasOk());
+    const auto first = SorvaneScreenshot::save (image, desktop, home, time);
+    const auto second = SorvaneScreenshot::save (image, desktop, home, time);
+    ASSERT_TRUE (first.saved) << first.reason;
+    ASSERT_TRUE (second.saved) << second.reason;
+    EXPECT_EQ (first.file, desktop.getChildFile ("Sorvane_screenshot_2026-01-05_07-08-09.png"));
+    EXPECT_EQ (second.file, desktop.getChildFile ("Sorvane_screenshot_2026-01-05_07-08-09_2.png"));
+    EXPECT_TRUE (loads (first.file));
+    EXPECT_TRUE (loads (second.file));
+
+    // A file of that name that is not ours stays as it is.
+    const auto foreign = home.getChildFile ("Sorvane_screenshot_2026-01-05_07-08-09.png");
+    ASSERT_TRUE (foreign.replaceWithText ("not a picture"));
+
+    // No desktop folder to be had (its parent is a file): the home folder.
+    const auto blocked = root.getChildFile ("plain_file");
+    ASSERT_TRUE (blocked.replaceWithText ("x"));
+    const auto fallback = SorvaneScreenshot::save (image, blocked.getChildFile ("Desktop"), home, time);
+    ASSERT_TRUE (fallback.saved) << fallback.reason;
+    EXPECT_EQ (fallback.file, home.getChildFile ("Sorvane_screenshot_2026-01-05_07-08-09_2.png"));
+    EXPECT_TRUE (loads (fallback.file));
+    EXPECT_EQ (foreign.loadFileAsString(), "not a picture");
+
+    // Neither folder: nothing is written and the reason says so.
+    const auto nowhere = SorvaneScreenshot::save (image, blocked.getChildFile ("Desktop"), blocked.getChildFile ("home"), time);
+    EXPECT_FALSE (nowhere.saved);
+    EXPECT_TRUE (nowhere.reason.isNotEmpty());
+    EXPECT_FALSE (SorvaneScreenshot::save (juce::Image(), desktop, home, time).saved) << "no image, no file";
+    EXPECT_EQ (desktop.getNumberOfChildFiles (juce::File::findFiles), 2);
+}
+
+//==============================================================================
+// The editor
+
+TEST_F (ProductEditor, SizePanelAndToolbarAtEveryScale)
+{
+    auto& e = open();
+    QuendalEditor& framework = e;
+
+    struct Row
+    {
+        float scale;
+        juce::Point<int> size;
+        Rect panel;
+    };
+    const Row rows[] = { { 1.0f, { 919, 390 }, { 0, 28, 919, 362 } },
+                         { 1.25f, { 1149, 488 }, { 0, 35, 1149, 453 } },
+                         { 1.5f, { 1379, 585 }, { 0, 42, 1378, 544 } },
+                         { 2.0f, { 1838, 780 }, { 0, 56, 1838, 725 } } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.scale);
+        e.setScale (row.scale);
+        EXPECT_EQ (e.getWidth(), row.size.x);
+        EXPECT_EQ (e.getHeight(), row.size.y);
+        EXPECT_EQ (e.mainPanel.getBounds(), row.panel);
+
+        // The right end reads Sidechain, Delta, Theme, Help, Settings, f(25)
+        // apart, where the framework's own help and settings would be.
+        const auto f = [&] (float k) { return EditorLayout::scaled (k, row.scale); };
+        const KV_Button* order[] = { &e.sidechainButton, &e.deltaButton, &e.themeButton, &e.helpButton, &e.settingsButton };
+        for (int i = 0; i < 5; ++i)
+        {
+            const auto b = order[i]->getBounds();
+            EXPECT_EQ (order[i]->getParentComponent(), &e);
+            EXPECT_TRUE (order[i]->isVisible());
+            EXPECT_EQ (b.getY(), f (3));
+            EXPECT_EQ (b.getWidth(), f (24));
+            EXPECT_EQ (b.getHeight(), f (22));
+            if (i > 0)
+            {
+                EXPECT_EQ (b.getX() - order[i - 1]->getX(),
+                           i < 4 ? f (25) : framework.settingsButton.getX() - framework.helpButton.getX());
+            }
+            // The whole button takes clicks.
+            EXPECT_EQ (order[i]->getHitBounds(), b);
+        }
+        EXPECT_EQ (e.helpButton.getX(), framework.helpButton.getX());
+        EXPECT_EQ (e.settingsButton.getX(), framework.settingsButton.getX());
+        EXPECT_FALSE (framework.helpButton.isVisible());
+        EXPECT_FALSE (framework.settingsButton.isVisible());
+        EXPECT_LT (framework.copyABButton.getRight(), e.sidechainButton.getX()) << "nothing of the toolbar is covered";
+    }
+
+    e.setScale (1.0f);
+    EXPECT_EQ (e.sidechainButton.getBounds(), Rect (766, 3, 24, 22));
+    EXPECT_EQ (e.settingsButton.getBounds(), Rect (866, 3, 24, 22));
+
+    // A host that resizes the window gets it back at the scale's size.
+    e.setSize (700, 300);
+    EXPECT_EQ (e.getWidth(), 919);
+    EXPECT_EQ (e.getHeight(), 390);
+    EXPECT_EQ (e.mainPanel.getBounds(), Rect (0, 28, 919, 362));
+}
+
+TEST_F (ProductEditor, ConstructionWiresPollerPanelShortcutsAndTheTick)
+{
+    // Values set before the editor opens show at once: construction polls.
+    manager().setParameterFromHost (KVP.sidechain, 1.0f);
+    manager().setConfigValue ("refreshRate", "fps", "25");
+
+    editors.push_back (std::make_unique<SorvaneEditor> (processor.get()));
+    auto& e = *editors.back();
+    e.timerThread.stopThread (5000); // its posted ticks stay undelivered: no pumping here
+    EXPECT_EQ (e.sidechainButton.getValue(), 1);
+    EXPECT_EQ (e.deltaButton.getValue(), 0);
+    EXPECT_EQ (e.themeButton.getValue(), -1) << "bound to nothing";
+    EXPECT_EQ (e.themeButton.getParamIndex(), -1);
+    EXPECT_EQ (e.deltaButton.shortcutSlot1, "delta");
+    EXPECT_EQ (e.helpButton.iconGlyph, 0xf128);
+    EXPECT_EQ (e.settingsButton.iconGlyph, 0xf013);
+
+    // 60 ticks a second, whatever was stored.
+    EXPECT_EQ (config ("refreshRate", "fps"), "60");
+    EXPECT_EQ (e.frameRate, 60);
+    EXPECT_EQ (e.timerThread.periodMs, 1000u / 60u);
+
+    EXPECT_EQ (e.uiState.getWatched().size(), KVP.numParameters);
+    EXPECT_EQ (e.uiState.getNumListeners(), 2);
+    EXPECT_TRUE (e.uiState.hasListener (&e.mainPanel));
+    EXPECT_TRUE (e.uiState.hasListener (&e));
+    ASSERT_FALSE (e.mainPanel.parameterSliders.isEmpty());
+    for (auto* s : e.mainPanel.parameterSliders)
+        EXPECT_TRUE (e.sliders.contains (s));
+    EXPECT_EQ (e.mainPanel.getParentComponent(), &e);
+    EXPECT_TRUE (processor->host.guiBridge->isAttached());
+    EXPECT_FALSE (e.tooltipWindow.isEnabled());
+
+    EXPECT_EQ (e.shortcutOverlay.rows.size(), 8u);
+    EXPECT_EQ (e.shortcutOverlay.paramManager, &manager());
+    // The shortcut editor's options reach the panel whenever they change.
+    e.shortcutOverlay.visualizeFocus = ! e.mainPanel.visualizeFocus;
+    e.shortcutOverlay.mouseFocus = ! e.mainPanel.mouseFocus;
+    ASSERT_TRUE (e.shortcutOverlay.onChange != nullptr);
+    e.shortcutOverlay.onChange();
+    EXPECT_EQ (e.mainPanel.visualizeFocus, e.shortcutOverlay.visualizeFocus);
+    EXPECT_EQ (e.mainPanel.mouseFocus, e.shortcutOverlay.mouseFocus);
+
+    // A key assigned in the shortcut editor reaches the panel's key handler.
+    const auto deltaKey = [&]
+    {
+        for (auto& k : e.mainPanel.keyHandler.toggleKeys)
+            if (k.name == "delta")
+                return k.keyCode;
+        return -1;
+    };
+    EXPECT_EQ (deltaKey(), 'D');
+    e.shortcutOverlay.selectedRow = 1; // Delta
+    e.shortcutOverlay.selectedSlot = 0;
+    e.shortcutOverlay.assignKey ('K');
+    EXPECT_EQ (deltaKey(), 'K');
+    EXPECT_EQ (e.mainPanel.keyHandler.enabled, e.shortcutOverlay.enabled);
+
+    // A step key flashes the value of the stepped control.
+    ASSERT_TRUE (e.mainPanel.keyHandler.onStep != nullptr);
+    const int flashes = e.mainPanel.depthSlider.flashCounter;
+    e.mainPanel.keyHandler.onStep (KVP.depth);
+    EXPECT_EQ (e.mainPanel.depthSlider.flashCounter, flashes + 1);
+    EXPECT_EQ (e.mainPanel.guardSlider.flashCounter, 0);
+
+    // Closing detaches the analyser.
+    close (e);
+    EXPECT_FALSE (processor->host.guiBridge->isAttached());
+}
+
+TEST_F (ProductEditor, DeltaAndSidechainClicksToggleTheirParametersThroughTheUserEntry)
+{
+    auto& e = open();
+    for (auto [button, index] : { std::pair { &e.deltaButton, KVP.delta }, { &e.sidechainButton, KVP.sidechain } })
+    {
+        SCOPED_TRACE (param (index).getName().toStdString());
+        const int hostIndex = hostIndexOf (index);
+        ASSERT_GE (hostIndex, 0);
+        ASSERT_EQ (param (index).getValueInt(), 0);
+        const int undoBefore = manager().undoInfo.getUndoItemsCount();
+
+        for (int expected : { 1, 0 })
+        {
+            host.events.clear();
+            param (index).setChangeCauseBits (0);
+            button->triggerClick(); // a real click, through the button's listeners
+            test_pump::pumpMessages();
+
+            EXPECT_EQ (param (index).getValueInt(), expected);
+            EXPECT_EQ (button->getValue(), expected);
+            // The processor's user-change entry: its own short gesture around
+            // the value, and the change marked as coming from the editor.
+            EXPECT_EQ (host.of (hostIndex), "bve");
+            EXPECT_NE (manager().getParamChangeFlags (index) & KV_UI_State::FROM_UI, 0u);
+            e.timerCallback();
+            EXPECT_EQ (button->getValue(), expected) << "the poll agrees";
+        }
+        // The two switches are kept out of the undo history by their
+        // parameter definitions (like Active), so a click leaves none behind.
+        EXPECT_EQ (manager().undoInfo.getUndoItemsCount(), undoBefore);
+    }
+
+    // A change from the host shows within one tick; a value is truncated to a state.
+    manager().setParameterFromHost (KVP.delta, 1.0f);
+    e.timerCallback();
+    EXPECT_EQ (e.deltaButton.getValue(), 1);
+    e.uiStateChanged (KVP.sidechain, 0.7, 0);
+    EXPECT_EQ (e.sidechainButton.getValue(), 0);
+
+    // Theme changes no parameter; the button is on while its menu is open.
+    host.events.clear();
+    e.themeButton.triggerClick();
+    test_pump::pumpMessages();
+    EXPECT_EQ (e.themeButton.getValue(), 1);
+    EXPECT_TRUE (e.themeMenuOpen);
+    EXPECT_TRUE (host.events.empty());
+    juce::PopupMenu::dismissAllActiveMenus();
+    test_pump::pumpUntil ([&] { return ! e.themeMenuOpen; });
+    EXPECT_EQ (e.themeButton.getValue(), 0);
+    EXPECT_EQ (config ("theme", "selected"), "Classic") << "a dismissed menu changes nothing";
+}
+
+//==============================================================================
+// Themes
+
+TEST_F (ProductEditor, ThemeMenuOffersTheTenThemesAndTicksTheConfiguredOne)
+{
+    auto& e = open();
+    const auto check = [&] (const juce::String& configured, int tickedIndex, float s)
+    {
+        SCOPED_TRACE (configured.toStdString() + " at scale " + std::to_string (s));
+        manager().setConfigValue ("theme", "selected", configured);
+        e.setScale (s);
+        auto menu = e.createThemeMenu();
+        juce::PopupMenu::MenuItemIterator it (menu);
+        ASSERT_TRUE (it.next());
+        EXPECT_TRUE (it.getItem().isSectionHeader);
+        EXPECT_EQ (it.getItem().text, "Color Themes");
+        for (int i = 0; i < SorvaneThemes::numThemes; ++i)
+        {
+            ASSERT_TRUE (it.next());
+            const auto& item = it.getItem();
+            EXPECT_EQ (item.itemID, 1001 + i);
+            EXPECT_EQ (item.text, SorvaneThemes::names[static_cast<size_t> (i)]);
+            auto* row = dynamic_cast<ThemeMenuItem*> (item.customComponent.get());
+            ASSERT_NE (row, nullptr);
+            EXPECT_EQ (row->name, SorvaneThemes::names[static_cast<size_t> (i)]);
+            EXPECT_EQ (row->selected, i == tickedIndex);
+            EXPECT_EQ (row->previewColours, SorvaneThemes::previewColours (i));
+            int w = 0, h = 0;
+            row->getIdealSize (w, h);
+            EXPECT_EQ (w, static_cast<int> (220 * s));
+            EXPECT_EQ (h, static_cast<int> (22 * s));
+        }
+        EXPECT_FALSE (it.next());
+    };
+    check ("Nordic", 3, 1.0f);
+    check ("Copper", 9, 2.0f);
+    check ("nordic", -1, 1.0f); // the configuration, not the shared value, decides the tick
+}
+
+TEST_F (ProductEditor, ThemeMenuItemDrawsTickNameAndSwatches)
+{
+    LookAndFeelToolbar toolbarLook;
+    const juce::Colour under (0xff303030);
+    const auto draw = [&] (bool selected, bool highlighted, float s)
+    {
+        ThemeMenuItem row ("Classic", SorvaneThemes::previewColours (0), selected, s, &toolbarLook);
+        int w = 0, h = 0;
+        row.getIdealSize (w, h);
+        row.setSize (w, h);
+        row.setHighlighted (highlighted);
+        return lnf_test::render (w, h, [&] (juce::Graphics& g) { row.paintEntireComponent (g, true); }, under);
+    };
+
+    for (float s : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (s);
+        const auto image = draw (true, false, s);
+        const int q = static_cast<int> (16 * s), mid = image.getHeight() / 2;
+        const juce::Colour swatches[] = { juce::Colour (KV::YELLOW), juce::Colour (KV::BLUE), juce::Colour (KV::PURPLE),
+                                          juce::Colour (KV::RED), juce::Colour (KV::GREEN) };
+        for (int k = 0; k < 5; ++k)
+            EXPECT_TRUE (lnf_test::pixelNear (image, static_cast<int> (120 * s) + k * q + q / 2, mid, swatches[k], 2));
+        EXPECT_TRUE (lnf_test::pixelNear (image, static_cast<int> (120 * s) + 5 * q + 2, mid, under, 2)) << "five swatches";
+        const Rect tick (static_cast<int> (10 * s), (image.getHeight() - static_cast<int> (8 * s)) / 2, static_cast<int> (8 * s),
+                         static_cast<int> (8 * s));
+        EXPECT_TRUE (lnf_test::anyPixelDiffers (image, tick, under, 30)) << "the tick";
+        EXPECT_TRUE (lnf_test::anyPixelDiffers (image, { static_cast<int> (25 * s), 0, static_cast<int> (90 * s), image.getHeight() },
+                                                under, 60))
+            << "the name";
+        EXPECT_FALSE (lnf_test::anyPixelDiffers (draw (false, false, s), tick, under, 30)) << "no tick when not selected";
+    }
+    // The ten rows as the menu stacks them, the third one highlighted.
+    juce::Image strip (juce::Image::ARGB, 220, 220, true);
+    {
+        juce::Graphics g (strip);
+        g.fillAll (juce::Colour (KV::BG).brighter (0.1f));
+        for (int i = 0; i < SorvaneThemes::numThemes; ++i)
+        {
+            ThemeMenuItem row (SorvaneThemes::names[static_cast<size_t> (i)], SorvaneThemes::previewColours (i), i == 0, 1.0f,
+                               &toolbarLook);
+            row.setSize (220, 22);
+            row.setHighlighted (i == 2);
+            const juce::Graphics::ScopedSaveState state (g);
+            g.setOrigin (0, 22 * i);
+            row.paintEntireComponent (g, true);
+        }
+    }
+    keepForLooking (strip, "theme_menu_rows.png");
+
+    const auto lit = draw (false, true, 1.0f);
+    EXPECT_TRUE (lnf_test::pixelNear (lit, 3, 3, under.interpolatedWith (juce::Colour (KV::WHITE_DARK), 0.3f), 3))
+        << "a highlighted row is lit";
+}
+
+TEST_F (ProductEditor, AThemeChosenInOneEditorRecoloursEveryOpenEditorAndSurvivesReopening)
+{
+    auto otherProcessor = std::make_unique<SorvaneProcessor>();
+    auto& a = open();
+    auto& b = open (otherProcessor.get());
+
+    const auto classicRed = themeColour (Themes::createClassic(), ACTIVE);
+    const auto nordicActive = themeColour (SorvaneThemes::byName ("Nordic"), ACTIVE);
+    // How much of the lit Active button shows a colour.
+    const auto litIn = [&] (SorvaneEditor& e, juce::Colour c)
+    { return countNear (snapshot (e), inEditor (e, e.mainPanel.activeButton), c, 24); };
+    ASSERT_EQ (param (KVP.active).getValueInt(), 1);
+    const int litArea = litIn (b, classicRed);
+    ASSERT_GT (litArea, 50);
+    ASSERT_LT (litIn (b, nordicActive), litArea / 10);
+
+    // A chooses Nordic from its menu.
+    a.themeButton.setValue (1.0f);
+    a.themeMenuResult (1004);
+    EXPECT_EQ (config ("theme", "selected"), "Nordic");
+    EXPECT_EQ (COLORS.name, "Nordic");
+    EXPECT_EQ (a.themeButton.getValue(), 0);
+    EXPECT_GT (litIn (a, nordicActive), litArea / 2) << "the choosing editor at once";
+    EXPECT_LT (litIn (a, classicRed), litArea / 10);
+    EXPECT_GT (litIn (b, classicRed), litArea / 2) << "the other editor keeps its rendering until it hears of it";
+
+    test_pump::pumpMessages();
+    EXPECT_EQ (b.themeValue.toString(), "Nordic");
+    EXPECT_GT (litIn (b, nordicActive), litArea / 2);
+    EXPECT_LT (litIn (b, classicRed), litArea / 10);
+    EXPECT_EQ (b.dialogLF.labelColour, nordicActive) << "menus and dialogs follow as well";
+
+    // Reopening, in this process or a later one, shows the stored theme.
+    close (a);
+    close (b);
+    otherProcessor.reset();
+    setColors (Themes::createClassic());
+    auto& c = open();
+    EXPECT_EQ (COLORS.name, "Nordic");
+    EXPECT_GT (litIn (c, nordicActive), litArea / 2);
+
+    // A configuration changed by another process reaches every open editor
+    // as soon as one more editor opens.
+    manager().setConfigValue ("theme", "selected", "Copper");
+    auto third = std::make_unique<SorvaneProcessor>();
+    auto& d = open (third.get());
+    test_pump::pumpMessages();
+    const auto copperActive = themeColour (SorvaneThemes::byName ("Copper"), ACTIVE);
+    EXPECT_GT (litIn (c, copperActive), litArea / 2);
+    EXPECT_GT (litIn (d, copperActive), litArea / 2);
+    close (d);
+}
+
+TEST_F (ProductEditor, AMissingOrUnknownThemeNameIsClassic)
+{
+    struct Row
+    {
+        const char* stored; // nullptr: no value at all
+        const char* storedAfter;
+    };
+    const Row rows[] = { { nullptr, "Classic" }, { "", "Classic" }, { "nordic", "nordic" }, { "Fire and Ice", "Fire and Ice" } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.stored == nullptr ? "missing" : row.stored);
+        setColors (SorvaneThemes::byName ("Metal"));
+        if (row.stored != nullptr)
+            manager().setConfigValue ("theme", "selected", row.stored);
+        auto& e = open();
+        EXPECT_EQ (COLORS.name, "Classic");
+        EXPECT_EQ (COLORS.colours, Themes::createClassic().colours);
+        EXPECT_EQ (config ("theme", "selected"), row.storedAfter);
+        close (e);
+    }
+}
+
+//==============================================================================
+// Commands
+
+TEST_F (ProductEditor, ScreenshotItemWritesTheEditorToTheDesktopAndReportsAFailure)
+{
+    auto& e = open();
+    // Where a host's window might put the editor: the shot is still all of it.
+    e.setTopLeftPosition (40, 50);
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    desktop.deleteRecursively(); // a fresh account without a desktop folder
+
+    e.handleContextMenuClick (9100, &e);
+    e.handleContextMenuClick (9100, &e);
+    EXPECT_EQ (e.banner, nullptr);
+
+    auto files = desktop.findChildFiles (juce::File::findFiles, false, "*");
+    files.sort();
+    ASSERT_EQ (files.size(), 2) << "two shots, two files, whether or not they fell into one second";
+    const auto expected = snapshot (e);
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName().toStdString());
+        const auto name = file.getFileName();
+        EXPECT_TRUE (name.startsWith ("Sorvane_screenshot_20"));
+        EXPECT_TRUE (name.endsWith (".png"));
+        EXPECT_TRUE (name.substring (19, 38).containsOnly ("0123456789-_")) << name;
+        const auto image = juce::ImageFileFormat::loadFrom (file);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getBounds(), e.getLocalBounds());
+        for (auto p : { juce::Point<int> (5, 5), e.sidechainButton.getBounds().getCentre(), inEditor (e, e.mainPanel.activeButton).getCentre(),
+                        juce::Point<int> (e.getWidth() - 3, e.getHeight() - 3) })
+            EXPECT_TRUE (lnf_test::pixelNear (image, p.x, p.y, expected.getPixelAt (p.x, p.y), 2)) << p.toString();
+    }
+
+    // Neither a desktop nor a home folder to write to: the banner says so.
+    const auto blocked = juce::File (TestHome::path()).getChildFile ("not_a_folder");
+    ASSERT_TRUE (blocked.replaceWithText ("x"));
+    {
+        const ScopedHome home (blocked.getChildFile ("home").getFullPathName());
+        e.handleContextMenuClick (9100, &e);
+    }
+    ASSERT_NE (e.banner, nullptr);
+    EXPECT_EQ (e.banner->getParentComponent(), &e);
+    EXPECT_EQ (desktop.getNumberOfChildFiles (juce::File::findFiles), 2);
+}
+
+TEST_F (ProductEditor, HelpButtonTogglesHoverHelpOverTheWholeEditor)
+{
+    auto& e = open();
+    e.helpButton.triggerClick();
+    test_pump::pumpMessages();
+    ASSERT_NE (e.kvHelpOverlay, nullptr);
+    auto& o = *e.kvHelpOverlay;
+    EXPECT_EQ (e.helpButton.getValue(), 1);
+    EXPECT_EQ (o.getParentComponent(), &e);
+    EXPECT_EQ (o.getBounds(), e.getLocalBounds());
+    EXPECT_EQ (o.shortcutOverlay, &e.shortcutOverlay);
+    EXPECT_EQ (o.tip.background, e.assets.backgroundColour.brighter (0.1f));
+
+    std::vector<juce::Component*> providers;
+    for (auto& p : o.providers)
+        providers.push_back (p.component.getComponent());
+    std::vector<juce::Component*> expected (e.mainPanel.buttons.begin(), e.mainPanel.buttons.end());
+    expected.insert (expected.end(), { &e.deltaButton, &e.sidechainButton, &e.themeButton, &e.helpButton, &e.settingsButton });
+    EXPECT_EQ (providers, expected);
+    EXPECT_EQ (o.sliders.size(), static_cast<size_t> (e.mainPanel.sliderGroups.size()));
+    EXPECT_EQ (e.settingsButton.helpText, KV_HelpTexts::settingsText);
+
+    const auto spectrum = [&]
+    {
+        for (auto& a : o.areas)
+            if (a.title == "Spectrum Display")
+                return a.bounds;
+        return Rect();
+    };
+    EXPECT_EQ (spectrum(), Rect (66, 28 + 67, 538, 241));
+
+    // The registration follows the scale.
+    e.setScale (2.0f);
+    EXPECT_EQ (o.getBounds(), e.getLocalBounds());
+    EXPECT_FLOAT_EQ (o.tip.scale, 2.0f);
+    EXPECT_EQ (spectrum(), Rect (132, 56 + 134, 1076, 482));
+
+    e.helpButton.triggerClick();
+    test_pump::pumpMessages();
+    EXPECT_EQ (e.kvHelpOverlay, nullptr);
+    EXPECT_EQ (e.helpButton.getValue(), 0);
+}
+
+TEST_F (ProductEditor, ShortcutsItemOpensItsDialogAndASecondChoiceReplacesTheWindow)
+{
+    auto& e = open();
+    e.handleContextMenuClick (9001, &e);
+    ASSERT_NE (e.shortcutsWindow, nullptr);
+    juce::Component::SafePointer<juce::Component> first (e.shortcutsWindow.get());
+    EXPECT_EQ (e.shortcutsWindow->getContentComponent(), &e.shortcutOverlay);
+    EXPECT_EQ (e.shortcutsWindow->getName(), "Shortcuts");
+    EXPECT_EQ (e.shortcutOverlay.getWidth(), 280);
+    EXPECT_EQ (e.shortcutOverlay.getHeight(), 410);
+    EXPECT_EQ (e.shortcutOverlay.dialogLookAndFeel, &e.dialogLF);
+    EXPECT_TRUE (e.mainPanel.dialogOpen);
+
+    e.setScale (1.5f);
+    e.handleContextMenuClick (9001, &e);
+    EXPECT_EQ (first, nullptr) << "the first window is gone";
+    ASSERT_NE (e.shortcutsWindow, nullptr);
+    EXPECT_EQ (e.shortcutsWindow->getContentComponent(), &e.shortcutOverlay);
+    EXPECT_EQ (e.shortcutOverlay.getWidth(), 420);
+    EXPECT_EQ (e.shortcutOverlay.getHeight(), 615);
+    EXPECT_EQ (e.shortcutsWindow->getHeight(), 615 + KV_DialogWindow::titleBarHeightFor (1.5f)) << "window and content agree";
+
+    e.shortcutsWindow->closeButtonPressed();
+    EXPECT_FALSE (e.mainPanel.dialogOpen);
+    EXPECT_FALSE (e.shortcutsWindow->isVisible());
+}
+
+TEST_F (ProductEditor, ARightClickOnTheToolbarOpensTheContextMenuLater)
+{
+    auto& e = open();
+    e.addToDesktop (0);
+    e.setVisible (true);
+    ASSERT_EQ (modalCount(), 0);
+    e.mouseDown (clickAt (e, { 300.0f, 10.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    EXPECT_EQ (modalCount(), 0) << "nothing during the click itself";
+    test_pump::pumpMessages();
+    EXPECT_EQ (modalCount(), 1);
+    juce::PopupMenu::dismissAllActiveMenus();
+    test_pump::pumpUntil ([] { return modalCount() == 0; });
+
+    // A click whose menu would open after the editor closed opens nothing.
+    e.mouseDown (clickAt (e, { 300.0f, 10.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    close (e);
+    EXPECT_EQ (modalCount(), 0);
+}
+
+//==============================================================================
+// Life cycle
+
+TEST_F (ProductEditor, TwentyOpenCloseCyclesWithAMenuOpenWhileAudioRuns)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.inputBuses.add (juce::AudioChannelSet::disabled());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (processor->setBusesLayout (layout));
+    processor->prepareToPlay (44100, 512);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+        while (! stop.load())
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
+            {
+                const juce::ScopedLock sl (processor->getCallbackLock());
+                processor->processBlock (buffer, midi);
+            }
+            ++blocks;
+            std::this_thread::yield();
+        }
+    });
+
+    for (int cycle = 0; cycle < 20; ++cycle)
+    {
+        SCOPED_TRACE (cycle);
+        // The editor's own tick thread runs, as in a host.
+        auto e = std::make_unique<SorvaneEditor> (processor.get());
+        e->addToDesktop (0);
+        e->setVisible (true);
+        ASSERT_TRUE (test_pump::pumpUntil ([&] { return e->tickCount >= 5; }));
+
+        switch (cycle % 4)
+        {
+            case 0: e->themeButton.triggerClick(); break;
+            case 1: e->mouseDown (clickAt (*e, { 300.0f, 10.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier))); break;
+            case 2:
+                e->helpButton.triggerClick();
+                e->handleContextMenuClick (9001, e.get());
+                break;
+            default:
+                e->helpButton.triggerClick();
+                e->themeButton.triggerClick();
+                break;
+        }
+        test_pump::pumpMessages();
+        EXPECT_GE (modalCount(), 1) << "a menu or a dialog is open when the editor closes";
+
+        e.reset();
+        test_pump::pumpUntil ([] { return modalCount() == 0; });
+        EXPECT_EQ (modalCount(), 0);
+        EXPECT_FALSE (processor->host.guiBridge->isAttached());
+    }
+
+    const int before = blocks.load();
+    test_pump::pumpUntil ([&] { return blocks.load() > before; });
+    stop = true;
+    audio.join();
+    EXPECT_GT (blocks.load(), before) << "the audio ran throughout";
+    EXPECT_EQ (config ("theme", "selected"), "Classic") << "no menu chose anything";
+}
+
+//==============================================================================
+// The whole editor, as users will see it (set SORVANE_EDITOR_PNG to a folder
+// to keep the pictures).
+
+TEST_F (ProductEditor, RendersAtScalesOneAndTwoInTwoThemes)
+{
+    auto& e = open();
+    e.deltaButton.triggerClick(); // a lit toolbar button
+    test_pump::pumpMessages();
+
+    for (const char* theme : { "Classic", "Midnight" })
+        for (float s : { 1.0f, 2.0f })
+        {
+            SCOPED_TRACE (std::string (theme) + " at scale " + std::to_string (s));
+            e.setScale (s);
+            e.themeMenuResult (SorvaneThemes::firstMenuId + (juce::String (theme) == "Classic" ? 0 : 7));
+            test_pump::pumpMessages();
+            // Let the button fades finish.
+            for (auto* asset : { e.assets.button_delta.get(), e.assets.button_active.get() })
+                for (int t = 0; t < 40; ++t)
+                    for (auto& stack : asset->stacks)
+                        if (stack->fade.isTimerRunning())
+                            stack->fade.timerCallback();
+
+            const auto image = snapshot (e);
+            keepForLooking (image, juce::String ("editor_") + (juce::String (theme) == "Classic" ? "classic" : "midnight") + "_"
+                                       + juce::String (static_cast<int> (s)) + "x.png");
+            ASSERT_EQ (image.getBounds(), e.getLocalBounds());
+
+            const auto theTheme = SorvaneThemes::byName (theme);
+            const auto active = inEditor (e, e.mainPanel.activeButton);
+            EXPECT_GT (countNear (image, active, themeColour (theTheme, ACTIVE), 24), active.getWidth() * active.getHeight() / 50)
+                << "the Active lamp in the theme's colour";
+            const auto delta = e.deltaButton.getBounds();
+            EXPECT_GT (countNear (image, delta, themeColour (theTheme, ACCENT), 40), 0) << "the lit Delta button";
+            EXPECT_TRUE (lnf_test::anyPixelDiffers (image, e.mainPanel.getBounds(), juce::Colour (KV::BG), 10));
+        }
+}
