@@ -53,7 +53,11 @@ void SorvaneProcessor::registerStackEntries()
 
 juce::AudioProcessorEditor* SorvaneProcessor::createEditor()
 {
-    // Until the product editor exists, the host shows JUCE's generic one.
+    if (editorFactory != nullptr)
+        if (auto* editor = editorFactory (*this))
+            return editor;
+    // A build without the product editor (or one that could not make it)
+    // still gives the host an editor, as hasEditor promises.
     return new juce::GenericAudioProcessorEditor (*this);
 }
 

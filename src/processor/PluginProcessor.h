@@ -13,6 +13,12 @@ public:
     SorvaneProcessor();
     ~SorvaneProcessor() override;
 
+    // The product editor lives in a library above this one; the plug-in's
+    // entry point hands its maker in before the first processor exists.
+    // Without one the host gets JUCE's generic editor.
+    using EditorFactory = juce::AudioProcessorEditor* (*) (SorvaneProcessor&);
+    static inline EditorFactory editorFactory = nullptr;
+
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;

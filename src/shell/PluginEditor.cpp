@@ -5,6 +5,7 @@
 #include "processor/KVP.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ProductInfo.h"
+#include "shell/KV_SettingsOverlay.h"
 #include "shell/Themes.h"
 
 #include <algorithm>
@@ -354,6 +355,17 @@ void KV_EditorBase<Derived>::prepareGFXForScale()
     auto& product = derived();
     product.toolbarLookAndFeel.scale = scale;
     product.mainPanel.setScale (scale);
+    // An open settings dialog takes the new size at once.
+    KV_SettingsOverlay::followEditorScale (settingsWindow.get(), scale * hostScale);
+}
+
+template <class Derived>
+void KV_EditorBase<Derived>::setScaleFactor (float newScale)
+{
+    QuendalEditor::setScaleFactor (newScale);
+    // The dialog is a window of its own: the host's display scale reaches it
+    // only through its size.
+    KV_SettingsOverlay::followEditorScale (settingsWindow.get(), scale * hostScale);
 }
 
 template <class Derived>
@@ -658,7 +670,32 @@ void KV_EditorBase<Derived>::showShortcutsDialog()
 template <class Derived>
 void KV_EditorBase<Derived>::showKvSettings()
 {
-    // The product's settings dialog opens here once it is part of the build.
+    // The dialog reports its end on a later turn of the message loop (the
+    // close button, or hiding with the editor): the editor may be gone then.
+    juce::Component::SafePointer<KV_EditorBase> self (this);
+    ::showKvSettings (settingsWindow, *this, quendalProcessor, derived().assets.backgroundColour, derived().assets.redColour,
+                      [self] (bool open)
+                      {
+                          if (auto* editor = self.getComponent())
+                              editor->settingsDialogOpenChanged (open);
+                      });
+}
+
+template <class Derived>
+void KV_EditorBase<Derived>::settingsDialogOpenChanged (bool open)
+{
+    settingsButton.setValue (open ? 1.0f : 0.0f);
+
+    auto& panel = derived().mainPanel;
+    panel.dialogOpen = open;
+    if (! open)
+    {
+        // The keys belong to the panel again; its next focus tick decides the
+        // focus frame from the real focus, not from the dialog.
+        if (panel.isShowing())
+            panel.grabKeyboardFocus();
+        panel.repaint();
+    }
 }
 
 template <class Derived>

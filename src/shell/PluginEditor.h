@@ -164,6 +164,8 @@ public:
     void focusGained (FocusChangeType cause) override;
     void buttonClicked (juce::Button* b) override;
     void prepareGFXForScale() override;
+    // The host's display scale; an open settings dialog follows it.
+    void setScaleFactor (float newScale) override;
     void updateControlsState() override {}
     // Shortcuts (9001) and the screenshot (9100); the rest is the framework's.
     void handleContextMenuClick (int id, juce::Component* c) override;
@@ -198,8 +200,10 @@ public:
     void pushShortcuts();
     void showShortcutsDialog();
 
-    // The settings dialog.
+    // The settings dialog: opens a fresh one in place of any earlier one. While
+    // it is open the Settings button is lit and the panel knows a dialog is up.
     void showKvSettings();
+    void settingsDialogOpenChanged (bool open);
 
     // Writes a PNG of the editor into the desktop folder; a failure is reported
     // in a banner.

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -323,4 +327,117 @@ TEST_F (PluginHost, FloatAndDoubleAgreeAndAllocationsDoNotDependOnProcessing)
     const auto idle = countPerBlock (0.0f);
     EXPECT_EQ (processing, idle);
     EXPECT_LE (processing, 4u * 48u) << "at most the wrapper's allocation and free per call";
+}
+
+namespace
+{
+// How much of an area is painted: the share of its pixels that are not near
+// black (the host's window and the editor's start-up curtain are black; the
+// panel's darkest grey is not).
+double paintedShare (const juce::Image& image, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (image.getBounds());
+    if (area.isEmpty())
+        return 0.0;
+    int painted = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            painted += std::max ({ c.getRed(), c.getGreen(), c.getBlue() }) >= 16 ? 1 : 0;
+        }
+    return static_cast<double> (painted) / static_cast<double> (area.getWidth() * area.getHeight());
+}
+} // namespace
+
+TEST_F (PluginHost, EditorOpensThroughTheViewAndSurvivesOpenCloseCyclesWhileAudioRuns)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+    instance->prepareToPlay (44100.0, 512);
+
+    // The host's audio thread, as a host's player drives it: under the
+    // instance's callback lock, block after block, all the time.
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&] {
+        const int channels = std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+        juce::AudioBuffer<float> buffer (channels, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+        while (! stop.load())
+        {
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
+            {
+                const juce::ScopedLock sl (instance->getCallbackLock());
+                instance->processBlock (buffer, midi);
+            }
+            ++blocks;
+            std::this_thread::yield();
+        }
+    });
+
+    int shownOnDesktop = 0;
+    for (int cycle = 0; cycle < 20; ++cycle)
+    {
+        SCOPED_TRACE (cycle);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (instance->getActiveEditor(), editor.get());
+        // The view's size is the product editor's at UI scale 1 (JUCE's
+        // generic editor would be another size).
+        EXPECT_EQ (editor->getWidth(), 919);
+        EXPECT_EQ (editor->getHeight(), 390);
+
+        if (cycle % 5 == 0)
+        {
+            // In a window on the desktop: the view is attached and the editor
+            // draws into it once its start-up curtain is gone.
+            VST3TestHost::EditorWindow window (*editor, { 40 + cycle, 40 });
+            ASSERT_NE (window.getPeer(), nullptr);
+            EXPECT_EQ (window.getContentComponent(), editor.get());
+            double share = 0.0;
+            juce::Image image;
+            for (int waited = 0; waited < 10000 && share < 0.5; waited += 50)
+            {
+                pumpMessages (50);
+                image = window.snapshot();
+                share = paintedShare (image, editor->getBounds());
+            }
+            EXPECT_GE (share, 0.5) << "the product editor paints inside the host's window";
+            EXPECT_EQ (editor->getWidth(), 919) << "attaching keeps the size";
+            EXPECT_EQ (editor->getHeight(), 390);
+            if (const char* folder = std::getenv ("SORVANE_EDITOR_PNG"); folder != nullptr && *folder != '\0' && cycle == 0)
+            {
+                juce::FileOutputStream out (juce::File (folder).getChildFile ("hosted_editor.png"));
+                if (out.openedOk())
+                {
+                    out.setPosition (0);
+                    out.truncate();
+                    juce::PNGImageFormat().writeImageToStream (image, out);
+                }
+            }
+            ++shownOnDesktop;
+        }
+        else
+        {
+            pumpMessages (20);
+        }
+
+        editor.reset();
+        EXPECT_EQ (instance->getActiveEditor(), nullptr);
+        pumpMessages (20);
+    }
+    EXPECT_EQ (shownOnDesktop, 4);
+
+    const int before = blocks.load();
+    for (int waited = 0; waited < 10000 && blocks.load() == before; waited += 10)
+        pumpMessages (10);
+    stop = true;
+    audio.join();
+    EXPECT_GT (blocks.load(), before) << "the audio ran throughout";
+    instance->releaseResources();
 }

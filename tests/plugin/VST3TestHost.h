@@ -24,6 +24,21 @@ public:
     // The host parameter whose name is `name`, or nullptr.
     static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name);
 
+    // A host's plug-in window: the editor the host made through the plug-in's
+    // view interface, shown in a top-level window on the desktop (which
+    // attaches the plug-in's view to it). The editor stays the caller's.
+    class EditorWindow : public juce::DocumentWindow
+    {
+    public:
+        EditorWindow (juce::AudioProcessorEditor& editor, juce::Point<int> position);
+        ~EditorWindow() override;
+        void closeButtonPressed() override {}
+
+        // The window's pixels as the display shows them, the plug-in's own
+        // child window included.
+        juce::Image snapshot() const;
+    };
+
 private:
     juce::String bundle;
     std::unique_ptr<juce::VST3PluginFormat> format;

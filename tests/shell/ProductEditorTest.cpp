@@ -7,12 +7,14 @@
 
 #include "processor/KVP.h"
 #include "processor/PluginProcessor.h"
+#include "shell/KV_SettingsOverlay.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -716,6 +718,108 @@ TEST_F (ProductEditor, ShortcutsItemOpensItsDialogAndASecondChoiceReplacesTheWin
     EXPECT_FALSE (e.shortcutsWindow->isVisible());
 }
 
+TEST_F (ProductEditor, SettingsButtonOpensTheDialogThatFollowsEveryScaleChange)
+{
+    auto& e = open();
+    e.addToDesktop (0);
+    e.setVisible (true);
+    e.themeMenuResult (SorvaneThemes::firstMenuId + 7); // the dialog takes the theme in force
+
+    e.settingsButton.triggerClick();
+    test_pump::pumpMessages();
+    ASSERT_NE (e.settingsWindow, nullptr);
+    auto* overlay = KV_SettingsOverlay::of (e.settingsWindow.get());
+    ASSERT_NE (overlay, nullptr);
+    EXPECT_EQ (e.settingsWindow->getName(), "Settings");
+    EXPECT_TRUE (e.settingsWindow->isVisible());
+    EXPECT_EQ (modalCount(), 1) << "the editor behind takes no clicks";
+    EXPECT_EQ (overlay->getBounds().getWidth(), 460);
+    EXPECT_EQ (overlay->getBounds().getHeight(), 360);
+    EXPECT_EQ (e.settingsButton.getValue(), 1);
+    EXPECT_TRUE (e.mainPanel.dialogOpen);
+    ASSERT_TRUE (overlay->frameColours.has_value());
+    const auto expectedFrame = KV_SettingsOverlay::FrameColours::fromProduct (e.assets.backgroundColour, e.assets.redColour);
+    EXPECT_EQ (overlay->frameColours->accent, expectedFrame.accent);
+    EXPECT_EQ (overlay->frameColours->menuBackground, expectedFrame.menuBackground);
+
+    // The context menu's scales and the host's display scale both reach the
+    // open dialog; the window stays content plus title bar.
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+        float dialogScale;
+    } changes[] = {
+        { "menu 150%", [&] { e.handleContextMenuClick (QuendalEditor::scale150Id, &e); }, 1.5f },
+        { "menu 200%", [&] { e.handleContextMenuClick (QuendalEditor::scale200Id, &e); }, 2.0f },
+        { "menu 100%", [&] { e.handleContextMenuClick (QuendalEditor::scale100Id, &e); }, 1.0f },
+        { "host 1.25 at 100%", [&] { e.setScaleFactor (1.25f); }, 1.25f },
+        { "menu 200% with host 1.25", [&] { e.handleContextMenuClick (QuendalEditor::scale200Id, &e); }, 2.5f },
+        { "host 1 at 200%", [&] { e.setScaleFactor (1.0f); }, 2.0f },
+    };
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE (c.change);
+        c.apply();
+        test_pump::pumpMessages();
+        ASSERT_EQ (KV_SettingsOverlay::of (e.settingsWindow.get()), overlay) << "the same dialog, resized";
+        const auto size = KV_SettingsOverlay::dialogSize (c.dialogScale);
+        EXPECT_EQ (overlay->getWidth(), static_cast<int> (460.0f * c.dialogScale));
+        EXPECT_EQ (overlay->getHeight(), static_cast<int> (360.0f * c.dialogScale));
+        EXPECT_FLOAT_EQ (overlay->scale, c.dialogScale);
+        EXPECT_EQ (e.settingsWindow->getWidth(), size.x);
+        EXPECT_EQ (e.settingsWindow->getHeight(), size.y + KV_DialogWindow::titleBarHeightFor (c.dialogScale));
+    }
+
+    e.settingsWindow->closeButtonPressed();
+    test_pump::pumpMessages();
+    EXPECT_FALSE (e.settingsWindow->isVisible());
+    EXPECT_EQ (modalCount(), 0);
+    EXPECT_EQ (e.settingsButton.getValue(), 0);
+    EXPECT_FALSE (e.mainPanel.dialogOpen);
+    EXPECT_TRUE (e.mainPanel.hasKeyboardFocus (true)) << "the panel's keys work again";
+
+    // A second opening is a fresh dialog at the scale in force.
+    e.settingsButton.triggerClick();
+    test_pump::pumpMessages();
+    ASSERT_NE (KV_SettingsOverlay::of (e.settingsWindow.get()), nullptr);
+    EXPECT_EQ (KV_SettingsOverlay::of (e.settingsWindow.get())->getWidth(), 920);
+    EXPECT_EQ (e.settingsButton.getValue(), 1);
+
+    // The editor closes with the dialog open: window and dialog go with it,
+    // before the panel and the assets they show, and no modal state is left.
+    juce::Component::SafePointer<juce::Component> window (e.settingsWindow.get());
+    juce::Component::SafePointer<juce::Component> dialog (KV_SettingsOverlay::of (e.settingsWindow.get()));
+    close (e);
+    EXPECT_EQ (window, nullptr);
+    EXPECT_EQ (dialog, nullptr);
+    EXPECT_EQ (modalCount(), 0);
+}
+
+TEST_F (ProductEditor, TheProcessorHandsOutTheRegisteredEditorElseTheGenericOne)
+{
+    const auto saved = SorvaneProcessor::editorFactory;
+    EXPECT_TRUE (processor->hasEditor());
+
+    SorvaneProcessor::editorFactory = nullptr;
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> generic (processor->createEditor());
+        EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (generic.get()), nullptr);
+    }
+
+    SorvaneProcessor::editorFactory = &createSorvaneEditor;
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> product (processor->createEditor());
+        auto* e = dynamic_cast<SorvaneEditor*> (product.get());
+        ASSERT_NE (e, nullptr);
+        EXPECT_EQ (&e->sorvaneProcessor, processor.get());
+        EXPECT_EQ (e->getWidth(), 919);
+        EXPECT_EQ (e->getHeight(), 390);
+    }
+    test_pump::pumpMessages();
+    SorvaneProcessor::editorFactory = saved;
+}
+
 TEST_F (ProductEditor, ARightClickOnTheToolbarOpensTheContextMenuLater)
 {
     auto& e = open();
@@ -738,7 +842,7 @@ TEST_F (ProductEditor, ARightClickOnTheToolbarOpensTheContextMenuLater)
 //==============================================================================
 // Life cycle
 
-TEST_F (ProductEditor, TwentyOpenCloseCyclesWithAMenuOpenWhileAudioRuns)
+TEST_F (ProductEditor, TwentyOpenCloseCyclesWithAMenuOrDialogOpenWhileAudioRuns)
 {
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (juce::AudioChannelSet::stereo());
@@ -777,7 +881,7 @@ TEST_F (ProductEditor, TwentyOpenCloseCyclesWithAMenuOpenWhileAudioRuns)
         e->setVisible (true);
         ASSERT_TRUE (test_pump::pumpUntil ([&] { return e->tickCount >= 5; }));
 
-        switch (cycle % 4)
+        switch (cycle % 5)
         {
             case 0: e->themeButton.triggerClick(); break;
             case 1: e->mouseDown (clickAt (*e, { 300.0f, 10.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier))); break;
@@ -785,10 +889,11 @@ TEST_F (ProductEditor, TwentyOpenCloseCyclesWithAMenuOpenWhileAudioRuns)
                 e->helpButton.triggerClick();
                 e->handleContextMenuClick (9001, e.get());
                 break;
-            default:
+            case 3:
                 e->helpButton.triggerClick();
                 e->themeButton.triggerClick();
                 break;
+            default: e->settingsButton.triggerClick(); break;
         }
         test_pump::pumpMessages();
         EXPECT_GE (modalCount(), 1) << "a menu or a dialog is open when the editor closes";
