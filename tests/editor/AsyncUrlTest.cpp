@@ -4,20 +4,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
+#include "support/StubHttpServer.h"
+
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -26,41 +19,16 @@
 namespace
 {
 using namespace std::chrono_literals;
+using test_http::StubHttpServer;
 
 // Generous bound for anything the tests wait for; reaching it is a failure, not a timing.
 constexpr auto patience = 20s;
-
-int boundLoopbackSocket()
-{
-    const int fd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0)
-    {
-        ::close (fd);
-        return -1;
-    }
-    return fd;
-}
-
-int portOf (int fd)
-{
-    sockaddr_in address {};
-    socklen_t length = sizeof (address);
-    if (::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length) != 0)
-        return -1;
-    return ntohs (address.sin_port);
-}
 
 // A loopback port that refuses every connection: bound, never listening, and
 // held for the test's life so nobody else takes it.
 struct RefusingPort
 {
-    RefusingPort() : fd (boundLoopbackSocket()), port (fd >= 0 ? portOf (fd) : -1) {}
+    RefusingPort() : fd (test_http::boundLoopbackSocket()), port (fd >= 0 ? test_http::portOf (fd) : -1) {}
     ~RefusingPort()
     {
         if (fd >= 0)
@@ -68,179 +36,6 @@ struct RefusingPort
     }
     const int fd;
     const int port;
-};
-
-// A minimal HTTP/1.1 server on 127.0.0.1 that serves one connection at a time
-// from a handler and logs the target of every request it reads. A gated reply
-// is held back until release() (or the server's end): that is a stalled server.
-class StubServer
-{
-public:
-    struct Reply
-    {
-        Reply (int s, std::string b, std::string where = {}, bool withLength = true, bool gate = false)
-            : status (s), body (std::move (b)), location (std::move (where)), sendLength (withLength), gated (gate)
-        {
-        }
-        int status;
-        std::string body;
-        std::string location;
-        bool sendLength; // otherwise the body ends when the connection closes
-        bool gated;
-    };
-    using Handler = std::function<Reply (std::string const& target)>;
-
-    explicit StubServer (Handler h) : handler (std::move (h))
-    {
-        listenFd = boundLoopbackSocket();
-        if (listenFd < 0 || ::listen (listenFd, 8) != 0 || ::pipe2 (wakePipe, O_CLOEXEC) != 0)
-            return;
-        listenPort = portOf (listenFd);
-        worker = std::thread ([this] { serve(); });
-    }
-
-    ~StubServer()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            stopping = true;
-        }
-        changed.notify_all();
-        if (worker.joinable())
-        {
-            const char byte = 0;
-            [[maybe_unused]] auto written = ::write (wakePipe[1], &byte, 1);
-            worker.join();
-        }
-        for (int fd : { listenFd, wakePipe[0], wakePipe[1] })
-            if (fd >= 0)
-                ::close (fd);
-    }
-
-    bool running() const { return worker.joinable() && listenPort > 0; }
-    int port() const { return listenPort; }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string (listenPort); }
-
-    // Lets every gated reply go, now and later.
-    void release()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            released = true;
-        }
-        changed.notify_all();
-    }
-
-    bool waitForRequests (size_t count)
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        return changed.wait_for (lock, patience, [&] { return log.size() >= count; });
-    }
-
-    std::vector<std::string> takeRequests()
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        return std::exchange (log, {});
-    }
-
-private:
-    // Waits until fd is readable; false when the server is to end.
-    bool waitReadable (int fd)
-    {
-        pollfd fds[2] = { { fd, POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
-        while (::poll (fds, 2, -1) < 0)
-            if (errno != EINTR)
-                return false;
-        return (fds[1].revents & POLLIN) == 0;
-    }
-
-    static void sendAll (int fd, std::string const& data)
-    {
-        size_t sent = 0;
-        while (sent < data.size())
-        {
-            const auto n = ::send (fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return; // the client gave up: fine
-            sent += (size_t) n;
-        }
-    }
-
-    // The request target, "<not http>" for anything that is no HTTP request,
-    // or nothing when the server is to end first.
-    std::optional<std::string> readRequest (int fd)
-    {
-        std::string request;
-        while (request.find ("\r\n\r\n") == std::string::npos)
-        {
-            if (! waitReadable (fd))
-                return std::nullopt;
-            char buffer[1024];
-            const auto n = ::recv (fd, buffer, sizeof (buffer), 0);
-            if (n <= 0)
-                break;
-            request.append (buffer, (size_t) n);
-            if (request[0] < 'A' || request[0] > 'Z')
-                return "<not http>";
-        }
-        const auto firstSpace = request.find (' ');
-        const auto secondSpace = request.find (' ', firstSpace + 1);
-        if (request.rfind ("GET ", 0) != 0 || secondSpace == std::string::npos)
-            return "<not http>";
-        return request.substr (firstSpace + 1, secondSpace - firstSpace - 1);
-    }
-
-    void serve()
-    {
-        while (waitReadable (listenFd))
-        {
-            const int client = ::accept4 (listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                continue;
-
-            const auto target = readRequest (client);
-            if (! target)
-            {
-                ::close (client);
-                return;
-            }
-
-            const Reply reply = handler (*target);
-            {
-                std::unique_lock<std::mutex> lock (mutex);
-                log.push_back (*target);
-                changed.notify_all();
-                if (reply.gated)
-                    changed.wait (lock, [&] { return released || stopping; });
-                if (stopping)
-                {
-                    ::close (client);
-                    return;
-                }
-            }
-
-            std::string response = "HTTP/1.1 " + std::to_string (reply.status) + " Stub\r\nConnection: close\r\n";
-            if (! reply.location.empty())
-                response += "Location: " + reply.location + "\r\n";
-            if (reply.sendLength)
-                response += "Content-Length: " + std::to_string (reply.body.size()) + "\r\n";
-            response += "\r\n" + reply.body;
-            sendAll (client, response);
-            ::close (client);
-        }
-    }
-
-    Handler handler;
-    int listenFd = -1;
-    int listenPort = -1;
-    int wakePipe[2] = { -1, -1 };
-    std::thread worker;
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::string> log;
-    bool released = false;
-    bool stopping = false;
 };
 
 // One run of a real message loop on the test thread, which is the message
@@ -377,11 +172,11 @@ TEST_F (AsyncUrlTest, ReportsEachAnswerOnceWithTheMessageThreadHeld)
     const juce::String utf8 = juce::String::fromUTF8 ("1.2.3 \xc3\xbc");
     const juce::String missingPage = "<html>not here, a whole page of text</html>";
 
-    StubServer* self = nullptr;
-    StubServer server ([&] (std::string const& target) -> StubServer::Reply
+    StubHttpServer* self = nullptr;
+    StubHttpServer server ([&] (std::string const& target) -> StubHttpServer::Reply
     {
-        if (const auto location = redirectTarget (target, otherPort.port, self->base(), self->port()); ! location.empty())
-            return { 302, "moved", location };
+        if (const auto location = redirectTarget (target, otherPort.port, self->address(), self->port()); ! location.empty())
+            return { .status = 302, .body = "moved", .location = location };
         if (target == "/api/version.php?p=Sorvane")
             return { 200, "1.2.3" };
         if (target == "/utf8")
@@ -397,7 +192,7 @@ TEST_F (AsyncUrlTest, ReportsEachAnswerOnceWithTheMessageThreadHeld)
         if (target == "/over-cap")
             return { 200, overCap };
         if (target == "/over-cap-unsized")
-            return { 200, std::string (64 * 1024, 'x'), {}, false };
+            return { .status = 200, .body = std::string (64 * 1024, 'x'), .sendLength = false };
         if (target == "/r0")
             return { 200, "ok" };
         if (target == "/target")
@@ -437,7 +232,7 @@ TEST_F (AsyncUrlTest, ReportsEachAnswerOnceWithTheMessageThreadHeld)
     {
         SCOPED_TRACE (c.what);
         AsyncUrl fetcher;
-        const auto calls = fetch (fetcher, juce::URL (server.base() + c.path));
+        const auto calls = fetch (fetcher, juce::URL (server.address() + c.path));
 
         ASSERT_EQ (calls.size(), 1u);
         EXPECT_EQ (calls[0].success, c.success);
@@ -445,13 +240,13 @@ TEST_F (AsyncUrlTest, ReportsEachAnswerOnceWithTheMessageThreadHeld)
         EXPECT_TRUE (calls[0].messageThreadHeld);
         EXPECT_EQ (calls[0].source, &fetcher);
         EXPECT_EQ (fetcher.getResult(), c.result);
-        EXPECT_EQ (server.takeRequests(), c.requests);
+        EXPECT_EQ (server.takeTargets(), c.requests);
     }
 }
 
 TEST_F (AsyncUrlTest, AFailureAfterASuccessReportsTheFailureNotTheOldBody)
 {
-    StubServer server ([] (std::string const&) -> StubServer::Reply { return { 200, "1.2.3" }; });
+    StubHttpServer server ({ 200, "1.2.3" });
     ASSERT_TRUE (server.running());
     const RefusingPort refusing;
     ASSERT_GT (refusing.port, 0);
@@ -460,7 +255,7 @@ TEST_F (AsyncUrlTest, AFailureAfterASuccessReportsTheFailureNotTheOldBody)
     ASSERT_TRUE (file.replaceWithText ("1.2.3"));
 
     AsyncUrl fetcher;
-    auto calls = fetch (fetcher, juce::URL (server.base() + "/version"));
+    auto calls = fetch (fetcher, juce::URL (server.address() + "/version"));
     ASSERT_EQ (calls.size(), 1u);
     EXPECT_TRUE (calls[0].success);
     EXPECT_EQ (fetcher.getStatusCode(), 200);
@@ -482,8 +277,8 @@ TEST_F (AsyncUrlTest, AFailureAfterASuccessReportsTheFailureNotTheOldBody)
 
 TEST_F (AsyncUrlTest, ASecondRequestWhileOneRunsIsDropped)
 {
-    StubServer server ([] (std::string const& target) -> StubServer::Reply
-                       { return { 200, "answer to " + target, {}, true, target == "/first" }; });
+    StubHttpServer server ([] (std::string const& target) -> StubHttpServer::Reply
+                       { return { 200, "answer to " + target, target == "/first" }; });
     ASSERT_TRUE (server.running());
 
     MessageLoop loop;
@@ -491,10 +286,10 @@ TEST_F (AsyncUrlTest, ASecondRequestWhileOneRunsIsDropped)
     AsyncUrl fetcher;
     fetcher.addListener (&recorder);
 
-    fetcher.retrieveFullText (juce::URL (server.base() + "/first"));
+    fetcher.retrieveFullText (juce::URL (server.address() + "/first"));
     ASSERT_TRUE (server.waitForRequests (1));
-    fetcher.retrieveFullText (juce::URL (server.base() + "/second"));
-    EXPECT_EQ (fetcher.getUrl().toString (true), juce::String (server.base() + "/first"));
+    fetcher.retrieveFullText (juce::URL (server.address() + "/second"));
+    EXPECT_EQ (fetcher.getUrl().toString (true), juce::String (server.address() + "/first"));
 
     server.release();
     ASSERT_TRUE (loop.run());
@@ -505,13 +300,13 @@ TEST_F (AsyncUrlTest, ASecondRequestWhileOneRunsIsDropped)
     ASSERT_EQ (calls.size(), 1u);
     EXPECT_TRUE (calls[0].success);
     EXPECT_EQ (calls[0].text, "answer to /first");
-    EXPECT_EQ (server.takeRequests(), std::vector<std::string> { "/first" });
+    EXPECT_EQ (server.takeTargets(), std::vector<std::string> { "/first" });
 }
 
 TEST_F (AsyncUrlTest, StoppingCancelsAStalledRequestAtOnceAndSilently)
 {
-    StubServer server ([] (std::string const& target) -> StubServer::Reply
-                       { return { 200, "answer to " + target, {}, true, target == "/stall" }; });
+    StubHttpServer server ([] (std::string const& target) -> StubHttpServer::Reply
+                       { return { 200, "answer to " + target, target == "/stall" }; });
     ASSERT_TRUE (server.running());
     AsyncUrl fetcher;
 
@@ -520,7 +315,7 @@ TEST_F (AsyncUrlTest, StoppingCancelsAStalledRequestAtOnceAndSilently)
         Recorder recorder (false);
         fetcher.addListener (&recorder);
 
-        fetcher.retrieveFullText (juce::URL (server.base() + "/stall"));
+        fetcher.retrieveFullText (juce::URL (server.address() + "/stall"));
         ASSERT_TRUE (server.waitForRequests (1));
 
         bool stopped = false;
@@ -537,15 +332,15 @@ TEST_F (AsyncUrlTest, StoppingCancelsAStalledRequestAtOnceAndSilently)
     }
 
     // The fetcher is usable again after a cancel.
-    server.takeRequests();
-    const auto calls = fetch (fetcher, juce::URL (server.base() + "/next"));
+    server.takeTargets();
+    const auto calls = fetch (fetcher, juce::URL (server.address() + "/next"));
     ASSERT_EQ (calls.size(), 1u);
     EXPECT_EQ (calls[0].text, "answer to /next");
 }
 
 TEST_F (AsyncUrlTest, StoppingWhileWaitingForTheMessageThreadNeitherBlocksNorCalls)
 {
-    StubServer server ([] (std::string const&) -> StubServer::Reply { return { 200, "1.2.3" }; });
+    StubHttpServer server ({ 200, "1.2.3" });
     ASSERT_TRUE (server.running());
 
     // The loop does not run while the answer arrives, so the fetcher ends up
@@ -554,7 +349,7 @@ TEST_F (AsyncUrlTest, StoppingWhileWaitingForTheMessageThreadNeitherBlocksNorCal
     Recorder recorder (false);
     AsyncUrl fetcher;
     fetcher.addListener (&recorder);
-    fetcher.retrieveFullText (juce::URL (server.base() + "/version"));
+    fetcher.retrieveFullText (juce::URL (server.address() + "/version"));
 
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (fetcher.getStatusCode() != 200 && std::chrono::steady_clock::now() < deadline)
@@ -573,14 +368,14 @@ TEST_F (AsyncUrlTest, StoppingWhileWaitingForTheMessageThreadNeitherBlocksNorCal
 
 TEST_F (AsyncUrlTest, DeletingABusyFetcherCancelsItsRequest)
 {
-    StubServer server ([] (std::string const&) -> StubServer::Reply { return { 200, "late", {}, true, true }; });
+    StubHttpServer server ({ 200, "late", true });
     ASSERT_TRUE (server.running());
 
     MessageLoop loop;
     Recorder recorder (false);
     auto fetcher = std::make_unique<AsyncUrl>();
     fetcher->addListener (&recorder);
-    fetcher->retrieveFullText (juce::URL (server.base() + "/stall"));
+    fetcher->retrieveFullText (juce::URL (server.address() + "/stall"));
     ASSERT_TRUE (server.waitForRequests (1));
 
     const auto took = timed ([&] { fetcher.reset(); });

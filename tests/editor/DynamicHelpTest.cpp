@@ -1,6 +1,8 @@
 #include "editor/DynamicHelpOverlay.h"
 #include "editor/QuendalEditor.h"
 
+#include "EditorTestSupport.h"
+
 #include "../lookandfeel/LookAndFeelTestSupport.h"
 #include "../processor/ProductTestHome.h"
 #include "support/MessagePump.h"
@@ -81,18 +83,8 @@ struct Hover
     HelpHoverLogic::Input in;
 };
 
-// The smallest product editor: its own tick thread stopped, its poll empty,
-// so only the test moves anything.
-class TestEditor : public QuendalEditor
-{
-public:
-    explicit TestEditor (QuendalAudioProcessor* p) : QuendalEditor (p)
-    {
-        forceScale();
-        timerThread.stopThread (5000);
-    }
-    void timerCallback() override {}
-};
+// The user's own help file, in the test run's configuration folder.
+juce::File userFile() { return HelpText::userFileLocation(); }
 
 class HelpFixture : public ProductTest
 {
@@ -109,20 +101,10 @@ protected:
         ProductTest::TearDown();
     }
 
-    static juce::File userFile() { return HelpText::userFileLocation(); }
-
     juce::ScopedJuceInitialiser_GUI juceInit;
 };
 
-juce::StringArray openAlerts()
-{
-    juce::StringArray texts;
-    auto* modal = juce::ModalComponentManager::getInstance();
-    for (int i = 0; i < modal->getNumModalComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (i)))
-            texts.add (alert->getDescription());
-    return texts;
-}
+using editor_test::openAlertTexts;
 } // namespace
 
 //==============================================================================
@@ -244,7 +226,7 @@ TEST_F (HelpFixture, TheOverlayReadsTheUserFileAndReportsOneItCannotUse)
         EXPECT_EQ (overlay.getSources().lookup ("settings").description, "Error: description");
         EXPECT_EQ (overlay.getSources().lookup ("help").title, "Dynamic help mode");
         test_pump::pumpMessages();
-        EXPECT_TRUE (openAlerts().isEmpty());
+        EXPECT_TRUE (openAlertTexts().isEmpty());
     }
 
     // Broken: reported once with the parser's words; the other sources work on.
@@ -255,7 +237,7 @@ TEST_F (HelpFixture, TheOverlayReadsTheUserFileAndReportsOneItCannotUse)
         EXPECT_TRUE (error.isNotEmpty());
         EXPECT_EQ (overlay.getSources().lookup ("abStates").title, "A/B States");
         test_pump::pumpMessages();
-        EXPECT_EQ (openAlerts(), juce::StringArray ("Help.json Error. " + error));
+        EXPECT_EQ (openAlertTexts(), juce::StringArray ("Help.json Error. " + error));
     }
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     test_pump::pumpMessages();
@@ -274,7 +256,7 @@ TEST_F (HelpFixture, TheOverlayReadsTheUserFileAndReportsOneItCannotUse)
     }
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     test_pump::pumpMessages();
-    EXPECT_TRUE (openAlerts().isEmpty());
+    EXPECT_TRUE (openAlertTexts().isEmpty());
 }
 
 //==============================================================================
@@ -446,21 +428,15 @@ TEST (HelpHover, BubbleTimingClicksDragsAndFocus)
 //==============================================================================
 // The overlay in the editor
 
-class HelpInEditor : public HelpFixture
+class HelpInEditor : public editor_test::EditorOnProcessor<editor_test::StillEditor>
 {
 protected:
     void SetUp() override
     {
-        HelpFixture::SetUp();
-        processor = std::make_unique<SorvaneProcessor>();
-        editor = std::make_unique<TestEditor> (processor.get());
+        EditorOnProcessor::SetUp();
+        folder().createDirectory();
+        makeEditor();
         test_pump::pumpMessages();
-    }
-    void TearDown() override
-    {
-        editor.reset();
-        processor.reset();
-        HelpFixture::TearDown();
     }
 
     // Help mode switched on as the user does it, the overlay driven by the test.
@@ -495,16 +471,12 @@ protected:
         return false;
     }
 
-    std::unique_ptr<SorvaneProcessor> processor;
-    std::unique_ptr<TestEditor> editor;
     juce::Point<int> mouse { -100, -100 };
 };
 
 TEST_F (HelpInEditor, TheToolbarsHelpShowsBelowItsButtonAndGoesWithHelpMode)
 {
-    editor->setTopLeftPosition (300, 300);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
+    editor_test::putOnDesktop (*editor, { 300, 300 });
     const int desktopWindows = juce::Desktop::getInstance().getNumComponents();
 
     auto& overlay = switchOn();
@@ -615,9 +587,7 @@ TEST_F (HelpInEditor, ReadsFocusPointerAndCountersThroughTheEditorWindow)
     auto& overlay = switchOn();
     EXPECT_FALSE (overlay.readDesktopInput().focused) << "no window, no focus";
 
-    editor->setTopLeftPosition (200, 300);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
+    editor_test::putOnDesktop (*editor, { 200, 300 });
     // The window can take the focus once the display has mapped it.
     ASSERT_TRUE (test_pump::pumpUntil ([&] {
         editor->toFront (true);

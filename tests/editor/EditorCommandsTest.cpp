@@ -5,6 +5,8 @@
 #include "editor/SettingsOverlay.h"
 #include "editor/SharePresetOverlay.h"
 
+#include "EditorTestSupport.h"
+
 #include "../processor/ProductTestHome.h"
 #include "support/MessagePump.h"
 
@@ -321,33 +323,28 @@ std::vector<MenuRow> rowsOf (const juce::PopupMenu& menu)
 }
 
 //==============================================================================
-class Commands : public ProductTest
+class Commands : public editor_test::EditorOnProcessor<TestEditor>
 {
 protected:
     void SetUp() override
     {
-        ProductTest::SetUp();
         UndoClock::setSource (&slowClock);
-        processor = std::make_unique<SorvaneProcessor>();
+        EditorOnProcessor::SetUp();
     }
 
     void TearDown() override
     {
         if (processor != nullptr)
             processor->removeListener (&host);
-        editor.reset();
-        processor.reset();
-        test_pump::pumpMessages();
+        EditorOnProcessor::TearDown();
         UndoClock::setSource (nullptr);
-        ProductTest::TearDown();
     }
 
     // An editor whose ticks only the test runs, with the host told of
     // everything so far: what the host hears next is what a command does.
     TestEditor& open()
     {
-        editor = std::make_unique<TestEditor> (processor.get());
-        editor->timerThread.stopThread (5000);
+        makeEditor().timerThread.stopThread (5000);
         test_pump::pumpMessages();
         processor->notifyHost();
         processor->addListener (&host);
@@ -363,16 +360,11 @@ protected:
         for (int i = 0; i < 5; ++i)
             e.timerCallback();
         EXPECT_EQ (e.curtain.getParentComponent(), nullptr);
-        e.setTopLeftPosition (40, 40);
-        e.addToDesktop (0);
-        e.setVisible (true);
-        EXPECT_TRUE (test_pump::pumpUntil ([&] { return e.getPeer() != nullptr && e.isShowing(); }));
-        test_pump::pumpMessages();
+        showOnDesktop ({ 40, 40 });
         host.events.clear();
         return e;
     }
 
-    DadoParamManager& manager() { return processor->m_dado_param_manager; }
     ParamManager& set() { return manager().getParamManager(); }
     Parameter* param (int index) { return manager().getParameter (index); }
     int undoSteps() { return manager().undoInfo.getUndoItemsCount(); }
@@ -416,18 +408,7 @@ protected:
     void click (juce::Component& child)
     {
         ASSERT_NE (editor->dialog, nullptr);
-        auto* window = editor->dialog;
-        auto* peer = window->getPeer();
-        ASSERT_NE (peer, nullptr);
-        const auto at = window->getLocalPoint (&child, child.getLocalBounds().getCentre()).toFloat();
-        static juce::int64 time = juce::Time::currentTimeMillis();
-        time += 10000; // never a double click
-        const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
-        const auto p = juce::MouseInputSource::defaultPressure;
-        const auto o = juce::MouseInputSource::defaultOrientation;
-        peer->handleMouseEvent (mouse, at, {}, p, o, time);
-        peer->handleMouseEvent (mouse, at, juce::ModifierKeys::leftButtonModifier, p, o, time + 1);
-        peer->handleMouseEvent (mouse, at, {}, p, o, time + 2);
+        editor_test::clickThroughPeer (*editor->dialog, child, child.getLocalBounds().getCentre());
         test_pump::pumpMessages();
     }
 
@@ -470,9 +451,6 @@ protected:
         return param (index)->logicalToText (param (index)->getLogicalValue());
     }
 
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    std::unique_ptr<SorvaneProcessor> processor;
-    std::unique_ptr<TestEditor> editor;
     HostLog host;
 };
 

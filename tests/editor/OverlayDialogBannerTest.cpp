@@ -2,6 +2,8 @@
 #include "editor/InfoBanner.h"
 #include "editor/QVLDialog.h"
 
+#include "EditorTestSupport.h"
+
 #include "../lookandfeel/LookAndFeelTestSupport.h"
 
 #include "lookandfeel/FontManager.h"
@@ -48,55 +50,8 @@ void drainMessages (int rounds = 6)
     mm->runDispatchLoop();
 }
 
-// A left click through the window's peer, as the window system delivers it:
-// pressed at `down` and released at `up`, both in the window's coordinates.
-void clickThroughPeer (juce::Component& window, juce::Point<float> down, juce::Point<float> up)
-{
-    auto* peer = window.getPeer();
-    ASSERT_NE (peer, nullptr);
-    // Far apart in time, so no two clicks count as a double click.
-    static juce::int64 time = juce::Time::currentTimeMillis();
-    time += 10000;
-    const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
-    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
-    const auto none = juce::ModifierKeys();
-    const auto p = juce::MouseInputSource::defaultPressure;
-    const auto o = juce::MouseInputSource::defaultOrientation;
-    peer->handleMouseEvent (mouse, down, none, p, o, time);
-    peer->handleMouseEvent (mouse, down, left, p, o, time + 1);
-    if (up != down)
-        peer->handleMouseEvent (mouse, up, left, p, o, time + 2);
-    peer->handleMouseEvent (mouse, up, none, p, o, time + 3);
-}
-
-void clickThroughPeer (juce::Component& window, juce::Point<float> at) { clickThroughPeer (window, at, at); }
-
-// What an owner hears from a panel, in order.
-struct Recorder : juce::ActionListener, juce::ChangeListener
-{
-    std::vector<std::string> events;
-    std::function<void (const juce::String&)> onAction;
-    std::function<void()> onClose;
-
-    void listenTo (AbstractOverlay& panel)
-    {
-        panel.addActionListener (this);
-        panel.addChangeListener (this);
-    }
-    void actionListenerCallback (const juce::String& action) override
-    {
-        events.push_back (action.toStdString());
-        if (onAction)
-            onAction (action);
-    }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override
-    {
-        events.push_back ("close");
-        if (onClose)
-            onClose();
-    }
-    int count (const std::string& e) const { return (int) std::count (events.begin(), events.end(), e); }
-};
+using editor_test::clickThroughPeer;
+using editor_test::Recorder;
 
 // A dialog content as the product builds them: a message and two buttons,
 // sized from its design size, confirming with an action and a close request.

@@ -3,6 +3,8 @@
 #include "editor/QVLDialog.h"
 #include "editor/SharePresetOverlay.h"
 
+#include "EditorTestSupport.h"
+
 #include "../lookandfeel/LookAndFeelTestSupport.h"
 #include "../processor/FrameworkTestSupport.h"
 
@@ -51,26 +53,7 @@ protected:
     void TearDown() override { DadoParamManager::cleanupLastInstance(); }
 };
 
-// What an owner hears from a dialog content, in order.
-struct Recorder : juce::ActionListener, juce::ChangeListener
-{
-    std::vector<std::string> events;
-    std::function<void (const juce::String&)> onAction;
-    std::function<void()> onClose;
-
-    void actionListenerCallback (const juce::String& action) override
-    {
-        events.push_back (action.toStdString());
-        if (onAction)
-            onAction (action);
-    }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override
-    {
-        events.push_back ("close");
-        if (onClose)
-            onClose();
-    }
-};
+using editor_test::Recorder;
 
 using Events = std::vector<std::string>;
 
@@ -82,8 +65,7 @@ struct Shown
     explicit Shown (Content* c, float scale = 1.0f)
         : content (c), window (std::make_unique<QVLDialog> (c->title, *c, scale, false, juce::String(), true, nullptr))
     {
-        c->addActionListener (&owner);
-        c->addChangeListener (&owner);
+        owner.listenTo (*c);
         owner.onClose = [this] { window.reset(); };
     }
 
@@ -98,17 +80,7 @@ struct Shown
     void click (juce::Component& child)
     {
         ASSERT_NE (window, nullptr);
-        auto* peer = window->getPeer();
-        ASSERT_NE (peer, nullptr);
-        const auto at = window->getLocalPoint (&child, child.getLocalBounds().getCentre()).toFloat();
-        static juce::int64 time = juce::Time::currentTimeMillis();
-        time += 10000; // far apart: never a double click
-        const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
-        const auto p = juce::MouseInputSource::defaultPressure;
-        const auto o = juce::MouseInputSource::defaultOrientation;
-        peer->handleMouseEvent (mouse, at, {}, p, o, time);
-        peer->handleMouseEvent (mouse, at, juce::ModifierKeys::leftButtonModifier, p, o, time + 1);
-        peer->handleMouseEvent (mouse, at, {}, p, o, time + 2);
+        editor_test::clickThroughPeer (*window, child, child.getLocalBounds().getCentre());
     }
 
     // Key presses as the window system delivers them, to the focused field.

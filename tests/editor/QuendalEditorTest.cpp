@@ -4,157 +4,29 @@
 #include "editor/QuendalEditor.h"
 #include "editor/SettingsOverlay.h"
 
+#include "EditorTestSupport.h"
+
 #include "../lookandfeel/LookAndFeelTestSupport.h"
 #include "../processor/ProductTestHome.h"
 #include "support/MessagePump.h"
+#include "support/StubHttpServer.h"
 
 #include "processor/KVP.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
 {
-//==============================================================================
-// A loopback HTTP server answering every GET with the reply its handler gives.
-// A stalled reply is held back until the server ends.
-class StubServer
-{
-public:
-    struct Reply
-    {
-        int status = 200;
-        std::string body;
-        bool stall = false;
-    };
-
-    explicit StubServer (std::function<Reply()> h) : handler (std::move (h))
-    {
-        listenFd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-        socklen_t length = sizeof (a);
-        if (listenFd < 0 || ::bind (listenFd, reinterpret_cast<sockaddr*> (&a), sizeof (a)) != 0
-            || ::listen (listenFd, 8) != 0 || ::getsockname (listenFd, reinterpret_cast<sockaddr*> (&a), &length) != 0
-            || ::pipe2 (wake, O_CLOEXEC) != 0)
-            return;
-        port = ntohs (a.sin_port);
-        worker = std::thread ([this] { serve(); });
-    }
-
-    ~StubServer()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            stopping = true;
-        }
-        changed.notify_all();
-        if (worker.joinable())
-        {
-            const char byte = 0;
-            [[maybe_unused]] auto n = ::write (wake[1], &byte, 1);
-            worker.join();
-        }
-        for (int fd : { listenFd, wake[0], wake[1] })
-            if (fd >= 0)
-                ::close (fd);
-    }
-
-    bool running() const { return worker.joinable(); }
-    juce::String address() const { return "http://127.0.0.1:" + juce::String (port); }
-
-    std::vector<std::string> targets()
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        return log;
-    }
-
-    bool waitForRequests (size_t count)
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        return changed.wait_for (lock, std::chrono::seconds (20), [&] { return log.size() >= count; });
-    }
-
-private:
-    bool readable (int fd)
-    {
-        pollfd fds[2] = { { fd, POLLIN, 0 }, { wake[0], POLLIN, 0 } };
-        while (::poll (fds, 2, -1) < 0)
-            if (errno != EINTR)
-                return false;
-        return (fds[1].revents & POLLIN) == 0;
-    }
-
-    void serve()
-    {
-        while (readable (listenFd))
-        {
-            const int client = ::accept4 (listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                continue;
-
-            std::string request;
-            while (request.find ("\r\n\r\n") == std::string::npos && readable (client))
-            {
-                char buffer[1024];
-                const auto n = ::recv (client, buffer, sizeof (buffer), 0);
-                if (n <= 0)
-                    break;
-                request.append (buffer, static_cast<size_t> (n));
-            }
-            const auto first = request.find (' ');
-            const auto second = request.find (' ', first + 1);
-            const auto target = second != std::string::npos ? request.substr (first + 1, second - first - 1) : request;
-
-            const Reply reply = handler();
-            {
-                std::unique_lock<std::mutex> lock (mutex);
-                log.push_back (target);
-                changed.notify_all();
-                if (reply.stall)
-                    changed.wait (lock, [&] { return stopping; });
-                if (stopping)
-                {
-                    ::close (client);
-                    return;
-                }
-            }
-
-            const auto response = "HTTP/1.1 " + std::to_string (reply.status) + " Stub\r\nConnection: close\r\n"
-                                  + "Content-Length: " + std::to_string (reply.body.size()) + "\r\n\r\n" + reply.body;
-            [[maybe_unused]] auto sent = ::send (client, response.data(), response.size(), MSG_NOSIGNAL);
-            ::close (client);
-        }
-    }
-
-    std::function<Reply()> handler;
-    int listenFd = -1, port = -1;
-    int wake[2] = { -1, -1 };
-    std::thread worker;
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::string> log;
-    bool stopping = false;
-};
+using test_http::StubHttpServer;
 
 //==============================================================================
 // Polls of every test editor, alive or deleted.
@@ -202,49 +74,31 @@ public:
 
 const juce::Colour black (0xff000000);
 
-class EditorBase : public ProductTest
+class EditorBase : public editor_test::EditorOnProcessor<TestEditor>
 {
 protected:
     void SetUp() override
     {
-        ProductTest::SetUp();
+        EditorOnProcessor::SetUp();
         // A proxy from the environment must not take the loopback requests.
         ::setenv ("NO_PROXY", "*", 1);
         QuendalEditor::setVersionCheckAddressForTesting ({});
-        processor = std::make_unique<SorvaneProcessor>();
     }
 
     void TearDown() override
     {
-        editor.reset();
-        processor.reset();
+        EditorOnProcessor::TearDown();
         QuendalEditor::setVersionCheckAddressForTesting ({});
-        ProductTest::TearDown();
-    }
-
-    TestEditor& open()
-    {
-        editor = std::make_unique<TestEditor> (processor.get());
-        return *editor;
     }
 
     // An editor whose poll only the test runs.
     TestEditor& openStill()
     {
         const juce::ScopedValueSetter<bool> hold (TestEditor::ignoreThreadTicks, true);
-        auto& e = open();
+        auto& e = makeEditor();
         e.timerThread.stopThread (5000);
         test_pump::pumpMessages();
         return e;
-    }
-
-    DadoParamManager& manager() { return processor->m_dado_param_manager; }
-
-    juce::String config (const juce::String& section, const juce::String& key)
-    {
-        juce::String value;
-        manager().getConfigValue (section, key, {}, value);
-        return value;
     }
 
     // What the file on disk holds.
@@ -260,10 +114,6 @@ protected:
         auto* p = processor->m_global_params[index];
         p->setNormalizedValue (p->logicalToNormalized (value), true, 0xffff);
     }
-
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    std::unique_ptr<SorvaneProcessor> processor;
-    std::unique_ptr<TestEditor> editor;
 };
 
 bool hasSeparator (juce::ComboBox& box)
@@ -630,7 +480,7 @@ TEST_F (EditorBase, AScaleWrittenByAnotherInstanceIsReadBackUpToTwo)
 
 TEST_F (EditorBase, TicksComeFromTheThreadAtTheConfiguredPeriod)
 {
-    auto& e = open();
+    auto& e = makeEditor();
     EXPECT_EQ (e.timerThread.periodMs, 40u);
 
     // Ticks keep arriving from the thread. How many per wall-clock second is
@@ -672,7 +522,7 @@ TEST_F (EditorBase, TheCurtainGoesAtTickFourAndTheCountStopsAtFifty)
 
 TEST_F (EditorBase, TheFirstVersionCheckFollowsTheSetting)
 {
-    StubServer server ([] { return StubServer::Reply { 200, "1.1.0" }; });
+    StubHttpServer server ({ 200, "1.1.0" });
     ASSERT_TRUE (server.running());
     QuendalEditor::setVersionCheckAddressForTesting (server.address());
 
@@ -1103,9 +953,9 @@ TEST_F (EditorBase, BoundSlidersReachTheProcessorAndTakeTheSliderSettings)
 
 TEST_F (EditorBase, VersionRepliesSetExactlyTheStoredValuesAndTheFlag)
 {
-    StubServer::Reply next;
+    StubHttpServer::Reply next;
     std::mutex replyLock;
-    StubServer server ([&] {
+    StubHttpServer server ([&] (const std::string&) {
         const std::lock_guard<std::mutex> lock (replyLock);
         return next;
     });
@@ -1193,11 +1043,11 @@ TEST_F (EditorBase, VersionRepliesSetExactlyTheStoredValuesAndTheFlag)
 
 TEST_F (EditorBase, ClosingWithATickQueuedAndARequestStalledIsCleanAndFast)
 {
-    StubServer server ([] { return StubServer::Reply { 200, "1.2.0", true }; });
+    StubHttpServer server ({ 200, "1.2.0", true });
     ASSERT_TRUE (server.running());
     QuendalEditor::setVersionCheckAddressForTesting (server.address());
 
-    auto& e = open();
+    auto& e = makeEditor();
     e.resetTimer (100);
     e.checkProductUpdateExists (true);
     ASSERT_TRUE (server.waitForRequests (1));

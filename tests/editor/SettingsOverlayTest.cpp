@@ -1,200 +1,54 @@
 #include "editor/QuendalEditor.h"
 #include "editor/SettingsOverlay.h"
 
+#include "EditorTestSupport.h"
+
 #include "../lookandfeel/LookAndFeelTestSupport.h"
 #include "../processor/ProductTestHome.h"
 #include "support/MessagePump.h"
+#include "support/StubHttpServer.h"
 
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
 {
-//==============================================================================
-// A loopback HTTP server that answers every GET with the reply its handler
-// gives. A reply marked `hold` waits until release() (or the server's end).
-class StubServer
-{
-public:
-    struct Reply
-    {
-        int status = 200;
-        std::string body;
-        bool hold = false;
-    };
+using test_http::StubHttpServer;
 
-    explicit StubServer (std::function<Reply()> h) : handler (std::move (h))
-    {
-        listenFd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-        socklen_t length = sizeof (a);
-        if (listenFd < 0 || ::bind (listenFd, reinterpret_cast<sockaddr*> (&a), sizeof (a)) != 0
-            || ::listen (listenFd, 8) != 0 || ::getsockname (listenFd, reinterpret_cast<sockaddr*> (&a), &length) != 0
-            || ::pipe2 (wake, O_CLOEXEC) != 0)
-            return;
-        port = ntohs (a.sin_port);
-        worker = std::thread ([this] { serve(); });
-    }
+using TestEditor = editor_test::StillEditor;
 
-    ~StubServer()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            stopping = true;
-        }
-        changed.notify_all();
-        if (worker.joinable())
-        {
-            const char byte = 0;
-            [[maybe_unused]] auto n = ::write (wake[1], &byte, 1);
-            worker.join();
-        }
-        for (int fd : { listenFd, wake[0], wake[1] })
-            if (fd >= 0)
-                ::close (fd);
-    }
-
-    bool running() const { return worker.joinable(); }
-    juce::String address() const { return "http://127.0.0.1:" + juce::String (port); }
-
-    size_t requests()
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        return count;
-    }
-
-    bool waitForRequests (size_t n)
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        return changed.wait_for (lock, std::chrono::seconds (20), [&] { return count >= n; });
-    }
-
-    void release()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            released = true;
-        }
-        changed.notify_all();
-    }
-
-private:
-    bool readable (int fd)
-    {
-        pollfd fds[2] = { { fd, POLLIN, 0 }, { wake[0], POLLIN, 0 } };
-        while (::poll (fds, 2, -1) < 0)
-            if (errno != EINTR)
-                return false;
-        return (fds[1].revents & POLLIN) == 0;
-    }
-
-    void serve()
-    {
-        while (readable (listenFd))
-        {
-            const int client = ::accept4 (listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                continue;
-            std::string request;
-            while (request.find ("\r\n\r\n") == std::string::npos && readable (client))
-            {
-                char buffer[1024];
-                const auto n = ::recv (client, buffer, sizeof (buffer), 0);
-                if (n <= 0)
-                    break;
-                request.append (buffer, static_cast<size_t> (n));
-            }
-
-            const Reply reply = handler();
-            {
-                std::unique_lock<std::mutex> lock (mutex);
-                ++count;
-                changed.notify_all();
-                if (reply.hold)
-                    changed.wait (lock, [&] { return stopping || released; });
-                if (stopping)
-                {
-                    ::close (client);
-                    return;
-                }
-            }
-            const auto response = "HTTP/1.1 " + std::to_string (reply.status) + " Stub\r\nConnection: close\r\n"
-                                  + "Content-Length: " + std::to_string (reply.body.size()) + "\r\n\r\n" + reply.body;
-            [[maybe_unused]] auto sent = ::send (client, response.data(), response.size(), MSG_NOSIGNAL);
-            ::close (client);
-        }
-    }
-
-    std::function<Reply()> handler;
-    int listenFd = -1, port = -1;
-    int wake[2] = { -1, -1 };
-    std::thread worker;
-    std::mutex mutex;
-    std::condition_variable changed;
-    size_t count = 0;
-    bool stopping = false, released = false;
-};
-
-// The smallest product editor: its own tick thread stopped, so only the test
-// drives it.
-class TestEditor : public QuendalEditor
-{
-public:
-    explicit TestEditor (QuendalAudioProcessor* p) : QuendalEditor (p)
-    {
-        forceScale();
-        timerThread.stopThread (5000);
-    }
-    void timerCallback() override {}
-};
-
-class SettingsDialog : public ProductTest
+class SettingsDialog : public editor_test::EditorOnProcessor<TestEditor>
 {
 protected:
     void SetUp() override
     {
-        ProductTest::SetUp();
+        EditorOnProcessor::SetUp();
         ::setenv ("NO_PROXY", "*", 1);
         QuendalEditor::setVersionCheckAddressForTesting ({});
         SettingsOverlay::setLinksForTesting (std::nullopt);
         SettingsOverlay::lastSelectedView = 0;
-        processor = std::make_unique<SorvaneProcessor>();
     }
 
     void TearDown() override
     {
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        test_pump::pumpMessages();
-        editor.reset();
-        processor.reset();
+        EditorOnProcessor::TearDown();
         QuendalEditor::setVersionCheckAddressForTesting ({});
         SettingsOverlay::setLinksForTesting (std::nullopt);
         SettingsOverlay::lastSelectedView = 0;
-        ProductTest::TearDown();
     }
 
     TestEditor& openEditor()
     {
-        editor = std::make_unique<TestEditor> (processor.get());
+        makeEditor();
         test_pump::pumpMessages();
         return *editor;
     }
@@ -219,30 +73,8 @@ protected:
         test_pump::pumpMessages();
     }
 
-    DadoParamManager& manager() { return processor->m_dado_param_manager; }
-    juce::String config (const juce::String& section, const juce::String& key)
-    {
-        juce::String value;
-        manager().getConfigValue (section, key, {}, value);
-        return value;
-    }
     int global (int index) { return processor->m_global_params[index]->getValueInt(); }
-
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    std::unique_ptr<SorvaneProcessor> processor;
-    std::unique_ptr<TestEditor> editor;
 };
-
-// The alert windows open at the moment, as "title. message".
-juce::StringArray openAlertTitles()
-{
-    juce::StringArray titles;
-    auto* modal = juce::ModalComponentManager::getInstance();
-    for (int i = 0; i < modal->getNumModalComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (i)))
-            titles.add (alert->getDescription());
-    return titles;
-}
 } // namespace
 
 //==============================================================================
@@ -588,7 +420,7 @@ TEST_F (SettingsDialog, AaxFlagsAreStoredAndNothingElseIsTouched)
     click (s.oldStepButton);
     EXPECT_EQ (config ("on_load", "AAX_stepped_force_old_behavior"), "0");
 
-    const auto alerts = openAlertTitles();
+    const auto alerts = editor_test::openAlertTexts();
     EXPECT_TRUE (alerts.contains ("Flag updated. Legacy Plugin ID support is now active. Please restart Pro Tools and "
                                   "reload the affected session."))
         << alerts.joinIntoString (" | ").toStdString();
@@ -602,8 +434,8 @@ TEST_F (SettingsDialog, AaxFlagsAreStoredAndNothingElseIsTouched)
 TEST_F (SettingsDialog, UpdatesShowSearchingUntilTheAnswerArrives)
 {
     std::mutex replyLock;
-    StubServer::Reply next { 200, "1.2.0", true };
-    StubServer server ([&] {
+    StubHttpServer::Reply next { 200, "1.2.0", true };
+    StubHttpServer server ([&] (const std::string&) {
         const std::lock_guard<std::mutex> lock (replyLock);
         return next;
     });
@@ -669,7 +501,7 @@ TEST_F (SettingsDialog, UpdatesShowSearchingUntilTheAnswerArrives)
 
 TEST_F (SettingsDialog, ASearchWhoseRequestNeverStartedEnds)
 {
-    StubServer server ([] { return StubServer::Reply { 200, "1.1.0" }; });
+    StubHttpServer server ({ 200, "1.1.0" });
     ASSERT_TRUE (server.running());
     QuendalEditor::setVersionCheckAddressForTesting (server.address());
     auto& s = openSettings();
@@ -708,7 +540,7 @@ TEST_F (SettingsDialog, ABuildWithoutEndpointSaysItDoesNotCheck)
 
 TEST_F (SettingsDialog, RendersEverySectionAtScalesOneAndTwo)
 {
-    StubServer server ([] { return StubServer::Reply { 200, "1.2.0" }; });
+    StubHttpServer server ({ 200, "1.2.0" });
     QuendalEditor::setVersionCheckAddressForTesting (server.address());
     openEditor(); // a first editor of this version resets what is stored
     manager().setConfigValue ("last_update_check", "version", "1.3.0");

@@ -1,5 +1,7 @@
 #include "panel/KV_Sorvane_Main_Component.h"
 
+#include "PanelTestSupport.h"
+
 #include "../lookandfeel/LookAndFeelTestSupport.h"
 #include "../processor/SorvaneTestSupport.h"
 #include "support/AllocationCounter.h"
@@ -24,56 +26,17 @@ constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
 constexpr double tickMs = 1000.0 / 60.0;
 
-// The product's editor around the panel, as far as the analyser needs it: the
-// framework editor, the asset set, the change poller and the panel, built in
-// the product's order. Nothing ticks by itself: the framework's timer thread
-// and the panel's timer are stopped, the panel's clock and mouse are the
-// test's.
-class AnalyserHarness : public QuendalEditor
+// The panel editor as far as the analyser needs it: nothing ticks by itself,
+// the panel's timer is stopped too, and its clock and mouse are the test's.
+class AnalyserHarness : public panel_test::PanelEditor
 {
 public:
-    explicit AnalyserHarness (SorvaneProcessor* p)
-        : QuendalEditor (p), uiState (&p->m_dado_param_manager), panel (assets)
+    explicit AnalyserHarness (SorvaneProcessor* p) : PanelEditor (p)
     {
-        assets.init();
-        auto& manager = p->m_dado_param_manager;
-        for (int i = 0; i < KVP.numParameters; ++i)
-            if (manager.getParameter (i) != nullptr)
-                uiState.watch (i);
-        panel.setEditorRefs (&manager, p, &uiState);
-        panel.init();
         panel.stopTimer();
         panel.clockMs = [this] { return nowMs; };
         panel.mousePosition = [this] { return mouse; };
-        panel.addSlidersToRegistry (*this);
-        addAndMakeVisible (panel);
-        timerThread.stopThread (5000);
-        baseWidth = 919;
-        baseHeight = 362;
-        forceScale();
-        pollEditor();
-    }
-
-    ~AnalyserHarness() override { panel.cleanup(); }
-
-    void prepareGFXForScale() override
-    {
-        QuendalEditor::prepareGFXForScale();
-        panel.setScale (scale);
-    }
-
-    void resized() override
-    {
-        QuendalEditor::resized();
-        const auto r = [this] (float design) { return juce::roundToInt (0.5f * scale * design); };
-        panel.setBounds (0, toolbarHeight, r (Bounds::main_frame.getWidth()), r (Bounds::main_frame.getHeight()));
-    }
-
-    // The editor's tick: the framework's poll and the change poller.
-    void pollEditor()
-    {
-        QuendalEditor::timerCallback();
-        uiState.checkForUpdates();
+        tick();
     }
 
     // One panel tick, 1/60 s after the previous one.
@@ -83,9 +46,6 @@ public:
         panel.timerCallback();
     }
 
-    KV_Sorvane_Assets assets;
-    KV_UI_State uiState;
-    KV_Sorvane_Main_Component panel;
     double nowMs = 1.0e6; // far from 0: the first tick must not see the clock's origin as an interval
     juce::Point<int> mouse { -100, -100 };
 };
@@ -170,37 +130,11 @@ void runAssetFade (KV_Asset& asset, float ms)
             asset.fade.timerCallback();
 }
 
-void runLineFade (KV_DragableComponentLine& line, float ms)
-{
-    for (int t = 0; t < static_cast<int> (std::ceil (ms / KV_DragableComponentLine::fadeTickMs)); ++t)
-        if (line.isTimerRunning())
-            line.timerCallback();
-}
+using panel_test::runLineFade;
 
-class Analyser : public SorvaneTest
+class Analyser : public panel_test::PanelTest<AnalyserHarness>
 {
 protected:
-    void SetUp() override
-    {
-        SorvaneTest::SetUp();
-        QuendalEditor::setVersionCheckAddressForTesting ({});
-        processor = std::make_unique<SorvaneProcessor>();
-    }
-
-    void TearDown() override
-    {
-        harness.reset();
-        processor.reset();
-        SorvaneTest::TearDown();
-    }
-
-    AnalyserHarness& open()
-    {
-        harness = std::make_unique<AnalyserHarness> (processor.get());
-        test_pump::pumpMessages();
-        return *harness;
-    }
-
     KV_Algorithm_GUI_Bridge& bridge() { return *processor->host.guiBridge; }
 
     // A set of the engine's shape: 500 frequencies from 10 Hz to 22050 Hz and
@@ -250,7 +184,7 @@ protected:
             // A factory setting with a clear depth (the default depth is 0).
             processor->m_dado_param_manager.selectPresetFromUI (2);
             processor->prepareToPlay (rate, blockSize);
-            harness->pollEditor();
+            harness->tick();
             test_pump::pumpMessages();
             const int frames = static_cast<int> (rate * 12.0);
             audio = std::make_unique<sorvane_test::Audio<float>> (*processor, frames);
@@ -271,8 +205,6 @@ protected:
         }
     }
 
-    std::unique_ptr<SorvaneProcessor> processor;
-    std::unique_ptr<AnalyserHarness> harness;
     std::unique_ptr<sorvane_test::Audio<float>> audio;
     long playedTicks = 0;
 };
@@ -467,7 +399,7 @@ TEST_F (Analyser, ASignalThroughTheProcessorDrawsTwoCurvesThatHoldFadeAndStop)
 
     // Switching to mid and side recolours both curves at once.
     processor->m_dado_param_manager.setParameterFromHost (KVP.ch_mode, 1.0f);
-    h.pollEditor();
+    h.tick();
     EXPECT_GT (ink (MID), 200);
     EXPECT_GT (ink (SIDE), 200);
     EXPECT_LT (ink (LEFT), 5);
@@ -582,7 +514,7 @@ TEST_F (Analyser, HoveringTheCurveAreaFadesTheSelectedCurveIn)
     auto& manager = processor->m_dado_param_manager;
     manager.setParameterFromHost (KVP.curve_selection, manager.getParameter (KVP.curve_selection)->logicalToNormalized (0.0));
     manager.setParameterFromHost (KVP.active, 1.0f);
-    h.pollEditor();
+    h.tick();
 
     struct Curve
     {
@@ -631,7 +563,7 @@ TEST_F (Analyser, HoveringTheCurveAreaFadesTheSelectedCurveIn)
 
     // With Active off, hovered handles show dimmed and the line stays dim.
     manager.setParameterFromHost (KVP.active, 0.0f);
-    h.pollEditor();
+    h.tick();
     h.mouse = selection.getCentre();
     settle();
     expect (0.3f, 0.3f);

@@ -1,5 +1,7 @@
 #include "panel/KV_Sorvane_Main_Component.h"
 
+#include "PanelTestSupport.h"
+
 #include "../lookandfeel/LookAndFeelTestSupport.h"
 #include "../params/TestParamSet.h"
 #include "../processor/ProductTestHome.h"
@@ -24,56 +26,18 @@ using Bounds = KV_Sorvane_Assets::Bounds;
 // Menus the harness editors were asked to show, over all of them.
 int menusShown = 0;
 
-// A product-like editor around the panel: the framework editor, the asset
-// set, the change poller and the panel, built and torn down in the product's
-// order. Its ticks run only when the test calls tick().
-class PanelHarness : public QuendalEditor, public KV_UI_State::Listener
+// The panel editor that also hears every change after the panel and records
+// the menus it was asked to show.
+class PanelHarness : public panel_test::PanelEditor, public KV_UI_State::Listener
 {
 public:
-    explicit PanelHarness (SorvaneProcessor* p)
-        : QuendalEditor (p), uiState (&p->m_dado_param_manager), panel (assets)
+    explicit PanelHarness (SorvaneProcessor* p) : PanelEditor (p)
     {
-        assets.init();
-        auto& manager = p->m_dado_param_manager;
-        for (int i = 0; i < KVP.numParameters; ++i)
-            if (manager.getParameter (i) != nullptr)
-                uiState.watch (i);
-        panel.setEditorRefs (&manager, p, &uiState);
         uiState.addListener (this);
-        panel.init();
-        panel.addSlidersToRegistry (*this);
-        addAndMakeVisible (panel);
-        baseWidth = 919;
-        baseHeight = 362;
-        forceScale();
-        QuendalEditor::timerCallback();
-        uiState.checkForUpdates();
+        tick();
     }
 
-    ~PanelHarness() override
-    {
-        uiState.removeListener (this);
-        panel.cleanup();
-    }
-
-    void prepareGFXForScale() override
-    {
-        QuendalEditor::prepareGFXForScale();
-        panel.setScale (scale);
-    }
-
-    void resized() override
-    {
-        QuendalEditor::resized();
-        const auto r = [this] (float design) { return juce::roundToInt (0.5f * scale * design); };
-        panel.setBounds (0, toolbarHeight, r (Bounds::main_frame.getWidth()), r (Bounds::main_frame.getHeight()));
-    }
-
-    void tick()
-    {
-        QuendalEditor::timerCallback();
-        uiState.checkForUpdates();
-    }
+    ~PanelHarness() override { uiState.removeListener (this); }
 
     // Ticks until the parameters are quiet: the curves write their master
     // knobs back (asynchronously) after the first poll.
@@ -105,10 +69,6 @@ public:
         menus.push_back (extra);
         menuEvents.push_back (e.eventComponent);
     }
-
-    KV_Sorvane_Assets assets;
-    KV_UI_State uiState;
-    KV_Sorvane_Main_Component panel;
 
     std::vector<int> heard;
     double bandsKnobWhenHeard = -1.0;
@@ -201,12 +161,7 @@ void runAssetFades (KV_Asset& asset, float ms)
     return ::testing::AssertionSuccess();
 }
 
-void runLineFade (KV_DragableComponentLine& line, float ms)
-{
-    for (int t = 0; t < static_cast<int> (std::ceil (ms / KV_DragableComponentLine::fadeTickMs)); ++t)
-        if (line.isTimerRunning())
-            line.timerCallback();
-}
+using panel_test::runLineFade;
 
 // The assets a control draws with.
 std::vector<KV_Asset*> assetsOf (KV_Slider& control)
@@ -218,14 +173,12 @@ std::vector<KV_Asset*> assetsOf (KV_Slider& control)
     return result;
 }
 
-class MainPanel : public ProductTest
+class MainPanel : public panel_test::PanelTest<PanelHarness>
 {
 protected:
     void SetUp() override
     {
-        ProductTest::SetUp();
-        QuendalEditor::setVersionCheckAddressForTesting ({});
-        processor = std::make_unique<SorvaneProcessor>();
+        PanelTest::SetUp();
         processor->addListener (&host);
     }
 
@@ -233,16 +186,7 @@ protected:
     {
         harness.reset();
         processor->removeListener (&host);
-        processor.reset();
-        ProductTest::TearDown();
-    }
-
-    PanelHarness& open()
-    {
-        harness = std::make_unique<PanelHarness> (processor.get());
-        harness->timerThread.stopThread (5000);
-        test_pump::pumpMessages();
-        return *harness;
+        PanelTest::TearDown();
     }
 
     DadoParamManager& manager() { return processor->m_dado_param_manager; }
@@ -259,8 +203,6 @@ protected:
     juce::ScopedJuceInitialiser_GUI juceInit;
     TestParamSet::ManualClock clock;
     HostLog host;
-    std::unique_ptr<SorvaneProcessor> processor;
-    std::unique_ptr<PanelHarness> harness;
 };
 } // namespace
 

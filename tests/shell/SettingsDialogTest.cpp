@@ -1,9 +1,11 @@
 #include "shell/KV_DialogWindow.h"
 #include "shell/KV_SettingsOverlay.h"
 
+#include "../editor/EditorTestSupport.h"
 #include "../lookandfeel/LookAndFeelTestSupport.h"
 #include "../processor/ProductTestHome.h"
 #include "support/MessagePump.h"
+#include "support/StubHttpServer.h"
 
 #include "editor/BetterSlider.h"
 #include "editor/QuendalEditor.h"
@@ -11,136 +13,17 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <condition_variable>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
-#include <algorithm>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
 {
-//==============================================================================
-// A loopback HTTP server answering every GET with the reply its handler gives.
-// A stalled reply is held back until the server ends.
-class StubServer
-{
-public:
-    struct Reply
-    {
-        int status = 200;
-        std::string body;
-        bool stall = false;
-    };
-
-    explicit StubServer (Reply r) : reply (std::move (r))
-    {
-        listenFd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-        socklen_t length = sizeof (a);
-        if (listenFd < 0 || ::bind (listenFd, reinterpret_cast<sockaddr*> (&a), sizeof (a)) != 0
-            || ::listen (listenFd, 8) != 0 || ::getsockname (listenFd, reinterpret_cast<sockaddr*> (&a), &length) != 0
-            || ::pipe2 (wake, O_CLOEXEC) != 0)
-            return;
-        port = ntohs (a.sin_port);
-        worker = std::thread ([this] { serve(); });
-    }
-
-    ~StubServer()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            stopping = true;
-        }
-        changed.notify_all();
-        if (worker.joinable())
-        {
-            const char byte = 0;
-            [[maybe_unused]] auto n = ::write (wake[1], &byte, 1);
-            worker.join();
-        }
-        for (int fd : { listenFd, wake[0], wake[1] })
-            if (fd >= 0)
-                ::close (fd);
-    }
-
-    bool running() const { return worker.joinable(); }
-    juce::String address() const { return "http://127.0.0.1:" + juce::String (port); }
-
-    bool waitForRequests (size_t count)
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        return changed.wait_for (lock, std::chrono::seconds (20), [&] { return requests >= count; });
-    }
-
-private:
-    bool readable (int fd)
-    {
-        pollfd fds[2] = { { fd, POLLIN, 0 }, { wake[0], POLLIN, 0 } };
-        while (::poll (fds, 2, -1) < 0)
-            if (errno != EINTR)
-                return false;
-        return (fds[1].revents & POLLIN) == 0;
-    }
-
-    void serve()
-    {
-        while (readable (listenFd))
-        {
-            const int client = ::accept4 (listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                continue;
-            std::string request;
-            while (request.find ("\r\n\r\n") == std::string::npos && readable (client))
-            {
-                char buffer[1024];
-                const auto n = ::recv (client, buffer, sizeof (buffer), 0);
-                if (n <= 0)
-                    break;
-                request.append (buffer, static_cast<size_t> (n));
-            }
-            {
-                std::unique_lock<std::mutex> lock (mutex);
-                ++requests;
-                changed.notify_all();
-                if (reply.stall)
-                    changed.wait (lock, [&] { return stopping; });
-                if (stopping)
-                {
-                    ::close (client);
-                    return;
-                }
-            }
-            const auto response = "HTTP/1.1 " + std::to_string (reply.status) + " Stub\r\nConnection: close\r\n"
-                                  + "Content-Length: " + std::to_string (reply.body.size()) + "\r\n\r\n" + reply.body;
-            [[maybe_unused]] auto sent = ::send (client, response.data(), response.size(), MSG_NOSIGNAL);
-            ::close (client);
-        }
-    }
-
-    Reply reply;
-    int listenFd = -1, port = -1;
-    int wake[2] = { -1, -1 };
-    std::thread worker;
-    std::mutex mutex;
-    std::condition_variable changed;
-    size_t requests = 0;
-    bool stopping = false;
-};
+using test_http::StubHttpServer;
 
 //==============================================================================
 // The smallest product editor on the test display: the framework's toolbar
@@ -155,9 +38,7 @@ public:
         baseWidth = 919;
         baseHeight = 362;
         forceScale();
-        setTopLeftPosition (at);
-        addToDesktop (0);
-        setVisible (true);
+        editor_test::putOnDesktop (*this, at);
     }
 
     ~TestEditor() override { settingsWindow.reset(); }
@@ -224,22 +105,6 @@ juce::StringArray sectionNames (const KV_SettingsOverlay& o)
     for (const auto& s : o.sections)
         names.add (s.name);
     return names;
-}
-
-// A click through the window's peer at a point of `target`.
-void click (juce::Component& window, juce::Component& target, juce::Point<int> at)
-{
-    auto* peer = window.getPeer();
-    ASSERT_NE (peer, nullptr);
-    const auto p = window.getLocalPoint (&target, at).toFloat();
-    static juce::int64 time = juce::Time::currentTimeMillis();
-    time += 10000; // far apart: never a double click
-    const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
-    const auto pressure = juce::MouseInputSource::defaultPressure;
-    const auto orientation = juce::MouseInputSource::defaultOrientation;
-    peer->handleMouseEvent (mouse, p, {}, pressure, orientation, time);
-    peer->handleMouseEvent (mouse, p, juce::ModifierKeys::leftButtonModifier, pressure, orientation, time + 1);
-    peer->handleMouseEvent (mouse, p, {}, pressure, orientation, time + 2);
 }
 
 // A button clicked as the user clicks it (the click arrives as a message).
@@ -350,7 +215,7 @@ TEST_F (SettingsDialog, OpensModalOverTheEditorWithTheSevenSectionsAndRemembersT
 
     // A click on the "Updates" row shows that section; closing ends the dialog.
     const int updates = productSections.indexOf ("Updates");
-    click (window, overlay, overlay.sections[(size_t) updates].rowBounds.getCentre());
+    editor_test::clickThroughPeer (window, overlay, overlay.sections[(size_t) updates].rowBounds.getCentre());
     EXPECT_EQ (overlay.selectedSection, updates);
     EXPECT_TRUE (editor.body<KV_UpdatesSectionBody>().isVisible());
     EXPECT_FALSE (editor.body<KV_SlidersSectionBody>().isVisible());
@@ -733,7 +598,7 @@ TEST_F (SettingsDialog, UpdatesShowTheRunningCheckUntilItsOwnOutcomeArrives)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        StubServer server ({ c.status, c.body, c.stall });
+        StubHttpServer server ({ c.status, c.body, c.stall });
         ASSERT_TRUE (server.running());
         QuendalEditor::setVersionCheckAddressForTesting (server.address());
 
@@ -774,7 +639,7 @@ TEST_F (SettingsDialog, UpdatesShowTheRunningCheckUntilItsOwnOutcomeArrives)
 
 TEST_F (SettingsDialog, TheDailyCheckChoiceIsSavedAtOnce)
 {
-    StubServer server ({ 200, "1.1.0" });
+    StubHttpServer server ({ 200, "1.1.0" });
     QuendalEditor::setVersionCheckAddressForTesting (server.address());
     auto& editor = openDialog();
     auto& body = editor.body<KV_UpdatesSectionBody>();
