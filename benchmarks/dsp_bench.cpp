@@ -1,5 +1,6 @@
 #include "dsp/KV_FFT.h"
 #include "dsp/KV_OLA_Filter.h"
+#include "dsp/KV_VectorMath.h"
 #include "dsp/vfilters.h"
 
 #include "support/Signals.h"
@@ -8,6 +9,8 @@
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -113,3 +116,53 @@ static void BM_FastConvolve62 (benchmark::State& state)
     }
 }
 BENCHMARK (BM_FastConvolve62);
+
+// log, exp and the complex exp over a half spectrum of a 4096-point transform
+// (2049 values, the length the engine's analysis and filter design use), on
+// each instruction set the processor has; arguments of the ranges the engine
+// gives them. Times per call; items are values.
+static void BM_VectorMath (benchmark::State& state)
+{
+    using kv_vector_math::InstructionSet;
+    const auto function = state.range (0);
+    const auto set = static_cast<InstructionSet> (state.range (1));
+    const auto previous = kv_vector_math::selectedInstructionSet();
+    if (! kv_vector_math::selectInstructionSet (set))
+    {
+        state.SkipWithError ("instruction set not supported by this processor");
+        return;
+    }
+
+    constexpr std::size_t n = 2049;
+    std::mt19937_64 rng (1);
+    // Phases of a minimum-phase response lie within a few radians.
+    std::uniform_real_distribution<double> level (-12.0, 2.0), phase (-3.0, 3.0);
+    std::vector<double> magnitudes (n), exponents (n), out (n);
+    std::vector<std::complex<double>> z (n), w (n);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        magnitudes[i] = std::pow (10.0, level (rng));
+        exponents[i] = -0.1 * std::abs (level (rng));
+        z[i] = { level (rng), phase (rng) };
+    }
+
+    for (auto _ : state)
+    {
+        if (function == 0)
+            kv_vector_math::log (magnitudes.data(), out.data(), n);
+        else if (function == 1)
+            kv_vector_math::exp (exponents.data(), out.data(), n);
+        else
+            kv_vector_math::cexp (z.data(), w.data(), n);
+        benchmark::DoNotOptimize (out.data());
+        benchmark::DoNotOptimize (w.data());
+        benchmark::ClobberMemory();
+    }
+    kv_vector_math::selectInstructionSet (previous);
+
+    const char* functions[] = { "log", "exp", "cexp" };
+    const char* sets[] = { "SSE2", "AVX2", "AVX-512" };
+    state.SetLabel (std::string (functions[function]) + ", " + sets[state.range (1)]);
+    state.SetItemsProcessed (state.iterations() * static_cast<int64_t> (n));
+}
+BENCHMARK (BM_VectorMath)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1, 2 } });
