@@ -36,6 +36,7 @@ KV_Drag_Component_Base<P, C>::KV_Drag_Component_Base()
         for (int j = 0; j < 3; ++j)
             row.push_back (std::make_unique<BetterSlider> (juce::String()));
     proxyPending.assign (static_cast<size_t> (numPoints), { false, false, false });
+    bandPolled.assign (static_cast<size_t> (numPoints), { false, false, false });
 
     points.reserve (static_cast<size_t> (numPoints));
     slotScratch.reserve (static_cast<size_t> (numPoints));
@@ -110,7 +111,9 @@ void KV_Drag_Component_Base<P, C>::init (ParamManager* m, Processor* p, Assets* 
             proxyList.add (s);
         }
         proxyPending[static_cast<size_t> (i)] = { false, false, false };
+        bandPolled[static_cast<size_t> (i)] = { false, false, false };
     }
+    bandsPolled = 0;
 
     // A scale given before init reaches the new handle set and the line too.
     if (scale > 0.0f)
@@ -525,6 +528,10 @@ void KV_Drag_Component_Base<P, C>::parameterChanged (int index, float v, unsigne
     {
         if (masterKnob != nullptr)
             masterKnob->setValue (v, juce::dontSendNotification);
+        // Handles still at their starting places have no shape to move: the
+        // knob takes the loaded points' mean when they are all in.
+        if (! handlesLoaded())
+            return;
         const auto move = coupling.masterChanged (cause, v);
         if (move.move)
             updateHandlesFromMaster (v, move.proportional);
@@ -541,11 +548,29 @@ void KV_Drag_Component_Base<P, C>::parameterChanged (int index, float v, unsigne
             if (indexOf (i, j) != index)
                 continue;
 
+            const bool wasLoaded = handlesLoaded();
+            if (auto& polled = bandPolled[static_cast<size_t> (i)][static_cast<size_t> (j)]; ! polled)
+            {
+                polled = true;
+                ++bandsPolled;
+            }
+            // The last band value of the first poll is in: the knob shows the
+            // mean of the points as loaded (a value it already has is not
+            // written again).
+            const auto recomputeKnob = [&] (bool coupled)
+            {
+                if (manager != nullptr && handlesLoaded() && (coupled || ! wasLoaded))
+                    updateMasterFromHandles();
+            };
+
             // A user change polled while a newer write of the same proxy is on
             // its way is older than what the handle shows: the newer one
             // follows with the next poll.
             if (cause == Cause::userInterface && proxyPending[static_cast<size_t> (i)][static_cast<size_t> (j)])
+            {
+                recomputeKnob (false);
                 return;
+            }
 
             // The proxy always holds the parameter's value, so that a later
             // write of a value it held before is not lost as "no change".
@@ -554,7 +579,10 @@ void KV_Drag_Component_Base<P, C>::parameterChanged (int index, float v, unsigne
 
             auto* h = handle (i);
             if (h == nullptr)
+            {
+                recomputeKnob (false);
                 return;
+            }
             const auto p = h->getParam();
             switch (j)
             {
@@ -566,19 +594,18 @@ void KV_Drag_Component_Base<P, C>::parameterChanged (int index, float v, unsigne
                     if (wasActive && ! on)
                         afterDeactivation (*h);
                     dcStackNumPointsChanged (handleSet.get());
-                    if (coupling.bandActiveChanged (cause, i, on && ! wasActive, p.y) && manager != nullptr)
-                        updateMasterFromHandles();
+                    recomputeKnob (coupling.bandActiveChanged (cause, i, on && ! wasActive, p.y));
                     break;
                 }
                 case freqColumn:
                     h->setParam (v, p.y, false);
                     dcStackNumPointsChanged (handleSet.get());
+                    recomputeKnob (false);
                     break;
                 default:
                     h->setParam (p.x, v, false);
                     dcStackNumPointsChanged (handleSet.get());
-                    if (coupling.bandValueChanged (cause, i, v) && manager != nullptr)
-                        updateMasterFromHandles();
+                    recomputeKnob (coupling.bandValueChanged (cause, i, v));
                     break;
             }
             return;
@@ -599,11 +626,41 @@ void KV_Drag_Component_Base<P, C>::updateMasterFromHandles()
     if (! m.has_value() || masterKnob == nullptr)
         return;
 
+    // A master that is the mean but for float rounding (the points were
+    // moved to it) keeps its value: a write that far below what the knob can
+    // show would still be a user edit for the host.
+    auto* master = manager->getParameter (C::masterIndex());
+    float target = *m;
+    if (master != nullptr && std::abs (master->getNormalizedValue() - target) <= KV_CouplingMath::echoTolerance)
+        target = master->getNormalizedValue();
+
     auto* knob = firstSlider (masterKnob);
     const double before = knob != nullptr ? knob->getValue() : 0.0;
-    masterKnob->setValue (*m, juce::sendNotificationAsync);
-    if (knob != nullptr && knob->getValue() != before)
-        coupling.knobSetFromHandles (static_cast<float> (knob->getValue()));
+    masterKnob->setValue (target, juce::sendNotificationAsync);
+    if (knob == nullptr)
+        return;
+    if (knob->getValue() == before)
+        return;
+    // A knob moved onto the value the parameter holds sends nothing (the
+    // panel writes no unchanged value), so no echo will come back.
+    const auto shown = static_cast<float> (knob->getValue());
+    if (master != nullptr && master->getNormalizedValue() == shown)
+        coupling.pendingKnobEcho.reset();
+    else
+        coupling.knobSetFromHandles (shown);
+}
+
+template <class P, class C>
+void KV_Drag_Component_Base<P, C>::flushPendingWrites (const std::function<void (int index, float value)>& write)
+{
+    for (int i = 0; i < numPoints; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (auto& pending = proxyPending[static_cast<size_t> (i)][static_cast<size_t> (j)]; pending)
+            {
+                pending = false;
+                if (write != nullptr)
+                    write (indexOf (i, j), proxyValue (i, j));
+            }
 }
 
 template <class P, class C>

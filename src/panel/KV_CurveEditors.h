@@ -142,6 +142,18 @@ public:
     // when proportional) and writes their Value parameters.
     void updateHandlesFromMaster (float m, bool proportional);
 
+    // Whether every band parameter of the curve has been polled since init.
+    // Until then the handles stand at their starting places rather than at
+    // the parameters, so nothing is derived from them: a master change only
+    // sets the knob, and the knob takes the mean once the last band value
+    // has come in (the first poll after opening reports them all).
+    bool handlesLoaded() const noexcept { return bandsPolled == 3 * numPoints; }
+
+    // Sends the proxy writes whose asynchronous notification has not gone out
+    // yet through `write` (parameter index, normalised value), at once. The
+    // panel calls it at teardown: the notifications die with the proxies.
+    void flushPendingWrites (const std::function<void (int index, float value)>& write);
+
     // Deselects every handle and unbinds the value fields: the panel calls it
     // when the user takes hold of this curve's master knob.
     void clearSelection();
@@ -242,6 +254,11 @@ private:
     // value polled meanwhile must not overwrite it.
     std::vector<std::array<bool, 3>> proxyPending;
     std::array<bool, 2> fieldPending { false, false };
+
+    // Which band parameters ([row][column]) have been polled since init, and
+    // how many.
+    std::vector<std::array<bool, 3>> bandPolled;
+    int bandsPolled = 0;
 
     std::vector<juce::Point<float>> points; // reused for the line
     std::vector<int> slotScratch;

@@ -66,11 +66,24 @@ public:
     //==============================================================================
     // Parameter sliders: value changes and drags become parameter writes.
 
+    // A value the parameter already holds is not written: every write is a
+    // user edit for the host (a gesture, automation in touch and latch modes,
+    // a modified project). Such notifications are common: a control's second
+    // slider follows its first, and a write sent asynchronously may have been
+    // overtaken by the poll (the curve editors bring their proxies and knobs
+    // to the parameters when an editor opens).
     void sliderValueChanged (juce::Slider* s) override
     {
         auto* processor = derived().processor;
-        if (auto* slider = findParameterSlider (s); slider != nullptr && processor != nullptr && slider->parameterIndex >= 0)
-            processor->setParameterNotifyingHost (slider->parameterIndex, static_cast<float> (s->getValue()));
+        auto* slider = findParameterSlider (s);
+        if (slider == nullptr || processor == nullptr || slider->parameterIndex < 0)
+            return;
+        const int index = slider->parameterIndex;
+        const auto value = static_cast<float> (s->getValue());
+        if (paramManager != nullptr)
+            if (auto* p = paramManager->getParameter (index); p != nullptr && p->getNormalizedValue() == value)
+                return;
+        processor->setParameterNotifyingHost (index, value);
     }
 
     // The gesture opens with the host first, then the undo touch, so that all

@@ -1,9 +1,12 @@
 #include "panel/KV_Sorvane_Main_Component.h"
 
+#include "params/ParamFlags.h"
+
 #include <BinaryData.h>
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -205,6 +208,41 @@ void KV_Sorvane_Main_Component::cleanup()
     keyHandler.releaseAll();
     keyHandler.paramManager = nullptr;
     keyHandler.processor = nullptr;
+
+    // The curves finish what the user did to them. A master knob step (a key,
+    // a click) that no poll has brought to its curve yet moves the points now:
+    // the next editor shows the knob at the mean of the points and would
+    // otherwise take the step back. Then every proxy write still waiting for
+    // its asynchronous notification goes out, as those die with the panel.
+    const auto finishCurve = [this] (auto& editor)
+    {
+        using Editor = std::decay_t<decltype (editor)>;
+        if (processor == nullptr || paramManager == nullptr)
+            return;
+        const int master = Editor::Curve::masterIndex();
+        if (auto* p = paramManager->getParameter (master))
+        {
+            bool unpolled = false;
+            unsigned causes = 0;
+            {
+                const juce::ScopedLock sl (paramManager->getLock());
+                unpolled = p->isChanged (ChangedBit::Editor);
+                causes = p->getChangeCauseBits();
+            }
+            // The poller still reports it to the next editor, whose curve then
+            // finds the knob at the mean of the moved points.
+            if (unpolled && KV_CouplingMath::classify (causes) == KV_CouplingMath::Cause::userInterface)
+                editor.parameterChanged (master, p->getNormalizedValue(), causes);
+        }
+        editor.flushPendingWrites ([this] (int index, float value)
+        {
+            if (auto* p = paramManager->getParameter (index); p != nullptr && p->getNormalizedValue() != value)
+                processor->setParameterNotifyingHost (index, value);
+        });
+    };
+    finishCurve (depthEditor);
+    finishCurve (timingEditor);
+    finishCurve (guardEditor);
     removeSlidersFromRegistry();
     paramManager = nullptr;
     setBridgeAttached (false);

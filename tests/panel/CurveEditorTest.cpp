@@ -489,7 +489,9 @@ public:
 
     void sliderValueChanged (juce::Slider* s) override
     {
-        if (auto* b = dynamic_cast<BetterSlider*> (s); b != nullptr && parameterSliders.contains (b) && b->parameterIndex >= 0)
+        // As the panel: a value the parameter holds already is not written.
+        if (auto* b = dynamic_cast<BetterSlider*> (s); b != nullptr && parameterSliders.contains (b) && b->parameterIndex >= 0
+                                                       && norm (b->parameterIndex) != (float) s->getValue())
             processor.setParameterNotifyingHost (b->parameterIndex, (float) s->getValue());
     }
     void sliderDragStarted (juce::Slider* s) override

@@ -741,6 +741,93 @@ TEST_F (MainPanel, KeysStepTheirParameterAndTheTickShowsTheFocusFrame)
 }
 
 //==============================================================================
+// Opening and closing
+
+TEST_F (MainPanel, OpeningReportsNothingToTheHostThatDidNotChange)
+{
+    // The first poll brings every curve's points in from their starting
+    // places, and each master knob to their mean; only a master that was not
+    // at the mean may be written (once), and nothing that keeps its value.
+    struct Case
+    {
+        const char* what;
+        std::function<void()> beforeOpening;
+        int masterOffMean = -1;
+    };
+    const Case cases[] = {
+        { "first opening", [] {} },
+        { "opening again", [] {} },
+        { "the host moved Depth while closed", [&] { manager().setParameterFromHost (KVP.depth, 0.8f); }, KVP.depth },
+        { "the host moved a Guard point while closed", [&] { fromHost (KVP.bandGuardValue[0], 9.0); }, KVP.guard },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        harness.reset();
+        c.beforeOpening();
+        std::vector<float> before;
+        for (int i = 0; i < KVP.numParameters; ++i)
+            before.push_back (manager().getParameter (i) != nullptr ? param (i).getNormalizedValue() : 0.0f);
+        const int undoBefore = undoCount();
+        host.events.clear();
+
+        auto& h = open();
+        h.settle();
+
+        for (int i = 0; i < KVP.numParameters; ++i)
+        {
+            if (manager().getParameter (i) == nullptr || hostIndexOf (i) < 0)
+                continue;
+            const auto kinds = host.of (hostIndexOf (i));
+            if (i == c.masterOffMean)
+                EXPECT_EQ (kinds, "bve") << "the knob goes to the mean of its points";
+            else
+                EXPECT_EQ (kinds, "") << "parameter " << i << " kept " << before[(size_t) i] << " -> "
+                                      << param (i).getNormalizedValue();
+            if (i != c.masterOffMean)
+                EXPECT_EQ (param (i).getNormalizedValue(), before[(size_t) i]) << "parameter " << i;
+        }
+        if (c.masterOffMean < 0)
+            EXPECT_EQ (undoCount(), undoBefore);
+        EXPECT_NEAR (h.panel.depthSlider.entries[0].slider->getValue(), param (KVP.depth).getNormalizedValue(), 1e-6);
+    }
+}
+
+TEST_F (MainPanel, ADepthStepTheCurveHasNotHeardYetMovesThePointsWhenTheEditorCloses)
+{
+    auto& h = open();
+    h.settle();
+    // Two active points at 0.1 and 0.3: the knob at their mean, 0.2.
+    for (int i = 0; i < KVP.numDepthPoints; ++i)
+        manager().setParameterFromHost (KVP.bandDepthActive[(size_t) i], i < 2 ? 1.0f : 0.0f);
+    manager().setParameterFromHost (KVP.bandDepthValue[0], 0.1f);
+    manager().setParameterFromHost (KVP.bandDepthValue[1], 0.3f);
+    h.settle();
+    h.panel.depthEditor.timerCallback();
+    ASSERT_NEAR (param (KVP.depth).getNormalizedValue(), 0.2f, 1e-6);
+
+    // A step as a key makes it, and the editor closes before its next tick.
+    processor->setParameterNotifyingHost (KVP.depth, 0.4f);
+    host.events.clear();
+    harness.reset();
+
+    EXPECT_NEAR (param (KVP.bandDepthValue[0]).getNormalizedValue(), 0.3f, 1e-5);
+    EXPECT_NEAR (param (KVP.bandDepthValue[1]).getNormalizedValue(), 0.5f, 1e-5);
+    EXPECT_EQ (host.of (hostIndexOf (KVP.bandDepthValue[0])), "bve");
+    EXPECT_EQ (host.of (hostIndexOf (KVP.bandDepthValue[1])), "bve");
+    EXPECT_EQ (host.of (hostIndexOf (KVP.depth)), "");
+
+    // The next editor finds the knob at the mean of the moved points: the
+    // step stays, and opening writes nothing.
+    host.events.clear();
+    open().settle();
+    EXPECT_NEAR (param (KVP.depth).getNormalizedValue(), 0.4f, 1e-6);
+    EXPECT_NEAR (param (KVP.bandDepthValue[0]).getNormalizedValue(), 0.3f, 1e-5);
+    EXPECT_TRUE (host.events.empty()) << host.events.size() << " reports, the first for host index "
+                                      << host.events.front().hostIndex;
+}
+
+//==============================================================================
 // Menu, bridge, teardown
 
 TEST_F (MainPanel, RightClickOpensTheShortcutsMenuThroughTheEditorLeftClickTakesTheFocus)
