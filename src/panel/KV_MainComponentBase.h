@@ -220,6 +220,7 @@ public:
     juce::Image backgroundImage;                // its cached rendering
 
     int channelMode = 0; // copy of "ch_mode": 0 L/R, 1 M/S
+    bool channelModeApplied = false; // the colours have followed "ch_mode" at least once
 
 protected:
     Derived& derived() noexcept { return *static_cast<Derived*> (this); }

@@ -644,8 +644,15 @@ void KV_Sorvane_Main_Component::uiStateChanged (int index, double, unsigned flag
 
     if (index == KVP.ch_mode)
     {
-        channelMode = static_cast<int> (v);
-        updateThemeColors();
+        // Re-rendering the handles' artwork is costly, and automation reports
+        // the mode again and again without changing it.
+        const int mode = static_cast<int> (v);
+        if (mode != channelMode || ! channelModeApplied)
+        {
+            channelMode = mode;
+            channelModeApplied = true;
+            updateThemeColors();
+        }
         const bool lr = v == 0.0f;
         linkSlider.setVisible (lr);
         weightSlider.setVisible (! lr);
