@@ -16,6 +16,8 @@
 #include "../processor/SorvaneTestSupport.h"
 
 #include "processor/KVP.h"
+#include "shell/KV_DialogWindow.h"
+#include "shell/KV_SettingsOverlay.h"
 #include "shell/PluginEditor.h"
 
 #include <gtest/gtest.h>
@@ -170,4 +172,27 @@ TEST_F (ReadmePictures, TheEditorInTwoThemesAndItsThemeMenu)
     desktop::pumpFor (300);
     ASSERT_TRUE (desktop::moveTo ({ plot.getX() + plot.getWidth() / 4, plot.getY() + plot.getHeight() / 4 }));
     keep (shownWithCurves (e), "editor-midnight-ms.png");
+}
+
+TEST_F (ReadmePictures, TheSettingsDialog)
+{
+    E2E_REQUIRE_TOOL ("xdotool");
+    auto& e = open();
+
+    // Opened by a click on Settings, then turned to its Local Data section.
+    ASSERT_TRUE (desktop::click (e.settingsButton.getScreenBounds().getCentre()));
+    ASSERT_TRUE (desktop::pumpUntil ([&] { return e.settingsWindow != nullptr && e.settingsWindow->isShowing(); }));
+    auto* dialog = KV_SettingsOverlay::of (e.settingsWindow.get());
+    ASSERT_NE (dialog, nullptr);
+    const int localData = dialog->indexOfSection ("Local Data");
+    ASSERT_GE (localData, 0);
+    dialog->selectSection (localData);
+    desktop::pumpFor (800);
+
+    const auto shown = desktop::grab (e.settingsWindow->getScreenBounds());
+    ASSERT_TRUE (shown.isValid());
+    // Something is drawn: not a window of one colour.
+    const auto corner = shown.getPixelAt (shown.getWidth() / 2, shown.getHeight() / 2);
+    ASSERT_LT (desktop::countNear (shown, corner, 10), shown.getWidth() * shown.getHeight() * 9 / 10);
+    keep (shown, "settings.png");
 }
