@@ -828,8 +828,10 @@ TEST_F (ProductEditor, ARightClickOnTheToolbarOpensTheContextMenuLater)
     ASSERT_EQ (modalCount(), 0);
     e.mouseDown (clickAt (e, { 300.0f, 10.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
     EXPECT_EQ (modalCount(), 0) << "nothing during the click itself";
-    test_pump::pumpMessages();
-    EXPECT_EQ (modalCount(), 1);
+    // Waits rather than draining once: JUCE's queue on Linux signals at most
+    // 128 messages through its pipe, so with the tick thread posting, a drain
+    // can stop while the menu's message still waits.
+    EXPECT_TRUE (test_pump::pumpUntil ([] { return modalCount() == 1; }));
     juce::PopupMenu::dismissAllActiveMenus();
     test_pump::pumpUntil ([] { return modalCount() == 0; });
 
@@ -895,8 +897,8 @@ TEST_F (ProductEditor, TwentyOpenCloseCyclesWithAMenuOrDialogOpenWhileAudioRuns)
                 break;
             default: e->settingsButton.triggerClick(); break;
         }
-        test_pump::pumpMessages();
-        EXPECT_GE (modalCount(), 1) << "a menu or a dialog is open when the editor closes";
+        EXPECT_TRUE (test_pump::pumpUntil ([] { return modalCount() >= 1; }))
+            << "a menu or a dialog is open when the editor closes";
 
         e.reset();
         test_pump::pumpUntil ([] { return modalCount() == 0; });
