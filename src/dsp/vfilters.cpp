@@ -348,20 +348,25 @@ template <typename T, int Size>
 void SampleLineBase<T, Size>::boostMS (S_Sample p) noexcept
     requires std::is_same_v<T, S_Sample>
 {
-    const double mid = p.lane0(), side = p.lane1();
-    if (mid != side)
+    // clang 14 instantiates this member for the double line too, despite the
+    // constraint, so the body must compile there as well.
+    if constexpr (std::is_same_v<T, S_Sample>)
     {
-        for (int i = 0; i < count; ++i)
+        const double mid = p.lane0(), side = p.lane1();
+        if (mid != side)
         {
-            const double l = samples[i].lane0(), r = samples[i].lane1();
-            const double m = (l + r) * 0.5 * mid;
-            const double s = (l - r) * 0.5 * side;
-            samples[i] = S_Sample (m + s, m - s);
+            for (int i = 0; i < count; ++i)
+            {
+                const double l = samples[i].lane0(), r = samples[i].lane1();
+                const double m = (l + r) * 0.5 * mid;
+                const double s = (l - r) * 0.5 * side;
+                samples[i] = S_Sample (m + s, m - s);
+            }
         }
-    }
-    else if (mid != 1.0)
-    {
-        *this *= mid;
+        else if (mid != 1.0)
+        {
+            *this *= mid;
+        }
     }
 }
 

@@ -279,6 +279,15 @@ bool AsyncUrl::perform (juce::String const& address, juce::MemoryBlock& body, bo
     }
 }
 
+juce::String AsyncUrl::bodyText (const juce::MemoryBlock& body)
+{
+    // JUCE's conversion reads the byte after a body that is only a byte-order
+    // mark, so it converts a copy that ends in a zero byte.
+    juce::MemoryBlock terminated (body);
+    terminated.append ("", 1);
+    return juce::String::createStringFromData (terminated.getData(), static_cast<int> (body.getSize()));
+}
+
 void AsyncUrl::run()
 {
     statusCode = 0;
@@ -289,8 +298,7 @@ void AsyncUrl::run()
         return;
 
     const int status = statusCode.load();
-    const juce::String text = complete ? juce::String::createStringFromData (body.getData(), (int) body.getSize())
-                                       : juce::String();
+    const juce::String text = complete ? bodyText (body) : juce::String();
     {
         const juce::ScopedLock sl (dataLock);
         result = text;

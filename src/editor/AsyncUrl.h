@@ -78,6 +78,10 @@ public:
     // The body of the last request as received, an error page included; empty
     // when the transfer broke off, was refused or ended on a redirect not followed.
     juce::String getResult() const;
+
+    // A received body as the listeners get it: UTF-8 or UTF-16 text (after a
+    // byte-order mark), any other bytes taken as 8-bit characters.
+    static juce::String bodyText (const juce::MemoryBlock& body);
     juce::URL getUrl() const;
 
     // Not owned. Call order is the order of joining.

@@ -179,11 +179,56 @@ bool HelpText::jsonNestingWithin (const juce::String& text, int maxDepth)
     return true;
 }
 
+namespace
+{
+// Whether the numbers outside strings are safe for the toolkit's JSON parser:
+// every run of digits short enough (it adds up a number's leading digits in a
+// 64-bit integer and an exponent's digits in a 32-bit one, so 10 digits can
+// overflow), and a digit after every minus sign (it reads the character after
+// the sign unseen, even the end of the text, and then reads on behind it).
+bool jsonNumbersReadable (const juce::String& text, int maxDigits)
+{
+    juce::juce_wchar quote = 0;
+    bool escaped = false;
+    int run = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (quote != 0)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'')
+            quote = c;
+        run = (c >= '0' && c <= '9') ? run + 1 : 0;
+        if (run > maxDigits)
+            return false;
+        if (c == '-')
+        {
+            auto next = p;
+            while (juce::CharacterFunctions::isWhitespace (*next))
+                ++next;
+            if (*next < '0' || *next > '9')
+                return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
 juce::Result HelpText::parseJson (const juce::String& text, juce::var& out)
 {
     out = juce::var();
     if (! jsonNestingWithin (text, maxJsonDepth))
         return juce::Result::fail ("The help text is nested more than " + juce::String (maxJsonDepth) + " levels deep.");
+    if (! jsonNumbersReadable (text, 9))
+        return juce::Result::fail ("The help text holds a number that is malformed or has more than 9 digits.");
     juce::var parsed;
     const auto result = juce::JSON::parse (text, parsed);
     if (result.wasOk())

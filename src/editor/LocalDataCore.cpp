@@ -3,6 +3,7 @@
 #include "params/DadoParamManager.h"
 #include "params/ParamList.h"
 #include "params/ParamManager.h"
+#include "params/ParamText.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -139,7 +140,7 @@ juce::Time modificationTime (const juce::File& f)
 
 bool parsesAsSettings (const juce::File& file)
 {
-    auto root = juce::XmlDocument::parse (file);
+    auto root = ParamText::parseXmlFile (file);
     return root != nullptr && root->hasTagName (ParamManager::XML_ROOT_TAG);
 }
 

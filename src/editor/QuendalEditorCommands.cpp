@@ -6,6 +6,7 @@
 #include "editor/SettingsOverlay.h"
 #include "editor/SharePresetOverlay.h"
 #include "params/ParamFlags.h"
+#include "params/ParamText.h"
 #include "processor/ProductInfo.h"
 #include "processor/QuendalProcessor.h"
 
@@ -404,9 +405,11 @@ void QuendalEditor::paste() { paste (juce::SystemClipboard::getTextFromClipboard
 
 void QuendalEditor::paste (const juce::String& text)
 {
-    // Clipboard text is anybody's: the length is checked before any parsing,
-    // and the manager takes only a single element of our name, else nothing.
-    if (text.getNumBytesAsUTF8() > static_cast<size_t> (maxStateCodeBytes))
+    // Clipboard text is anybody's: the length and the encoding are checked
+    // before anything walks the text (malformed UTF-8 would lead the toolkit's
+    // string functions past its end), and the manager takes only a single
+    // element of our name, else nothing.
+    if (! ParamText::isValidUtf8 (text) || text.getNumBytesAsUTF8() > static_cast<size_t> (maxStateCodeBytes))
         return;
     const auto code = text.trim();
 

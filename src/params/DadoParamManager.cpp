@@ -429,10 +429,12 @@ juce::String DadoParamManager::undoEntryToText (const UndoEntry& step, bool) con
             }
             return text;
         }
+        // The band number may come from a project file: counted in 64 bits,
+        // so that the largest int does not overflow.
         case UndoInfo::opAddBand:
-            return "Remove dynamic band " + juce::String (step.presetIndex + 1);
+            return "Remove dynamic band " + juce::String (static_cast<juce::int64> (step.presetIndex) + 1);
         case UndoInfo::opRemoveBand:
-            return "Restore dynamic band " + juce::String (step.presetIndex + 1);
+            return "Restore dynamic band " + juce::String (static_cast<juce::int64> (step.presetIndex) + 1);
         default:
             return {};
     }

@@ -1,4 +1,5 @@
 #include "params/DadoParamManager.h"
+#include "params/ParamText.h"
 
 namespace
 {
@@ -414,8 +415,8 @@ juce::String DadoParamManager::getStateCode (const juce::String& rootName) const
 bool DadoParamManager::setStateFromCode (const juce::String& code, const juce::String& rootName, bool fromSavedState)
 {
     // Clipboard text is outside input: anything but one well-formed element of
-    // the right name is refused before it can touch a value.
-    if (! isSingleElement (code, rootName))
+    // the right name, in well-formed UTF-8, is refused before it can touch a value.
+    if (! ParamText::isValidUtf8 (code) || ! isSingleElement (code, rootName))
         return false;
     const auto element = juce::parseXML (code);
     if (element == nullptr || ! element->hasTagName (rootName))

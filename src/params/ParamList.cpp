@@ -1,6 +1,7 @@
 #include "params/ParamList.h"
 #include "params/DiscreteParameter.h"
 #include "params/ParamManager.h"
+#include "params/ParamText.h"
 
 #include <cstdlib>
 
@@ -76,7 +77,9 @@ void ParamList::saveState (juce::XmlElement& element) const
 
         if (auto* child = element.getChildByName (p->getInternalName()))
         {
-            child->deleteAllTextElements();
+            // The whole content goes: text in a nested element would otherwise
+            // be read back in front of the value written here.
+            child->deleteAllChildElements();
             child->addTextElement (p->getValueText());
         }
         else
@@ -109,7 +112,7 @@ bool ParamList::saveState (const juce::String& fileName, bool merge) const
 
     if (merge)
     {
-        if (auto existing = juce::XmlDocument::parse (file);
+        if (auto existing = ParamText::parseXmlFile (file);
             existing != nullptr && existing->hasTagName (ParamManager::XML_ROOT_TAG))
         {
             saveState (*existing);
@@ -127,7 +130,7 @@ void ParamList::loadState (const juce::String& fileName)
     const juce::File file (getConfigFileFullPath (fileName));
     if (file.existsAsFile())
     {
-        if (auto root = juce::XmlDocument::parse (file); root != nullptr && root->hasTagName (ParamManager::XML_ROOT_TAG))
+        if (auto root = ParamText::parseXmlFile (file); root != nullptr && root->hasTagName (ParamManager::XML_ROOT_TAG))
             loadState (*root);
         return;
     }

@@ -11,7 +11,7 @@ constexpr const char* logicalTag = "logical";
 
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
 {
-    return file.existsAsFile() ? juce::XmlDocument::parse (file) : nullptr;
+    return ParamText::parseXmlFile (file);
 }
 
 // The "presets" child of a readable configuration file with the right root.
@@ -100,8 +100,13 @@ void ParamManager::loadPresetValuesFromXml (Preset& preset, const juce::XmlEleme
         double t = 0.0;
         if (textValue (*p, name, t))
         {
-            // The exact value wins when the text is merely its rounded form.
-            if (t != p->roundToPrecision (v))
+            // The exact value wins when the text is merely its rounded form,
+            // or the very text written for it (a frequency above 2500 Hz is
+            // written to 100 Hz, coarser than its rounding).
+            double written = 0.0;
+            const bool isWrittenForm = fromLogical && p->textToLogical (p->logicalToText (v), written)
+                                       && t == juce::jlimit (p->getMinValue(), p->getMaxValue(), written);
+            if (t != p->roundToPrecision (v) && ! isWrittenForm)
                 v = t;
             provided = true;
         }
@@ -429,7 +434,7 @@ bool ParamManager::openConfig (const juce::String& fileName, juce::File& file, s
     file = juce::File (getConfigFileFullPath (fileName));
     if (file.existsAsFile())
     {
-        root = juce::XmlDocument::parse (file);
+        root = ParamText::parseXmlFile (file);
         return root != nullptr && root->hasTagName (XML_ROOT_TAG);
     }
     if (! create)

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace ParamText
 {
@@ -139,5 +140,86 @@ juce::StringArray splitOutsideQuotes (const juce::String& text, juce::juce_wchar
     }
     tokens.add (current);
     return tokens;
+}
+
+bool isValidUtf8 (const char* bytes, size_t size) noexcept
+{
+    const auto* s = reinterpret_cast<const unsigned char*> (bytes);
+    size_t i = 0;
+    while (i < size && s[i] != 0)
+    {
+        const unsigned char c = s[i];
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        // The length of the sequence and the range of its second byte, which
+        // rules out overlong forms, surrogates and code points above U+10FFFF.
+        size_t length = 0;
+        unsigned char low = 0x80, high = 0xbf;
+        if (c >= 0xc2 && c <= 0xdf)
+            length = 2;
+        else if (c >= 0xe0 && c <= 0xef)
+        {
+            length = 3;
+            low = c == 0xe0 ? 0xa0 : 0x80;
+            high = c == 0xed ? 0x9f : 0xbf;
+        }
+        else if (c >= 0xf0 && c <= 0xf4)
+        {
+            length = 4;
+            low = c == 0xf0 ? 0x90 : 0x80;
+            high = c == 0xf4 ? 0x8f : 0xbf;
+        }
+        else
+            return false;
+        if (size - i < length || s[i + 1] < low || s[i + 1] > high)
+            return false;
+        for (size_t k = 2; k < length; ++k)
+            if ((s[i + k] & 0xc0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+bool isValidUtf8 (const juce::String& text) noexcept
+{
+    const char* bytes = text.toRawUTF8();
+    return isValidUtf8 (bytes, std::strlen (bytes));
+}
+
+bool isParsableXml (const char* utf8, size_t size) noexcept
+{
+    if (! isValidUtf8 (utf8, size))
+        return false;
+    // '<' is never part of a multi-byte UTF-8 sequence, so bytes will do.
+    int elements = 0;
+    for (size_t i = 0; i < size && utf8[i] != 0; ++i)
+    {
+        if (utf8[i] != '<')
+            continue;
+        const char next = i + 1 < size ? utf8[i + 1] : 0;
+        // A processing instruction inside the elements, followed by text,
+        // sends the parser into an endless loop; the product writes one only
+        // in front of the document element.
+        if (next == '?' && elements > 0)
+            return false;
+        if (next != '/' && next != '!' && next != '?' && ++elements > maxXmlElements)
+            return false;
+    }
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return nullptr;
+    const auto text = file.loadFileAsString();
+    const char* utf8 = text.toRawUTF8();
+    if (! isParsableXml (utf8, std::strlen (utf8)))
+        return nullptr;
+    return juce::parseXML (text);
 }
 } // namespace ParamText

@@ -3,6 +3,7 @@
 
 #include "lookandfeel/FontManager.h"
 #include "params/DiscreteParameter.h"
+#include "params/ParamText.h"
 
 #include <cmath>
 
@@ -303,7 +304,19 @@ void QuendalAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // A project's state is outside input: text that may not go to the parser
+    // (see ParamText::isParsableXml) counts as a state that is not ours. The
+    // text is what JUCE's binary form holds after its 8-byte header (a tag and
+    // the text's length), cut at that length as getXmlFromBinary cuts it.
+    constexpr int headerBytes = 8;
+    bool parsable = false;
+    if (data != nullptr && sizeInBytes > headerBytes)
+    {
+        const auto* bytes = static_cast<const char*> (data);
+        const int length = juce::jmin (sizeInBytes - headerBytes, static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4)));
+        parsable = length > 0 && ParamText::isParsableXml (bytes + headerBytes, static_cast<size_t> (length));
+    }
+    const auto xml = parsable ? getXmlFromBinary (data, sizeInBytes) : nullptr;
 
     const juce::ScopedLock sl (m_dado_param_manager.getLock());
     // The restored state replaces whatever automation was still waiting.
