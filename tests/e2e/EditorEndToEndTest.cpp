@@ -525,23 +525,18 @@ TEST_F (EndToEnd, DraggingADepthPointMovesItsBandParametersTheKnobFollowsOneUndo
     // One undo step; undoing it puts the point back.
     EXPECT_EQ (undoSteps (p), undoBefore + 1);
 
-    // The host hears the three changed parameters and nothing else: every
-    // value inside a short gesture of its own (begin, value, end; no gesture
-    // spans the drag), and every value the final one. (The selected point's
-    // two readouts and the knob's readout are bound to the same parameters
-    // and may send the same value once more, in a gesture of its own.)
+    // The host hears the three changed parameters and nothing else, each once
+    // in a short gesture of its own (begin, value, end; no gesture spans the
+    // drag), with its final value. The selected point's two readouts and the
+    // knob's readout are bound to the same parameters and must not send the
+    // same value again.
     const std::set<int> heard { hostIndexOf (p, freqIndex), hostIndexOf (p, valueIndex), hostIndexOf (p, KVP.depth) };
     EXPECT_EQ (host.parameters(), heard);
     for (int index : { freqIndex, valueIndex, (int) KVP.depth })
     {
         const int h = hostIndexOf (p, index);
         const auto kinds = host.of (h);
-        std::string repeated;
-        for (size_t i = 0; i < kinds.size() / 3; ++i)
-            repeated += "bve";
-        // At most twice: once from the point or the knob, once from a readout.
-        const bool shortGestures = ! kinds.empty() && kinds.size() <= 6 && kinds == repeated;
-        EXPECT_TRUE (shortGestures) << param (p, index).getName() << ": " << kinds;
+        EXPECT_EQ (kinds, "bve") << param (p, index).getName();
         for (float v : host.valuesOf (h))
             EXPECT_FLOAT_EQ (v, p.getHostParameterForIndex (index)->getValue()) << param (p, index).getName();
     }
