@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
 
 // JUCE's own step of the message loop: one batch of ready messages and events;
 // false when nothing was ready (with returnIfNoPendingMessages), otherwise it
@@ -14,15 +15,13 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace test_pump
 {
-// Handles the messages posted so far and those they post in turn, on the
-// calling (message) thread. Stopping runDispatchLoop would end message posting
-// for the rest of the process (JUCE drops every message once a quit was
-// posted), so tests drain the queue directly and may do so any number of times.
-inline void pumpMessages()
+// JUCE's Linux queue signals a posted message with a byte in a pipe, but at
+// most 128 of them: a message posted beyond that waits until a later post
+// writes a byte again. Whenever nothing is ready, the pump therefore posts an
+// empty message of its own, which moves such a waiting message forward.
+inline void nudgeQueue()
 {
-    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
+    juce::MessageManager::callAsync ([] {});
 }
 
 // Handles messages until done() holds or maxMs of wall time have passed (an
@@ -34,8 +33,31 @@ inline bool pumpUntil (const std::function<bool()>& done, int maxMs = 10000)
     while (! done() && juce::Time::getMillisecondCounterHiRes() < end)
     {
         if (! juce::dispatchNextMessageOnSystemQueue (true))
+        {
+            nudgeQueue();
             juce::Thread::sleep (1);
+        }
     }
     return done();
+}
+
+// Handles the messages posted so far and those they post in turn, on the
+// calling (message) thread: a marker posted last has run, so everything posted
+// before it has too. Stopping runDispatchLoop would end message posting for
+// the rest of the process (JUCE drops every message once a quit was posted),
+// so tests drain the queue directly and may do so any number of times.
+inline void pumpMessages()
+{
+    auto drain = []
+    {
+        for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+        {
+        }
+    };
+    drain();
+    auto marker = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([marker] { *marker = true; });
+    pumpUntil ([&marker] { return *marker; });
+    drain();
 }
 } // namespace test_pump
