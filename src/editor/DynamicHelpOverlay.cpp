@@ -147,9 +147,15 @@ HelpText::Sources HelpText::Sources::embedded()
     return s;
 }
 
-bool HelpText::jsonNestingWithin (const juce::String& text, int maxDepth)
+namespace
 {
-    int depth = 0;
+// Calls visit (c, rest) for every character outside JSON strings and for
+// their opening quotes (the toolkit's parser takes strings in single quotes
+// as well), with rest pointing behind c; stops with false as soon as visit
+// returns false.
+template <typename Visit>
+bool everyCharacterOutsideStrings (const juce::String& text, Visit&& visit)
+{
     juce::juce_wchar quote = 0;
     bool escaped = false;
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
@@ -165,18 +171,26 @@ bool HelpText::jsonNestingWithin (const juce::String& text, int maxDepth)
                 quote = 0;
             continue;
         }
-        // The toolkit's parser takes strings in single quotes as well.
         if (c == '"' || c == '\'')
             quote = c;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxDepth)
-                return false;
-        }
-        else if ((c == ']' || c == '}') && depth > 0)
-            --depth;
+        if (! visit (c, p))
+            return false;
     }
     return true;
+}
+} // namespace
+
+bool HelpText::jsonNestingWithin (const juce::String& text, int maxDepth)
+{
+    int depth = 0;
+    return everyCharacterOutsideStrings (text, [&] (juce::juce_wchar c, juce::String::CharPointerType)
+    {
+        if (c == '[' || c == '{')
+            return ++depth <= maxDepth;
+        if ((c == ']' || c == '}') && depth > 0)
+            --depth;
+        return true;
+    });
 }
 
 namespace
@@ -188,37 +202,21 @@ namespace
 // the sign unseen, even the end of the text, and then reads on behind it).
 bool jsonNumbersReadable (const juce::String& text, int maxDigits)
 {
-    juce::juce_wchar quote = 0;
-    bool escaped = false;
     int run = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    return everyCharacterOutsideStrings (text, [&] (juce::juce_wchar c, juce::String::CharPointerType next)
     {
-        const auto c = p.getAndAdvance();
-        if (quote != 0)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == quote)
-                quote = 0;
-            continue;
-        }
-        if (c == '"' || c == '\'')
-            quote = c;
         run = (c >= '0' && c <= '9') ? run + 1 : 0;
         if (run > maxDigits)
             return false;
         if (c == '-')
         {
-            auto next = p;
             while (juce::CharacterFunctions::isWhitespace (*next))
                 ++next;
             if (*next < '0' || *next > '9')
                 return false;
         }
-    }
-    return true;
+        return true;
+    });
 }
 } // namespace
 
