@@ -202,24 +202,7 @@ bool KV_CurveCoupling::bandActiveChanged (Cause cause, int slot, bool nowActive,
     if (nowActive && state != knobDrives && state != hostMasterDrives && slot >= 0
         && static_cast<size_t> (slot) < baseValues.size())
         baseValues[static_cast<size_t> (slot)] = y;
-
-    switch (cause)
-    {
-        case Cause::host:
-            if (state != idle && state != hostBandDrives)
-                return false;
-            state = hostBandDrives;
-            startHold();
-            return true;
-        case Cause::other:
-            // A preset, A/B or undo that adds or removes a point changes the
-            // mean, and the loaded shape is the base of the next knob move.
-            captureBase();
-            return true;
-        case Cause::userInterface:
-            return false;
-    }
-    return false;
+    return bandChangedBy (cause);
 }
 
 bool KV_CurveCoupling::bandValueChanged (Cause cause, int slot, float value)
@@ -227,7 +210,11 @@ bool KV_CurveCoupling::bandValueChanged (Cause cause, int slot, float value)
     // Knob-driven moves keep their base.
     if (state != knobDrives && state != hostMasterDrives && slot >= 0 && static_cast<size_t> (slot) < baseValues.size())
         baseValues[static_cast<size_t> (slot)] = value;
+    return bandChangedBy (cause);
+}
 
+bool KV_CurveCoupling::bandChangedBy (Cause cause)
+{
     switch (cause)
     {
         case Cause::host:
@@ -237,9 +224,10 @@ bool KV_CurveCoupling::bandValueChanged (Cause cause, int slot, float value)
             startHold();
             return true;
         case Cause::other:
-            // A preset, A/B or undo replaces the curve: a base kept from the
-            // shape before would make the next small knob move throw the
-            // other points back towards a curve that is gone.
+            // A preset, A/B or undo replaces the curve or adds or removes a
+            // point: a base kept from the shape before would make the next
+            // small knob move throw the other points back towards a curve
+            // that is gone.
             captureBase();
             return true;
         case Cause::userInterface:

@@ -130,6 +130,9 @@ public:
 
     // Every active handle's y becomes its base value.
     void captureBase();
+    // What a band change of that cause does to the state; whether the knob
+    // follows it.
+    bool bandChangedBy (Cause cause);
 
     // The timer fired: ends the driving state, or, while Shift is polled,
     // waits for its release and then takes the scaled shape as the new base.
