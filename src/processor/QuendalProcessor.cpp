@@ -1,10 +1,12 @@
 #include "processor/QuendalProcessor.h"
 #include "processor/ProductInfo.h"
+#include "processor/HostControllerView.h"
 
 #include "lookandfeel/FontManager.h"
 #include "params/DiscreteParameter.h"
 #include "params/ParamText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -38,7 +40,7 @@ QuendalAudioProcessor::QuendalAudioProcessor (ParamManager* paramManager, int nu
       m_version (ProductInfo::version),
       m_play_head (std::make_unique<QuendalAudioPlayHead> (*this, nullptr)),
       m_latency_updater (std::make_unique<LatencyAsyncUpdater> (*this)),
-      m_host_value_reporter (std::make_unique<HostValueReporter> (*this))
+      m_host_refresh (std::make_unique<HostRefresh> (*this))
 {
     jassert (m_global_params.size() == numGlobalSettings);
 
@@ -61,9 +63,15 @@ QuendalAudioProcessor::QuendalAudioProcessor (ParamManager* paramManager, int nu
 
     m_deferred_values.reset (new std::atomic<float>[static_cast<size_t> (count)]);
     m_deferred_flags.reset (new std::atomic<bool>[static_cast<size_t> (count)]);
+    m_controller_values.reset (new std::atomic<float>[static_cast<size_t> (count)]);
+    m_controller_write_pass.reset (new std::atomic<std::uint32_t>[static_cast<size_t> (count)]);
+    m_controller_copy.reset (new std::atomic<int>[static_cast<size_t> (count)]);
     for (int i = 0; i < count; ++i)
     {
         m_deferred_values[static_cast<size_t> (i)].store (0.0f);
+        m_controller_values[static_cast<size_t> (i)].store (0.0f);
+        m_controller_write_pass[static_cast<size_t> (i)].store (0);
+        m_controller_copy[static_cast<size_t> (i)].store (noCopyPending);
         m_deferred_flags[static_cast<size_t> (i)].store (false);
     }
 
@@ -99,7 +107,7 @@ QuendalAudioProcessor::~QuendalAudioProcessor()
     delete m_reaper.exchange (nullptr);
 
     m_latency_updater.reset();
-    m_host_value_reporter.reset();
+    m_host_refresh.reset();
     juce::AudioProcessor::setPlayHead (nullptr);
     m_play_head->setHostPlayHead (nullptr);
 }
@@ -261,20 +269,26 @@ void QuendalAudioProcessor::setCurrentProgram (int index)
     }
 
     // The host chose the program, but the plug-in changed these values, so
-    // the host's view of each must follow. They are flagged for the host and
-    // go out as the plug-in's own value changes, outside any gesture (not as
-    // a user's edits that a host would record), from the plug-in's message
-    // thread, as JUCE's VST3 layer expects them there. The program change then
-    // asks the host to re-read every value (VST3's kParamValuesChanged, queued
-    // behind the reports) and to refresh its display.
+    // the host's view of each must follow, without a call into the host from
+    // inside its own call (it may hold its locks around a program change).
+    // Where the host keeps a controller copy of the values, that copy takes
+    // them now, before the host's call returns, and not as the user's edits,
+    // so the freshly chosen program does not look modified; the host is asked
+    // to re-read every value once its call has returned. Otherwise the values
+    // are flagged for the host and go out as the plug-in's own value changes,
+    // outside any gesture, after the call.
+    if (updateHostControllerView (changed))
+    {
+        for (int i = 0; i < set.size(); ++i)
+            if (auto* p = m_dado_param_manager.getParameter (i))
+                p->clearChangedBits (ChangedBit::Host);
+        postHostRefresh (refreshControllerView | refreshProgram);
+        return;
+    }
     for (const int i : changed)
         if (auto* p = m_dado_param_manager.getParameter (i))
             p->forceChanged (ChangedBit::Host);
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-        reportPendingHostValues();
-    else
-        m_host_value_reporter->triggerAsyncUpdate();
-    juce::AudioProcessor::updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    postHostRefresh (refreshReportValues | refreshProgram);
 }
 
 const juce::String QuendalAudioProcessor::getProgramName (int index)
@@ -319,22 +333,54 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const auto xml = parsable ? getXmlFromBinary (data, sizeInBytes) : nullptr;
 
     const juce::ScopedLock sl (m_dado_param_manager.getLock());
-    // The restored state replaces whatever automation was still waiting.
-    for (int i = 0; i < static_cast<int> (m_host_parameters.size()); ++i)
-        clearDeferredHostWrite (i);
-    m_deferred_any = false;
-
     if (xml != nullptr && xml->hasTagName (stateRootTag()))
     {
         m_dado_param_manager.loadState (*xml);
-        return;
+    }
+    else
+    {
+        auto& set = m_dado_param_manager.getParamManager();
+        set.resetToFactoryDefaults();
+        m_dado_param_manager.abEqual = set.isABEqual();
+        m_dado_param_manager.changedByUser = set.isChangedByUser();
+        m_dado_param_manager.setParamChangeFlags (ChangeCause::HostRestore, -1);
     }
 
-    auto& set = m_dado_param_manager.getParamManager();
-    set.resetToFactoryDefaults();
-    m_dado_param_manager.abEqual = set.isABEqual();
-    m_dado_param_manager.changedByUser = set.isChangedByUser();
-    m_dado_param_manager.setParamChangeFlags (ChangeCause::HostRestore, -1);
+    // Host writes that arrived while the state was being applied (the audio
+    // thread found the lock busy and left them waiting) are older than the
+    // state and must not outlive it: read back, they would hide the restored
+    // value, and the next pass would apply them over it.
+    for (int i = 0; i < static_cast<int> (m_host_parameters.size()); ++i)
+        clearDeferredHostWrite (i);
+    m_deferred_any = false;
+    // So are the copies of earlier host writes that an audio block may still bring.
+    markHostCopiesStale();
+
+    // The host restored the values itself and reads them back; its display
+    // (the program above all) is refreshed once its call has returned.
+    postHostRefresh (refreshControllerView | refreshProgram);
+}
+
+//==============================================================================
+// Listeners
+
+void QuendalAudioProcessor::addListener (juce::AudioProcessorListener* listener)
+{
+    {
+        const juce::ScopedLock sl (m_host_controllers_lock);
+        if (HostControllerView::isController (listener)
+            && std::find (m_host_controllers.begin(), m_host_controllers.end(), listener) == m_host_controllers.end())
+            m_host_controllers.push_back (listener);
+    }
+    juce::AudioProcessor::addListener (listener);
+}
+
+void QuendalAudioProcessor::removeListener (juce::AudioProcessorListener* listener)
+{
+    juce::AudioProcessor::removeListener (listener);
+    const juce::ScopedLock sl (m_host_controllers_lock);
+    m_host_controllers.erase (std::remove (m_host_controllers.begin(), m_host_controllers.end(), listener),
+                              m_host_controllers.end());
 }
 
 //==============================================================================

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 // The maker's processor framework: everything between a product's parameter
@@ -29,7 +30,7 @@ class QuendalAudioProcessor : public juce::AudioProcessor, public DataInterface
 public:
     class QuendalAudioProcessorParameter;
     class LatencyAsyncUpdater;
-    class HostValueReporter;
+    class HostRefresh;
     class QuendalAudioPlayHead;
 
     // Change index told to processParameterChange when the band count changed.
@@ -83,6 +84,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     void updateTrackProperties (const TrackProperties& properties) override;
+    // Also note which listeners keep a copy of the host's values (see
+    // HostControllerView).
+    void addListener (juce::AudioProcessorListener* listener) override;
+    void removeListener (juce::AudioProcessorListener* listener) override;
 
     //==============================================================================
     // What the product supplies.
@@ -185,6 +190,23 @@ private:
     void deferHostWrite (int index, float hostValue);
     bool getDeferredHostWrite (int index, float& hostValue) const;
     void clearDeferredHostWrite (int index);
+    // What the host is told after one of its own calls changed values or the
+    // program, posted so that it arrives once that call has returned: the
+    // plug-in never calls into the host from inside a host call, where the
+    // host may hold its own locks.
+    enum HostRefreshKind
+    {
+        refreshReportValues = 1,   // values flagged for the host go out as the plug-in's own changes
+        refreshControllerView = 2, // the host's controller re-reads every value
+        refreshProgram = 4         // the program (its number, name or list) changed
+    };
+    void postHostRefresh (int kinds);
+    void deliverHostRefresh (int kinds);
+    // Brings the host's controller copy of these values up to date at once;
+    // false when the host keeps no such copy.
+    bool updateHostControllerView (const std::vector<int>& indices);
+    template <typename Fn>
+    bool forEachHostController (Fn&& fn);
     void buildGlobalSettings();
     void readHighestQualitySetting (bool writeWhenMissing);
     bool isNameTakenByOther (const juce::String& name) const;
@@ -204,7 +226,10 @@ private:
     std::atomic<ReaperExtensions*> m_reaper { nullptr };
     std::unique_ptr<QuendalAudioPlayHead> m_play_head;
     std::unique_ptr<LatencyAsyncUpdater> m_latency_updater;
-    std::unique_ptr<HostValueReporter> m_host_value_reporter;
+    std::unique_ptr<HostRefresh> m_host_refresh;
+    std::atomic<int> m_host_refresh_kinds { 0 };
+    std::vector<juce::AudioProcessorListener*> m_host_controllers;
+    juce::CriticalSection m_host_controllers_lock;
     std::atomic<bool> m_host_bypassed { false };
     int m_num_bands = 0;
 
@@ -216,6 +241,25 @@ private:
     std::unique_ptr<std::atomic<float>[]> m_deferred_values;
     std::unique_ptr<std::atomic<bool>[]> m_deferred_flags;
     std::atomic<bool> m_deferred_any { false };
+
+    // A host write reaches the plug-in twice: through the host's controller
+    // at once, and as a copy in the parameter changes of the next audio block
+    // or so. A copy that comes after a state load belongs to a write the
+    // state replaced and is dropped (see isStaleHostCopy).
+    enum HostCopy
+    {
+        noCopyPending,
+        copyPending,     // the write's copy may still come through an audio block
+        copyOutlivedLoad // ... and a state load came in between
+    };
+    bool isStaleHostCopy (int index, float hostValue);
+    void noteControllerHostWrite (int index, float hostValue);
+    void markHostCopiesStale();
+    std::unique_ptr<std::atomic<float>[]> m_controller_values;
+    std::unique_ptr<std::atomic<std::uint32_t>[]> m_controller_write_pass;
+    std::unique_ptr<std::atomic<int>[]> m_controller_copy;
+    std::atomic<std::uint32_t> m_audio_passes { 0 };
+    std::atomic<std::thread::id> m_audio_thread {};
 
     static std::set<QuendalAudioProcessor*> m_valid_processors;
     static juce::CriticalSection m_valid_processors_lock;
@@ -272,12 +316,12 @@ private:
 };
 
 //==============================================================================
-// Reports values flagged for the host on the message thread.
-class QuendalAudioProcessor::HostValueReporter : public juce::AsyncUpdater
+// Delivers the posted host refresh on the message thread.
+class QuendalAudioProcessor::HostRefresh : public juce::AsyncUpdater
 {
 public:
-    explicit HostValueReporter (QuendalAudioProcessor& processor) : m_processor (processor) {}
-    ~HostValueReporter() override { cancelPendingUpdate(); }
+    explicit HostRefresh (QuendalAudioProcessor& processor) : m_processor (processor) {}
+    ~HostRefresh() override { cancelPendingUpdate(); }
 
     void handleAsyncUpdate() override;
 

@@ -1,4 +1,5 @@
 #include "processor/QuendalProcessor.h"
+#include "processor/HostControllerView.h"
 
 namespace
 {
@@ -64,6 +65,11 @@ void QuendalAudioProcessor::QuendalAudioProcessorParameter::setValue (float newV
 {
     if (this == m_processor.m_bypass_parameter)
         m_processor.m_host_bypassed = newValue != 0.0f;
+
+    // The copy, brought by an audio block, of a host write that a state
+    // load has replaced since.
+    if (m_processor.isStaleHostCopy (m_index, newValue))
+        return;
 
     auto& manager = m_processor.m_dado_param_manager;
     const auto& lock = manager.getLock();
@@ -164,6 +170,44 @@ juce::StringArray QuendalAudioProcessor::QuendalAudioProcessorParameter::getAllV
 void QuendalAudioProcessor::LatencyAsyncUpdater::handleAsyncUpdate()
 {
     m_processor.setLatencySamples (m_processor.m_latency_samples.load());
+}
+
+//==============================================================================
+// Copies of host writes
+
+bool QuendalAudioProcessor::isStaleHostCopy (int index, float hostValue)
+{
+    if (index < 0 || index >= static_cast<int> (m_host_parameters.size()))
+        return false;
+    const auto k = static_cast<size_t> (index);
+    if (std::this_thread::get_id() != m_audio_thread.load (std::memory_order_relaxed))
+    {
+        noteControllerHostWrite (index, hostValue);
+        return false;
+    }
+    // From the audio thread: the copy of a controller write comes with one of
+    // the next two blocks (the write may land while a block runs). Whatever
+    // comes, the write's copy is no longer awaited.
+    const int copy = m_controller_copy[k].exchange (noCopyPending, std::memory_order_acq_rel);
+    return copy == copyOutlivedLoad && hostValue == m_controller_values[k].load (std::memory_order_relaxed)
+           && m_audio_passes.load (std::memory_order_relaxed) - m_controller_write_pass[k].load (std::memory_order_relaxed) <= 2;
+}
+
+void QuendalAudioProcessor::noteControllerHostWrite (int index, float hostValue)
+{
+    const auto k = static_cast<size_t> (index);
+    m_controller_values[k].store (hostValue, std::memory_order_relaxed);
+    m_controller_write_pass[k].store (m_audio_passes.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    m_controller_copy[k].store (copyPending, std::memory_order_release);
+}
+
+void QuendalAudioProcessor::markHostCopiesStale()
+{
+    for (size_t k = 0; k < m_host_parameters.size(); ++k)
+    {
+        int expected = copyPending;
+        m_controller_copy[k].compare_exchange_strong (expected, copyOutlivedLoad, std::memory_order_acq_rel);
+    }
 }
 
 //==============================================================================
@@ -304,9 +348,60 @@ void QuendalAudioProcessor::reportPendingHostValues()
     }
 }
 
-void QuendalAudioProcessor::HostValueReporter::handleAsyncUpdate()
+void QuendalAudioProcessor::HostRefresh::handleAsyncUpdate()
 {
-    m_processor.reportPendingHostValues();
+    m_processor.deliverHostRefresh (m_processor.m_host_refresh_kinds.exchange (0));
+}
+
+void QuendalAudioProcessor::postHostRefresh (int kinds)
+{
+    m_host_refresh_kinds.fetch_or (kinds);
+    m_host_refresh->triggerAsyncUpdate();
+}
+
+void QuendalAudioProcessor::deliverHostRefresh (int kinds)
+{
+    if ((kinds & refreshReportValues) != 0)
+        reportPendingHostValues();
+    if ((kinds & refreshControllerView) != 0)
+        forEachHostController ([] (juce::AudioProcessorListener* controller) { HostControllerView::refreshAll (controller); });
+    if ((kinds & refreshProgram) != 0)
+        juce::AudioProcessor::updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
+
+template <typename Fn>
+bool QuendalAudioProcessor::forEachHostController (Fn&& fn)
+{
+    // A controller may leave (the host terminates it) while this runs on
+    // another thread: each is held by a reference of its own, taken while it
+    // is still registered, and called outside the list's lock, since the
+    // call may reach a host that is itself busy removing it.
+    std::vector<juce::AudioProcessorListener*> controllers;
+    {
+        const juce::ScopedLock sl (m_host_controllers_lock);
+        controllers = m_host_controllers;
+        for (auto* c : controllers)
+            HostControllerView::retain (c);
+    }
+    for (auto* c : controllers)
+    {
+        fn (c);
+        HostControllerView::release (c);
+    }
+    return ! controllers.empty();
+}
+
+bool QuendalAudioProcessor::updateHostControllerView (const std::vector<int>& indices)
+{
+    return forEachHostController ([&] (juce::AudioProcessorListener* controller) {
+        for (const int i : indices)
+        {
+            const int hostIndex = toHostIndex (i);
+            if (auto* p = m_dado_param_manager.getParameter (i); p != nullptr && hostIndex >= 0)
+                HostControllerView::setValue (controller, hostIndex,
+                                              m_dado_param_manager.translateNormalizedValueToDAW (i, p->getNormalizedValue()));
+        }
+    });
 }
 
 void QuendalAudioProcessor::updateHostDisplay()
@@ -378,7 +473,11 @@ void QuendalAudioProcessor::processParametersChange (bool fromAudioThread)
     if (getRemoteDSPBackend() != nullptr)
         return;
     if (fromAudioThread)
+    {
         m_audio_started = true;
+        m_audio_thread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+        m_audio_passes.fetch_add (1, std::memory_order_relaxed);
+    }
 
     // Scoped: these passes also run on the host's message thread, whose
     // floating-point mode is not ours to change for good.

@@ -516,6 +516,44 @@ TEST_F (Commands, ToolbarButtonsChangeAndTellTheHostOnlyWhenSomethingChanges)
     EXPECT_FALSE (set().isABLinked());
 }
 
+TEST_F (Commands, ACommandThatMovesOnlyTheCurrentPresetRefreshesTheHostsDisplay)
+{
+    // Two user presets with the values of "Default": stepping between them,
+    // or resetting to one, moves no value, yet the host's program name and
+    // number must follow.
+    auto& e = open();
+    for (const auto* name : { "One", "Two" })
+    {
+        const int slot = set().getFreeUserPreset (manager().getConfigFileName());
+        ASSERT_GE (slot, 0);
+        ASSERT_TRUE (manager().saveCurrentFactoryPresetAsUserFromUI (slot, name));
+    }
+    ASSERT_EQ (manager().getCurrentPresetName(), "Two");
+    const int two = set().getCurrentPreset();
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+        juce::String preset;
+    } steps[] = {
+        { "previous preset", [&] { e.buttonClicked (&e.prevPresetButton); }, "One" },
+        { "next preset", [&] { e.buttonClicked (&e.nextPresetButton); }, "Two" },
+        { "undo", [&] { e.buttonClicked (&e.undoButton); }, "One" },
+        { "redo", [&] { e.buttonClicked (&e.redoButton); }, "Two" },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        host.events.clear();
+        step.act();
+        EXPECT_EQ (manager().getCurrentPresetName(), step.preset);
+        EXPECT_EQ (host.count ("value"), 0) << "no value moved";
+        EXPECT_EQ (host.count ("display"), 1);
+    }
+    EXPECT_EQ (set().getCurrentPreset(), two);
+}
+
 TEST_F (Commands, HelpTogglesTheHoverHelpAndSettingsOpenItsModalDialog)
 {
     auto& e = open();

@@ -154,3 +154,33 @@ TEST_F (ConfigFile, ConcurrentInstancesKeepLockOrder)
     EXPECT_EQ (root->getChildByName ("a")->getNumAttributes(), 20);
     EXPECT_EQ (root->getChildByName ("presets")->getNumChildElements(), 3);
 }
+
+TEST_F (ConfigFile, APeekLeavesTheChangeForTheNextAcknowledgement)
+{
+    // An editor peeks at the shared configuration without taking the notice:
+    // it must still see another instance's change at its next tick.
+    auto first = SorvaneParameters::createManager();
+    auto second = SorvaneParameters::createManager();
+    first->setConfigValue ("theme", "selected", "Dark");
+    first->isConfigModified (true, true);
+    second->isConfigModified (true, true);
+
+    // Fast path: the shared revision.
+    second->setConfigValue ("theme", "selected", "Light");
+    EXPECT_TRUE (first->isConfigModified (false, true));
+    EXPECT_TRUE (first->isConfigModified (false, true)) << "a peek marks nothing as seen";
+    EXPECT_TRUE (first->isConfigModified (true, true));
+    EXPECT_FALSE (first->isConfigModified (false, true));
+
+    // File-time path: another process rewrote the file.
+    first->isConfigModified (true, false);
+    second->isConfigModified (true, true);
+    ASSERT_FALSE (first->isConfigModified (false, false));
+    configFile().setLastModificationTime (configFile().getLastModificationTime() - juce::RelativeTime::seconds (10));
+    EXPECT_TRUE (first->isConfigModified (false, false));
+    EXPECT_TRUE (first->isConfigModified (false, false)) << "a peek neither reloads nor marks the change as seen";
+    EXPECT_FALSE (second->isConfigModified (false, true)) << "nor does it raise the shared revision";
+    EXPECT_TRUE (first->isConfigModified (true, false));
+    EXPECT_FALSE (first->isConfigModified (false, false));
+    EXPECT_TRUE (second->isConfigModified (false, true)) << "the reload is a change for the other instance";
+}

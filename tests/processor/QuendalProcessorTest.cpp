@@ -312,6 +312,49 @@ TEST_F (Framework, EmptyOrForeignStateRestoresFactoryDefaults)
     }
 }
 
+TEST_F (Framework, ARestoreThatMovesTheCurrentPresetSaysSo)
+{
+    // The preset box follows the notice: without it the box keeps the old name.
+    juce::MemoryBlock onThree, onZero, damaged;
+    {
+        TestProcessor source;
+        source.getStateInformation (onZero);
+        source.m_dado_param_manager.selectPresetFromUI (3);
+        source.getStateInformation (onThree);
+    }
+    const juce::String text = "<Sorvane depth=";
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("Other"), damaged);
+    const juce::MemoryBlock truncated (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    const struct
+    {
+        const char* what;
+        int presetBefore;
+        const juce::MemoryBlock& state;
+        int presetAfter;
+        bool notice;
+    } cases[] = {
+        { "a state on another preset", 0, onThree, 3, true },
+        { "a state on the current preset", 3, onThree, 3, false },
+        { "a state on Default", 3, onZero, 0, true },
+        { "a foreign state falls back to Default", 3, damaged, 0, true },
+        { "a damaged state falls back to Default", 2, truncated, 0, true },
+        { "a damaged state while on Default", 0, truncated, 0, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TestProcessor p;
+        auto& set = p.m_dado_param_manager.getParamManager();
+        p.m_dado_param_manager.selectPresetFromUI (c.presetBefore);
+        set.isCurrentPresetChanged (true);
+
+        p.setStateInformation (c.state.getData(), static_cast<int> (c.state.getSize()));
+        EXPECT_EQ (p.getCurrentProgram(), c.presetAfter);
+        EXPECT_EQ (set.isCurrentPresetChanged (true), c.notice);
+    }
+}
+
 //==============================================================================
 // Blocks and play head
 

@@ -1,0 +1,225 @@
+// The built bundle in a host made of the bare VST3 interfaces, which sees
+// every callback the plug-in makes and fails a test when one re-enters a host
+// call (see RawVST3Host).
+#include "RawVST3Host.h"
+#include "editor/QuendalEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace
+{
+constexpr int numParameters = 99;
+
+std::string bundlePath()
+{
+    // The bundle folder holds Contents/x86_64-linux/Sorvane.so.
+    std::string binaryDir = SORVANE_VST3_BINARY_DIR;
+    for (int up = 0; up < 2; ++up)
+        binaryDir = binaryDir.substr (0, binaryDir.find_last_of ('/'));
+    return binaryDir;
+}
+
+std::string describe (const std::vector<RawVST3Host::Callback>& calls)
+{
+    std::ostringstream out;
+    for (auto& c : calls)
+        out << c.what << " (id " << c.id << ", flags " << c.flags << ") inside " << c.insideCall << "; ";
+    return out.str();
+}
+
+int count (const std::vector<RawVST3Host::Callback>& calls, const std::string& what)
+{
+    int n = 0;
+    for (auto& c : calls)
+        n += c.what == what ? 1 : 0;
+    return n;
+}
+
+bool askedToRereadValues (const std::vector<RawVST3Host::Callback>& calls)
+{
+    for (auto& c : calls)
+        if (c.what == "restartComponent" && (c.flags & Steinberg::Vst::kParamValuesChanged) != 0)
+            return true;
+    return false;
+}
+
+// What the plug-in holds, read as a host reads it after reopening a project
+// with the plug-in's state: a second instance loads the state and its
+// controller takes every value from its processor.
+std::vector<double> pluginValues (RawVST3Host& host)
+{
+    RawVST3Host reopened (bundlePath());
+    EXPECT_TRUE (reopened.isLoaded()) << reopened.loadError();
+    if (! reopened.isLoaded())
+        return {};
+    reopened.setState (host.getComponentState(), host.getControllerState());
+    return reopened.hostValues (numParameters);
+}
+
+int differing (const std::vector<double>& a, const std::vector<double>& b)
+{
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        n += a[i] != b[i] ? 1 : 0;
+    return n;
+}
+
+class RawHost : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        host = std::make_unique<RawVST3Host> (bundlePath());
+        ASSERT_TRUE (host->isLoaded()) << host->loadError();
+        ASSERT_EQ (host->numParameters() >= numParameters, true);
+        host->startAudio();
+        if (editorOpen())
+        {
+            ASSERT_TRUE (host->openEditor (40, 40)) << "the editor opens in the host's window";
+            host->pump (500);
+        }
+        ASSERT_TRUE (host->pumpUntil ([&] { return host->blocksProcessed() > 10; }, 10000));
+        host->clearCallbacks();
+    }
+
+    void TearDown() override { host.reset(); }
+
+    // With the editor open, each curve's master knob (Depth, Guard, Timing)
+    // shows the mean of the curve's points and writes it when a program or
+    // state brings points whose mean differs from the stored knob value: an
+    // edit of the editor's own, made from its timer, never inside a host
+    // call. Nothing else may reach the host as an edit.
+    int editsOfTheCurveKnobs (const std::vector<RawVST3Host::Callback>& calls)
+    {
+        int n = 0;
+        for (auto& c : calls)
+            if (c.what == "performEdit" && editorOpen()
+                && (c.id == host->parameterId (1) || c.id == host->parameterId (3) || c.id == host->parameterId (6)))
+                ++n;
+        return n;
+    }
+
+    bool editorOpen() const { return GetParam(); }
+
+    // The host's own display refresh after its call: the plug-in asks it to
+    // re-read the values once the call has returned.
+    ::testing::AssertionResult refreshArrives()
+    {
+        if (host->pumpUntil ([&] { return askedToRereadValues (host->callbacks()); }, 10000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no refresh; callbacks: " << describe (host->callbacks());
+    }
+
+    // The host's view and the plug-in's values agree once the editor's own
+    // edits (if any) have gone out.
+    ::testing::AssertionResult viewStaysCurrent()
+    {
+        if (host->pumpUntil ([&] { return host->hostValues (numParameters) == pluginValues (*host); }, 5000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the host's view differs from the plug-in's values";
+    }
+
+    std::unique_ptr<RawVST3Host> host;
+};
+} // namespace
+
+TEST_P (RawHost, ProgramChangeCallsNothingBackAndTheHostsViewIsCurrentWhenItReturns)
+{
+    for (const auto* name : { "Double S", "Triple S", "Default" })
+    {
+        SCOPED_TRACE (name);
+        const int program = host->programIndex (name);
+        ASSERT_GE (program, 0);
+        const auto before = host->hostValues (numParameters);
+        host->clearCallbacks();
+
+        host->setParamNormalized (host->programParameterId(), host->programValue (program));
+        const auto atReturn = host->hostValues (numParameters);
+
+        EXPECT_TRUE (host->reentrantCallbacks().empty()) << describe (host->reentrantCallbacks());
+        const auto expected = pluginValues (*host);
+        ASSERT_EQ (expected.size(), atReturn.size());
+        for (int i = 0; i < numParameters; ++i)
+            EXPECT_EQ (atReturn[static_cast<size_t> (i)], expected[static_cast<size_t> (i)]) << "parameter " << i;
+        EXPECT_GE (differing (before, atReturn), 17) << "the program sets many values";
+
+        EXPECT_TRUE (refreshArrives());
+        // The host chose a factory program: none of its values reached the
+        // host as the user's edit, so it does not look modified.
+        const auto calls = host->callbacks();
+        EXPECT_EQ (count (calls, "performEdit"), editsOfTheCurveKnobs (calls)) << describe (calls);
+        EXPECT_EQ (count (calls, "setDirty"), 0);
+        EXPECT_TRUE (host->reentrantCallbacks().empty()) << describe (host->reentrantCallbacks());
+        EXPECT_TRUE (viewStaysCurrent());
+    }
+}
+
+TEST_P (RawHost, StateLoadCallsNothingBackAndRefreshesAfterwards)
+{
+    // A project saved on another program with an edit of its own.
+    std::vector<char> componentState, controllerState;
+    {
+        RawVST3Host saved (bundlePath());
+        ASSERT_TRUE (saved.isLoaded()) << saved.loadError();
+        saved.setParamNormalized (saved.programParameterId(), saved.programValue (saved.programIndex ("Triple S")));
+        saved.setParamNormalized (saved.parameterId (7), 0.25);
+        componentState = saved.getComponentState();
+        controllerState = saved.getControllerState();
+    }
+
+    host->setState (componentState, controllerState);
+    EXPECT_TRUE (host->reentrantCallbacks().empty()) << describe (host->reentrantCallbacks());
+    host->clearCallbacks();
+    EXPECT_TRUE (refreshArrives());
+    EXPECT_TRUE (host->reentrantCallbacks().empty()) << describe (host->reentrantCallbacks());
+    EXPECT_EQ (count (host->callbacks(), "performEdit"), editsOfTheCurveKnobs (host->callbacks()));
+    EXPECT_TRUE (viewStaysCurrent());
+    EXPECT_EQ (host->editController().getParamNormalized (host->programParameterId()),
+               host->programValue (host->programIndex ("Triple S")));
+    EXPECT_EQ (host->hostValues (numParameters)[7], 0.25);
+}
+
+INSTANTIATE_TEST_SUITE_P (EditorClosedAndOpen, RawHost, ::testing::Bool(),
+                          [] (const auto& info) { return info.param ? "EditorOpen" : "EditorClosed"; });
+
+// A preset chosen in the editor with the real pointer: the editor's own
+// reports go out from its click (a callback of the host's run loop, not from
+// inside a host call), each value in a gesture, and the host is asked to
+// refresh; the host's answers to those reports call nothing back.
+TEST (RawHostEditor, PresetChosenInTheEditorCallsNothingBackFromTheHostsAnswers)
+{
+    const char* ci = std::getenv ("CI");
+    if (std::system ("command -v xdotool > /dev/null 2>&1") != 0)
+    {
+        ASSERT_FALSE (ci != nullptr && *ci != '\0') << "xdotool is missing";
+        GTEST_SKIP() << "xdotool is missing";
+    }
+    RawVST3Host host (bundlePath());
+    ASSERT_TRUE (host.isLoaded()) << host.loadError();
+    host.startAudio();
+    ASSERT_TRUE (host.openEditor (40, 40));
+    host.pump (1500); // past the editor's start-up curtain
+
+    int x = 0, y = 0;
+    host.editorScreenPosition (x, y);
+    const auto button = EditorLayout::toolbar (919, 1.0f).nextPreset.getCentre();
+    host.clearCallbacks();
+    const auto programId = host.programParameterId();
+    const auto firstProgram = host.programValue (1);
+    const auto command = "xdotool mousemove " + std::to_string (x + button.x) + " " + std::to_string (y + button.y)
+                         + " sleep 0.3 mousedown 1 sleep 0.15 mouseup 1";
+    ASSERT_EQ (std::system (command.c_str()), 0);
+    EXPECT_TRUE (host.pumpUntil ([&] { return host.editController().getParamNormalized (programId) == firstProgram
+                                              && askedToRereadValues (host.callbacks()); },
+                                 10000))
+        << describe (host.callbacks());
+
+    const auto calls = host.callbacks();
+    EXPECT_GE (count (calls, "performEdit"), 1) << "the editor reports the preset's values as the user's choice";
+    EXPECT_EQ (count (calls, "beginEdit"), count (calls, "endEdit"));
+    EXPECT_TRUE (host.reentrantCallbacks().empty()) << describe (host.reentrantCallbacks());
+    EXPECT_EQ (host.hostValues (numParameters), pluginValues (host));
+}

@@ -1,0 +1,603 @@
+#include "RawVST3Host.h"
+
+#include <public.sdk/source/common/memorystream.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cstring>
+
+// The interface ids of the SDK headers that no SDK source here defines.
+namespace Steinberg
+{
+DEF_CLASS_IID (IPlugView)
+DEF_CLASS_IID (IPlugFrame)
+namespace Linux
+{
+DEF_CLASS_IID (IEventHandler)
+DEF_CLASS_IID (ITimerHandler)
+DEF_CLASS_IID (IRunLoop)
+} // namespace Linux
+} // namespace Steinberg
+
+using namespace Steinberg;
+
+namespace
+{
+// The guarded host call this thread is inside, or null.
+thread_local const char* currentHostCall = nullptr;
+
+std::string toUtf8 (const Vst::String128 text)
+{
+    std::string s;
+    for (int i = 0; i < 128 && text[i] != 0; ++i)
+        s += static_cast<char> (text[i] < 128 ? text[i] : '?');
+    return s;
+}
+
+// Reference counting for the host's own objects, which the host owns: the
+// plug-in's references only keep the count honest.
+#define RAW_HOST_REFCOUNT                                                                                              \
+    uint32 PLUGIN_API addRef() override { return ++refs; }                                                           \
+    uint32 PLUGIN_API release() override { return --refs; }                                                          \
+    std::atomic<uint32> refs { 1 };
+} // namespace
+
+struct RawVST3Host::Guard
+{
+    explicit Guard (const char* call) : previous (currentHostCall) { currentHostCall = call; }
+    ~Guard() { currentHostCall = previous; }
+    const char* previous;
+};
+
+class RawVST3Host::HostApplication : public Vst::IHostApplication
+{
+public:
+    tresult PLUGIN_API getName (Vst::String128 name) override
+    {
+        const char* text = "Sorvane raw test host";
+        for (int i = 0; i < 128; ++i)
+        {
+            name[i] = static_cast<Vst::TChar> (text[i]);
+            if (text[i] == 0)
+                break;
+        }
+        return kResultOk;
+    }
+    tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kResultFalse;
+    }
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Vst::IHostApplication::iid))
+        {
+            addRef();
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    RAW_HOST_REFCOUNT
+};
+
+// The host's side of the plug-in's callbacks. As a host does, it takes an
+// edit into the controller's copy (a host call of its own, guarded) and
+// re-reads nothing itself: the test reads the controller.
+class RawVST3Host::ComponentHandler : public Vst::IComponentHandler, public Vst::IComponentHandler2
+{
+public:
+    explicit ComponentHandler (RawVST3Host& h) : host (h) {}
+
+    tresult PLUGIN_API beginEdit (Vst::ParamID id) override { return note ("beginEdit", id, 0.0, 0); }
+    tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        note ("performEdit", id, value, 0);
+        if (host.controller->getParamNormalized (id) != value)
+            host.setParamNormalized (id, value);
+        return kResultOk;
+    }
+    tresult PLUGIN_API endEdit (Vst::ParamID id) override { return note ("endEdit", id, 0.0, 0); }
+    tresult PLUGIN_API restartComponent (int32 flags) override { return note ("restartComponent", 0, 0.0, flags); }
+    tresult PLUGIN_API setDirty (TBool state) override { return note ("setDirty", 0, state ? 1.0 : 0.0, 0); }
+    tresult PLUGIN_API requestOpenEditor (FIDString) override { return kResultFalse; }
+    tresult PLUGIN_API startGroupEdit() override { return kResultOk; }
+    tresult PLUGIN_API finishGroupEdit() override { return kResultOk; }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler::iid))
+        {
+            addRef();
+            *obj = static_cast<Vst::IComponentHandler*> (this);
+            return kResultOk;
+        }
+        if (FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler2::iid))
+        {
+            addRef();
+            *obj = static_cast<Vst::IComponentHandler2*> (this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    RAW_HOST_REFCOUNT
+
+private:
+    tresult note (const char* what, Vst::ParamID id, double value, int32 flags)
+    {
+        host.record ({ what, id, value, flags, currentHostCall != nullptr ? currentHostCall : "" });
+        return kResultOk;
+    }
+
+    RawVST3Host& host;
+};
+
+// The editor's frame, with the run loop through which a Linux plug-in hands
+// the host its file descriptors and timers.
+class RawVST3Host::PlugFrame : public IPlugFrame, public Linux::IRunLoop
+{
+public:
+    tresult PLUGIN_API resizeView (IPlugView* v, ViewRect* size) override
+    {
+        return v != nullptr && size != nullptr ? v->onSize (size) : kInvalidArgument;
+    }
+
+    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* h, Linux::FileDescriptor fd) override
+    {
+        handlers.push_back ({ h, fd });
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* h) override
+    {
+        handlers.erase (std::remove_if (handlers.begin(), handlers.end(), [h] (auto& e) { return e.first == h; }), handlers.end());
+        return kResultOk;
+    }
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* h, Linux::TimerInterval ms) override
+    {
+        timers.push_back ({ h, static_cast<int> (ms), std::chrono::steady_clock::now() });
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* h) override
+    {
+        timers.erase (std::remove_if (timers.begin(), timers.end(), [h] (auto& t) { return t.handler == h; }), timers.end());
+        return kResultOk;
+    }
+
+    // One round of the run loop, waiting at most `ms`.
+    void runOnce (int ms)
+    {
+        std::vector<pollfd> fds;
+        for (auto& [h, fd] : handlers)
+            fds.push_back ({ fd, POLLIN, 0 });
+        ::poll (fds.data(), fds.size(), std::max (0, std::min (ms, 10)));
+        const auto ready = handlers;
+        for (size_t i = 0; i < fds.size() && i < ready.size(); ++i)
+            if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+                ready[i].first->onFDIsSet (ready[i].second);
+        const auto now = std::chrono::steady_clock::now();
+        for (auto& t : std::vector<Timer> (timers))
+            if (now - t.last >= std::chrono::milliseconds (t.ms))
+            {
+                for (auto& live : timers)
+                    if (live.handler == t.handler)
+                        live.last = now;
+                t.handler->onTimer();
+            }
+    }
+
+    bool hasHandlers() const { return ! handlers.empty(); }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IPlugFrame::iid))
+        {
+            addRef();
+            *obj = static_cast<IPlugFrame*> (this);
+            return kResultOk;
+        }
+        if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+        {
+            addRef();
+            *obj = static_cast<Linux::IRunLoop*> (this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    RAW_HOST_REFCOUNT
+
+private:
+    struct Timer
+    {
+        Linux::ITimerHandler* handler;
+        int ms;
+        std::chrono::steady_clock::time_point last;
+    };
+    std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> handlers;
+    std::vector<Timer> timers;
+};
+
+//==============================================================================
+RawVST3Host::RawVST3Host (const std::string& bundlePath)
+    : hostApplication (std::make_unique<HostApplication>()),
+      handler (std::make_unique<ComponentHandler> (*this)),
+      frame (std::make_unique<PlugFrame>())
+{
+    const auto binary = bundlePath + "/Contents/x86_64-linux/Sorvane.so";
+    library = ::dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+    {
+        error = std::string ("cannot open ") + binary + ": " + ::dlerror();
+        return;
+    }
+    using ModuleEntry = bool (*) (void*);
+    using GetFactory = IPluginFactory* (*) ();
+    auto entry = reinterpret_cast<ModuleEntry> (::dlsym (library, "ModuleEntry"));
+    auto getFactory = reinterpret_cast<GetFactory> (::dlsym (library, "GetPluginFactory"));
+    if (entry == nullptr || getFactory == nullptr || ! entry (library) || (factory = getFactory()) == nullptr)
+    {
+        error = "no VST3 entry points in " + binary;
+        return;
+    }
+
+    for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
+    {
+        PClassInfo info;
+        if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+            factory->createInstance (info.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component));
+    }
+    if (component == nullptr || component->initialize (hostApplication.get()) != kResultOk)
+    {
+        error = "the component does not start";
+        return;
+    }
+    TUID controllerClass;
+    if (component->getControllerClassId (controllerClass) != kResultOk
+        || factory->createInstance (controllerClass, Vst::IEditController::iid, reinterpret_cast<void**> (&controller)) != kResultOk
+        || controller == nullptr || controller->initialize (hostApplication.get()) != kResultOk)
+    {
+        error = "the controller does not start";
+        return;
+    }
+    component->queryInterface (Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor));
+
+    // The handler first, then the connection, as hosts commonly do.
+    controller->setComponentHandler (handler.get());
+    component->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&componentConnection));
+    controller->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&controllerConnection));
+    if (componentConnection == nullptr || controllerConnection == nullptr)
+    {
+        error = "component and controller cannot be connected";
+        return;
+    }
+    componentConnection->connect (controllerConnection);
+    controllerConnection->connect (componentConnection);
+
+    // The controller learns the component's state, as after any load.
+    auto state = getComponentState();
+    Steinberg::MemoryStream stream (state.data(), static_cast<TSize> (state.size()));
+    controller->setComponentState (&stream);
+
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        if (controller->getParameterInfo (i, info) == kResultOk && (info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
+        {
+            programId = info.id;
+            programCount = info.stepCount + 1;
+        }
+    }
+}
+
+RawVST3Host::~RawVST3Host() { unload(); }
+
+void RawVST3Host::unload()
+{
+    closeEditor();
+    stopAudio();
+    if (componentConnection != nullptr && controllerConnection != nullptr)
+    {
+        componentConnection->disconnect (controllerConnection);
+        controllerConnection->disconnect (componentConnection);
+    }
+    for (auto** c : { &componentConnection, &controllerConnection })
+        if (*c != nullptr)
+        {
+            (*c)->release();
+            *c = nullptr;
+        }
+    if (controller != nullptr)
+    {
+        controller->setComponentHandler (nullptr);
+        controller->terminate();
+        controller->release();
+        controller = nullptr;
+    }
+    if (processor != nullptr)
+    {
+        processor->release();
+        processor = nullptr;
+    }
+    if (component != nullptr)
+    {
+        component->terminate();
+        component->release();
+        component = nullptr;
+    }
+    if (factory != nullptr)
+    {
+        factory->release();
+        factory = nullptr;
+    }
+    // The module stays loaded: JUCE's statics live as long as the process.
+}
+
+int RawVST3Host::numParameters() { return controller->getParameterCount(); }
+
+Vst::ParamID RawVST3Host::parameterId (int index)
+{
+    Vst::ParameterInfo info {};
+    controller->getParameterInfo (index, info);
+    return info.id;
+}
+
+int RawVST3Host::programIndex (const std::string& name)
+{
+    for (int k = 0; k < programCount; ++k)
+    {
+        Vst::String128 text {};
+        if (controller->getParamStringByValue (programId, programValue (k), text) == kResultOk && toUtf8 (text) == name)
+            return k;
+    }
+    return -1;
+}
+
+double RawVST3Host::programValue (int program) const
+{
+    return programCount > 1 ? static_cast<double> (program) / static_cast<double> (programCount - 1) : 0.0;
+}
+
+std::vector<double> RawVST3Host::hostValues (int count)
+{
+    std::vector<double> values;
+    for (int i = 0; i < count; ++i)
+        values.push_back (controller->getParamNormalized (parameterId (i)));
+    return values;
+}
+
+void RawVST3Host::setParamNormalized (Vst::ParamID id, double value)
+{
+    const Guard guard ("setParamNormalized");
+    controller->setParamNormalized (id, value);
+}
+
+void RawVST3Host::setState (const std::vector<char>& componentState, const std::vector<char>& controllerState)
+{
+    auto copy = componentState;
+    Steinberg::MemoryStream stream (copy.data(), static_cast<TSize> (copy.size()));
+    {
+        const Guard guard ("IComponent::setState");
+        component->setState (&stream);
+    }
+    stream.seek (0, IBStream::kIBSeekSet, nullptr);
+    controller->setComponentState (&stream);
+    auto controllerCopy = controllerState;
+    Steinberg::MemoryStream controllerStream (controllerCopy.data(), static_cast<TSize> (controllerCopy.size()));
+    {
+        const Guard guard ("IEditController::setState");
+        controller->setState (&controllerStream);
+    }
+}
+
+std::vector<char> RawVST3Host::getComponentState()
+{
+    Steinberg::MemoryStream stream;
+    component->getState (&stream);
+    return { stream.getData(), stream.getData() + stream.getSize() };
+}
+
+std::vector<char> RawVST3Host::getControllerState()
+{
+    Steinberg::MemoryStream stream;
+    controller->getState (&stream);
+    return { stream.getData(), stream.getData() + stream.getSize() };
+}
+
+//==============================================================================
+void RawVST3Host::startAudio (double sampleRate, int blockSize)
+{
+    if (processor == nullptr || audioRunning)
+        return;
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, sampleRate };
+    processor->setupProcessing (setup);
+    component->setActive (true);
+    processor->setProcessing (true);
+    processing = true;
+
+    audioRunning = true;
+    audio = std::thread ([this, blockSize] {
+        struct Bus
+        {
+            std::vector<std::vector<float>> channels;
+            std::vector<float*> pointers;
+        };
+        auto makeBuses = [&] (Vst::BusDirection direction) {
+            std::vector<Bus> buses (static_cast<size_t> (component->getBusCount (Vst::kAudio, direction)));
+            for (size_t b = 0; b < buses.size(); ++b)
+            {
+                Vst::BusInfo info {};
+                component->getBusInfo (Vst::kAudio, direction, static_cast<int32> (b), info);
+                buses[b].channels.assign (static_cast<size_t> (info.channelCount), std::vector<float> (static_cast<size_t> (blockSize)));
+                for (auto& ch : buses[b].channels)
+                    buses[b].pointers.push_back (ch.data());
+            }
+            return buses;
+        };
+        auto inputs = makeBuses (Vst::kInput);
+        auto outputs = makeBuses (Vst::kOutput);
+        std::vector<Vst::AudioBusBuffers> in (inputs.size()), out (outputs.size());
+        for (size_t b = 0; b < inputs.size(); ++b)
+        {
+            in[b].numChannels = static_cast<int32> (inputs[b].pointers.size());
+            in[b].channelBuffers32 = inputs[b].pointers.data();
+        }
+        for (size_t b = 0; b < outputs.size(); ++b)
+        {
+            out[b].numChannels = static_cast<int32> (outputs[b].pointers.size());
+            out[b].channelBuffers32 = outputs[b].pointers.data();
+        }
+
+        uint32_t noise = 12345;
+        while (audioRunning)
+        {
+            for (auto& bus : inputs)
+                for (auto& ch : bus.channels)
+                    for (auto& s : ch)
+                    {
+                        noise = noise * 1664525u + 1013904223u;
+                        s = static_cast<float> (noise >> 8) / 16777216.0f * 0.5f - 0.25f;
+                    }
+            Vst::ProcessData data;
+            data.processMode = Vst::kRealtime;
+            data.symbolicSampleSize = Vst::kSample32;
+            data.numSamples = blockSize;
+            data.numInputs = static_cast<int32> (in.size());
+            data.numOutputs = static_cast<int32> (out.size());
+            data.inputs = in.data();
+            data.outputs = out.data();
+            processor->process (data);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+}
+
+void RawVST3Host::stopAudio()
+{
+    if (audioRunning.exchange (false))
+        audio.join();
+    if (processing)
+    {
+        processor->setProcessing (false);
+        component->setActive (false);
+        processing = false;
+    }
+}
+
+//==============================================================================
+bool RawVST3Host::openEditor (int x, int y)
+{
+    if (view != nullptr)
+        return true;
+    auto* d = XOpenDisplay (nullptr);
+    if (d == nullptr)
+        return false;
+    display = d;
+    view = controller->createView (Vst::ViewType::kEditor);
+    if (view == nullptr || view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) != kResultTrue)
+        return false;
+    ViewRect size {};
+    view->getSize (&size);
+    const auto w = static_cast<unsigned> (std::max (1, size.getWidth()));
+    const auto h = static_cast<unsigned> (std::max (1, size.getHeight()));
+    window = XCreateSimpleWindow (d, DefaultRootWindow (d), x, y, w, h, 0, 0, 0);
+    XSizeHints hints {};
+    hints.flags = PPosition;
+    hints.x = x;
+    hints.y = y;
+    XSetWMNormalHints (d, window, &hints);
+    XMapWindow (d, window);
+    XSync (d, False);
+    view->setFrame (frame.get());
+    if (view->attached (reinterpret_cast<void*> (window), kPlatformTypeX11EmbedWindowID) != kResultOk)
+        return false;
+    XSync (d, False);
+    return true;
+}
+
+void RawVST3Host::closeEditor()
+{
+    if (view != nullptr)
+    {
+        view->removed();
+        view->setFrame (nullptr);
+        view->release();
+        view = nullptr;
+    }
+    if (display != nullptr)
+    {
+        auto* d = static_cast<Display*> (display);
+        if (window != 0)
+            XDestroyWindow (d, window);
+        XCloseDisplay (d);
+        display = nullptr;
+        window = 0;
+    }
+}
+
+void RawVST3Host::editorScreenPosition (int& x, int& y) const
+{
+    x = y = 0;
+    if (display == nullptr || window == 0)
+        return;
+    auto* d = static_cast<Display*> (display);
+    ::Window child = 0;
+    XTranslateCoordinates (d, window, DefaultRootWindow (d), 0, 0, &x, &y, &child);
+}
+
+void RawVST3Host::pump (int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (view != nullptr && frame->hasHandlers())
+            frame->runOnce (10);
+        else
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+}
+
+bool RawVST3Host::pumpUntil (const std::function<bool()>& done, int maxMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (maxMs);
+    while (! done())
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        pump (10);
+    }
+    return true;
+}
+
+void RawVST3Host::record (Callback c)
+{
+    const std::lock_guard<std::mutex> lock (callbackMutex);
+    recorded.push_back (std::move (c));
+}
+
+std::vector<RawVST3Host::Callback> RawVST3Host::callbacks() const
+{
+    const std::lock_guard<std::mutex> lock (callbackMutex);
+    return recorded;
+}
+
+void RawVST3Host::clearCallbacks()
+{
+    const std::lock_guard<std::mutex> lock (callbackMutex);
+    recorded.clear();
+}
+
+std::vector<RawVST3Host::Callback> RawVST3Host::reentrantCallbacks() const
+{
+    std::vector<Callback> result;
+    for (auto& c : callbacks())
+        if (! c.insideCall.empty())
+            result.push_back (c);
+    return result;
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A host made of nothing but the VST3 interfaces, for what JUCE's hosting
+// layer hides: the component handler's callbacks as the plug-in makes them,
+// on the thread it makes them. It loads the built bundle, connects the
+// plug-in's component and controller directly, runs audio on a thread of its
+// own and, on request, opens the editor in an X window with a run loop of its
+// own (the thread that runs it becomes the plug-in's message thread).
+//
+// Every call the host makes that the plug-in must not answer with a call
+// back into the host (setParamNormalized, setState) runs inside a guard; a
+// callback (beginEdit, performEdit, endEdit, restartComponent, setDirty)
+// entered on the same thread while the guard is up is a re-entrant call, the
+// kind that deadlocks a host holding its own locks around the first call.
+class RawVST3Host
+{
+public:
+    // What the plug-in called, in order.
+    struct Callback
+    {
+        std::string what;   // "beginEdit", "performEdit", "endEdit", "restartComponent", "setDirty"
+        Steinberg::Vst::ParamID id = 0;
+        double value = 0.0;
+        Steinberg::int32 flags = 0;
+        std::string insideCall; // the guarded host call it re-entered, or empty
+    };
+
+    explicit RawVST3Host (const std::string& bundlePath);
+    ~RawVST3Host();
+
+    bool isLoaded() const { return component != nullptr && controller != nullptr; }
+    const std::string& loadError() const { return error; }
+
+    Steinberg::Vst::IEditController& editController() { return *controller; }
+
+    // The parameters in the controller's order; the program parameter's id.
+    int numParameters();
+    Steinberg::Vst::ParamID parameterId (int index);
+    Steinberg::Vst::ParamID programParameterId() const { return programId; }
+    int numPrograms() const { return programCount; }
+    int programIndex (const std::string& name);
+    double programValue (int program) const;
+
+    // The host's view of every value: the controller's copy, as a host reads it.
+    std::vector<double> hostValues (int count);
+
+    // Host calls, guarded.
+    void setParamNormalized (Steinberg::Vst::ParamID id, double value);
+    // Loads a state as a host does: the component's, the controller's copy of
+    // it (setComponentState: JUCE's controller asks the host to re-read the
+    // values from inside it, which is JUCE's own doing and left unguarded),
+    // then the controller's own.
+    void setState (const std::vector<char>& componentState, const std::vector<char>& controllerState);
+    std::vector<char> getComponentState();
+    std::vector<char> getControllerState();
+
+    // Audio on a thread of the host's own, block after block.
+    void startAudio (double sampleRate = 44100.0, int blockSize = 256);
+    void stopAudio();
+    int blocksProcessed() const { return blocks.load(); }
+
+    // The editor in an X window at the given screen position; the calling
+    // thread runs its events from here on (pump).
+    bool openEditor (int x, int y);
+    void closeEditor();
+    bool isEditorOpen() const { return view != nullptr; }
+    // Where the editor's top-left corner is on the screen.
+    void editorScreenPosition (int& x, int& y) const;
+
+    // Runs the host's message loop: the plug-in's file descriptors and timers
+    // while the editor is open, otherwise a plain wait.
+    void pump (int ms);
+    bool pumpUntil (const std::function<bool()>& done, int maxMs);
+
+    std::vector<Callback> callbacks() const;
+    void clearCallbacks();
+    // The re-entrant callbacks so far.
+    std::vector<Callback> reentrantCallbacks() const;
+
+    // Called by the component handler.
+    void record (Callback c);
+
+    struct Guard;
+    class HostApplication;
+    class ComponentHandler;
+    class PlugFrame;
+
+private:
+    void unload();
+
+    std::string error;
+    void* library = nullptr;
+    Steinberg::IPluginFactory* factory = nullptr;
+    Steinberg::Vst::IComponent* component = nullptr;
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    Steinberg::Vst::IEditController* controller = nullptr;
+    Steinberg::Vst::IConnectionPoint* componentConnection = nullptr;
+    Steinberg::Vst::IConnectionPoint* controllerConnection = nullptr;
+    std::unique_ptr<HostApplication> hostApplication;
+    std::unique_ptr<ComponentHandler> handler;
+    std::unique_ptr<PlugFrame> frame;
+    Steinberg::IPlugView* view = nullptr;
+    unsigned long window = 0;
+    void* display = nullptr;
+
+    Steinberg::Vst::ParamID programId = Steinberg::Vst::kNoParamId;
+    int programCount = 0;
+
+    std::thread audio;
+    std::atomic<bool> audioRunning { false };
+    std::atomic<int> blocks { 0 };
+    bool processing = false;
+
+    mutable std::mutex callbackMutex;
+    std::vector<Callback> recorded;
+};
