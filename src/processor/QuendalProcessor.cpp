@@ -63,13 +63,11 @@ QuendalAudioProcessor::QuendalAudioProcessor (ParamManager* paramManager, int nu
 
     m_deferred_values.reset (new std::atomic<float>[static_cast<size_t> (count)]);
     m_deferred_flags.reset (new std::atomic<bool>[static_cast<size_t> (count)]);
-    m_controller_values.reset (new std::atomic<float>[static_cast<size_t> (count)]);
     m_controller_write_pass.reset (new std::atomic<std::uint32_t>[static_cast<size_t> (count)]);
     m_controller_copy.reset (new std::atomic<int>[static_cast<size_t> (count)]);
     for (int i = 0; i < count; ++i)
     {
         m_deferred_values[static_cast<size_t> (i)].store (0.0f);
-        m_controller_values[static_cast<size_t> (i)].store (0.0f);
         m_controller_write_pass[static_cast<size_t> (i)].store (0);
         m_controller_copy[static_cast<size_t> (i)].store (noCopyPending);
         m_deferred_flags[static_cast<size_t> (i)].store (false);

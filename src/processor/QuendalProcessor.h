@@ -243,19 +243,18 @@ private:
     std::atomic<bool> m_deferred_any { false };
 
     // A host write reaches the plug-in twice: through the host's controller
-    // at once, and as a copy in the parameter changes of the next audio block
-    // or so. A copy that comes after a state load belongs to a write the
-    // state replaced and is dropped (see isStaleHostCopy).
+    // at once, and as a copy in the parameter changes of the next audio
+    // block. What those blocks bring for the parameter after a state load
+    // was queued before it, and the state replaced it (see isStaleHostCopy).
     enum HostCopy
     {
         noCopyPending,
-        copyPending,     // the write's copy may still come through an audio block
+        copyPending,     // the write's copy may still come with an audio block
         copyOutlivedLoad // ... and a state load came in between
     };
-    bool isStaleHostCopy (int index, float hostValue);
-    void noteControllerHostWrite (int index, float hostValue);
+    bool isStaleHostCopy (int index);
+    void noteControllerHostWrite (int index);
     void markHostCopiesStale();
-    std::unique_ptr<std::atomic<float>[]> m_controller_values;
     std::unique_ptr<std::atomic<std::uint32_t>[]> m_controller_write_pass;
     std::unique_ptr<std::atomic<int>[]> m_controller_copy;
     std::atomic<std::uint32_t> m_audio_passes { 0 };

@@ -68,7 +68,7 @@ void QuendalAudioProcessor::QuendalAudioProcessorParameter::setValue (float newV
 
     // The copy, brought by an audio block, of a host write that a state
     // load has replaced since.
-    if (m_processor.isStaleHostCopy (m_index, newValue))
+    if (m_processor.isStaleHostCopy (m_index))
         return;
 
     auto& manager = m_processor.m_dado_param_manager;
@@ -175,28 +175,34 @@ void QuendalAudioProcessor::LatencyAsyncUpdater::handleAsyncUpdate()
 //==============================================================================
 // Copies of host writes
 
-bool QuendalAudioProcessor::isStaleHostCopy (int index, float hostValue)
+bool QuendalAudioProcessor::isStaleHostCopy (int index)
 {
     if (index < 0 || index >= static_cast<int> (m_host_parameters.size()))
         return false;
     const auto k = static_cast<size_t> (index);
     if (std::this_thread::get_id() != m_audio_thread.load (std::memory_order_relaxed))
     {
-        noteControllerHostWrite (index, hostValue);
+        noteControllerHostWrite (index);
         return false;
     }
-    // From the audio thread: the copy of a controller write comes with one of
-    // the next two blocks (the write may land while a block runs). Whatever
-    // comes, the write's copy is no longer awaited.
-    const int copy = m_controller_copy[k].exchange (noCopyPending, std::memory_order_acq_rel);
-    return copy == copyOutlivedLoad && hostValue == m_controller_values[k].load (std::memory_order_relaxed)
-           && m_audio_passes.load (std::memory_order_relaxed) - m_controller_write_pass[k].load (std::memory_order_relaxed) <= 2;
+    // From the audio thread. A host queues its write for the audio blocks
+    // when it makes it, so what the block running at that moment or the next
+    // one brings for the parameter (the write's copy, or an older value read
+    // just before the write) was queued before a state load that came
+    // between: the load replaced it. Later blocks bring the host's new writes.
+    if (m_controller_copy[k].load (std::memory_order_acquire) == noCopyPending)
+        return false;
+    if (m_audio_passes.load (std::memory_order_relaxed) - m_controller_write_pass[k].load (std::memory_order_relaxed) > 1)
+    {
+        m_controller_copy[k].store (noCopyPending, std::memory_order_release);
+        return false;
+    }
+    return m_controller_copy[k].load (std::memory_order_acquire) == copyOutlivedLoad;
 }
 
-void QuendalAudioProcessor::noteControllerHostWrite (int index, float hostValue)
+void QuendalAudioProcessor::noteControllerHostWrite (int index)
 {
     const auto k = static_cast<size_t> (index);
-    m_controller_values[k].store (hostValue, std::memory_order_relaxed);
     m_controller_write_pass[k].store (m_audio_passes.load (std::memory_order_relaxed), std::memory_order_relaxed);
     m_controller_copy[k].store (copyPending, std::memory_order_release);
 }
@@ -355,6 +361,17 @@ void QuendalAudioProcessor::HostRefresh::handleAsyncUpdate()
 
 void QuendalAudioProcessor::postHostRefresh (int kinds)
 {
+    // A host thread that is not the plug-in's message thread (on Linux JUCE
+    // runs a thread of its own for that until an editor is attached to the
+    // host's run loop): the controller copy is the host's to use on its
+    // thread and is never touched from the plug-in's own. JUCE's VST3 layer
+    // answers a program change from such a thread without calling the host
+    // on it: it asks the host to re-read the values from its own thread.
+    if ((kinds & refreshControllerView) != 0 && ! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::AudioProcessor::updateHostDisplay (ChangeDetails().withProgramChanged (true));
+        return;
+    }
     m_host_refresh_kinds.fetch_or (kinds);
     m_host_refresh->triggerAsyncUpdate();
 }
@@ -363,7 +380,9 @@ void QuendalAudioProcessor::deliverHostRefresh (int kinds)
 {
     if ((kinds & refreshReportValues) != 0)
         reportPendingHostValues();
-    if ((kinds & refreshControllerView) != 0)
+    // Only on the host's own thread (the editor may have closed since, which
+    // hands the message thread back to JUCE's own).
+    if ((kinds & refreshControllerView) != 0 && juce::Thread::getCurrentThread() == nullptr)
         forEachHostController ([] (juce::AudioProcessorListener* controller) { HostControllerView::refreshAll (controller); });
     if ((kinds & refreshProgram) != 0)
         juce::AudioProcessor::updateHostDisplay (ChangeDetails().withProgramChanged (true));
