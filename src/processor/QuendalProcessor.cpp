@@ -63,13 +63,13 @@ QuendalAudioProcessor::QuendalAudioProcessor (ParamManager* paramManager, int nu
 
     m_deferred_values.reset (new std::atomic<float>[static_cast<size_t> (count)]);
     m_deferred_flags.reset (new std::atomic<bool>[static_cast<size_t> (count)]);
-    m_controller_write_pass.reset (new std::atomic<std::uint32_t>[static_cast<size_t> (count)]);
-    m_controller_copy.reset (new std::atomic<int>[static_cast<size_t> (count)]);
+    m_last_host_writes.reset (new std::atomic<float>[static_cast<size_t> (count)]);
+    m_values_before_load.reset (new std::atomic<float>[static_cast<size_t> (count)]);
     for (int i = 0; i < count; ++i)
     {
         m_deferred_values[static_cast<size_t> (i)].store (0.0f);
-        m_controller_write_pass[static_cast<size_t> (i)].store (0);
-        m_controller_copy[static_cast<size_t> (i)].store (noCopyPending);
+        m_last_host_writes[static_cast<size_t> (i)].store (-1.0f);
+        m_values_before_load[static_cast<size_t> (i)].store (-1.0f);
         m_deferred_flags[static_cast<size_t> (i)].store (false);
     }
 
@@ -331,6 +331,10 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const auto xml = parsable ? getXmlFromBinary (data, sizeInBytes) : nullptr;
 
     const juce::ScopedLock sl (m_dado_param_manager.getLock());
+    // What the host wrote last, as a copy of it queued for the audio blocks
+    // would carry it.
+    for (size_t i = 0; i < m_host_parameters.size(); ++i)
+        m_values_before_load[i].store (m_last_host_writes[i].load (std::memory_order_relaxed), std::memory_order_relaxed);
     if (xml != nullptr && xml->hasTagName (stateRootTag()))
     {
         m_dado_param_manager.loadState (*xml);
@@ -351,8 +355,11 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
     for (int i = 0; i < static_cast<int> (m_host_parameters.size()); ++i)
         clearDeferredHostWrite (i);
     m_deferred_any = false;
-    // So are the copies of earlier host writes that an audio block may still bring.
-    markHostCopiesStale();
+    // So are the copies of earlier host writes that the next audio blocks may
+    // still bring.
+    m_load_thread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+    m_load_pass.store (m_audio_passes.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    m_load_recent.store (true, std::memory_order_release);
 
     // The host restored the values itself and reads them back; its display
     // (the program above all) is refreshed once its call has returned.

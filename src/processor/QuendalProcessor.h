@@ -242,23 +242,18 @@ private:
     std::unique_ptr<std::atomic<bool>[]> m_deferred_flags;
     std::atomic<bool> m_deferred_any { false };
 
-    // A host write reaches the plug-in twice: through the host's controller
-    // at once, and as a copy in the parameter changes of the next audio
-    // block. What those blocks bring for the parameter after a state load
-    // was queued before it, and the state replaced it (see isStaleHostCopy).
-    enum HostCopy
-    {
-        noCopyPending,
-        copyPending,     // the write's copy may still come with an audio block
-        copyOutlivedLoad // ... and a state load came in between
-    };
-    bool isStaleHostCopy (int index);
-    void noteControllerHostWrite (int index);
-    void markHostCopiesStale();
-    std::unique_ptr<std::atomic<std::uint32_t>[]> m_controller_write_pass;
-    std::unique_ptr<std::atomic<int>[]> m_controller_copy;
+    // A host's audio blocks bring copies of its writes, queued when it made
+    // them; the blocks right after a state load may still bring copies queued
+    // before it, of writes the state replaced (see isStaleHostCopy).
+    bool isStaleHostCopy (int index, float hostValue);
+    std::unique_ptr<std::atomic<float>[]> m_last_host_writes;
+    std::unique_ptr<std::atomic<float>[]> m_values_before_load;
+    std::atomic<std::uint32_t> m_load_pass { 0 };
+    std::atomic<bool> m_load_recent { false };
     std::atomic<std::uint32_t> m_audio_passes { 0 };
-    std::atomic<std::thread::id> m_audio_thread {};
+    // The thread that loaded the last state: the host's, which also writes
+    // through its controller; its writes are never copies.
+    std::atomic<std::thread::id> m_load_thread {};
 
     static std::set<QuendalAudioProcessor*> m_valid_processors;
     static juce::CriticalSection m_valid_processors_lock;

@@ -6,6 +6,9 @@ namespace
 constexpr int maxSweeps = 3;
 constexpr int samplesPerDelivery = 32;
 constexpr int fastPositionLimit = 1000000000;
+// How many audio blocks after a state load may still bring copies of host
+// writes queued before it.
+constexpr std::uint32_t staleCopyBlocks = 32;
 
 // Reads and clears a parameter's signal-path bit; false for an empty slot.
 bool takeDSPChange (ParamManager& set, int index)
@@ -63,13 +66,14 @@ float QuendalAudioProcessor::QuendalAudioProcessorParameter::getValue() const
 
 void QuendalAudioProcessor::QuendalAudioProcessorParameter::setValue (float newValue)
 {
-    if (this == m_processor.m_bypass_parameter)
-        m_processor.m_host_bypassed = newValue != 0.0f;
-
     // The copy, brought by an audio block, of a host write that a state
     // load has replaced since.
-    if (m_processor.isStaleHostCopy (m_index))
+    if (m_processor.isStaleHostCopy (m_index, newValue))
         return;
+    if (this == m_processor.m_bypass_parameter)
+        m_processor.m_host_bypassed = newValue != 0.0f;
+    if (m_index >= 0 && m_index < static_cast<int> (m_processor.m_host_parameters.size()))
+        m_processor.m_last_host_writes[static_cast<size_t> (m_index)].store (newValue, std::memory_order_relaxed);
 
     auto& manager = m_processor.m_dado_param_manager;
     const auto& lock = manager.getLock();
@@ -173,47 +177,25 @@ void QuendalAudioProcessor::LatencyAsyncUpdater::handleAsyncUpdate()
 }
 
 //==============================================================================
-// Copies of host writes
+// Copies of host writes queued before a state load
 
-bool QuendalAudioProcessor::isStaleHostCopy (int index)
+bool QuendalAudioProcessor::isStaleHostCopy (int index, float hostValue)
 {
-    if (index < 0 || index >= static_cast<int> (m_host_parameters.size()))
+    // Without audio blocks running there are no queued copies.
+    if (! m_load_recent.load (std::memory_order_acquire) || ! m_audio_started.load() || index < 0 || index >= static_cast<int> (m_host_parameters.size())
+        || std::this_thread::get_id() == m_load_thread.load (std::memory_order_relaxed))
         return false;
-    const auto k = static_cast<size_t> (index);
-    if (std::this_thread::get_id() != m_audio_thread.load (std::memory_order_relaxed))
-    {
-        noteControllerHostWrite (index);
-        return false;
-    }
-    // From the audio thread. A host queues its write for the audio blocks
-    // when it makes it, so what the block running at that moment or the next
-    // one brings for the parameter (the write's copy, or an older value read
-    // just before the write) was queued before a state load that came
-    // between: the load replaced it. Later blocks bring the host's new writes.
-    if (m_controller_copy[k].load (std::memory_order_acquire) == noCopyPending)
-        return false;
-    if (m_audio_passes.load (std::memory_order_relaxed) - m_controller_write_pass[k].load (std::memory_order_relaxed) > 1)
-    {
-        m_controller_copy[k].store (noCopyPending, std::memory_order_release);
-        return false;
-    }
-    return m_controller_copy[k].load (std::memory_order_acquire) == copyOutlivedLoad;
-}
-
-void QuendalAudioProcessor::noteControllerHostWrite (int index)
-{
-    const auto k = static_cast<size_t> (index);
-    m_controller_write_pass[k].store (m_audio_passes.load (std::memory_order_relaxed), std::memory_order_relaxed);
-    m_controller_copy[k].store (copyPending, std::memory_order_release);
-}
-
-void QuendalAudioProcessor::markHostCopiesStale()
-{
-    for (size_t k = 0; k < m_host_parameters.size(); ++k)
-    {
-        int expected = copyPending;
-        m_controller_copy[k].compare_exchange_strong (expected, copyOutlivedLoad, std::memory_order_acq_rel);
-    }
+    // The block that was running when the load ended and the next one took
+    // their host changes before it. Later blocks may still carry a copy of the
+    // host's last write before the load (a host updates its queue only when
+    // it takes the loaded values in); a different value is a new write.
+    const auto blocks = m_audio_passes.load (std::memory_order_relaxed) - m_load_pass.load (std::memory_order_relaxed);
+    if (blocks <= 1)
+        return true;
+    if (blocks <= staleCopyBlocks)
+        return hostValue == m_values_before_load[static_cast<size_t> (index)].load (std::memory_order_relaxed);
+    m_load_recent.store (false, std::memory_order_release);
+    return false;
 }
 
 //==============================================================================
@@ -494,7 +476,6 @@ void QuendalAudioProcessor::processParametersChange (bool fromAudioThread)
     if (fromAudioThread)
     {
         m_audio_started = true;
-        m_audio_thread.store (std::this_thread::get_id(), std::memory_order_relaxed);
         m_audio_passes.fetch_add (1, std::memory_order_relaxed);
     }
 

@@ -97,12 +97,13 @@ TEST_P (StateRestore, EveryRoundRestoresEveryParameterWhileAudioRuns)
     int failedRounds = 0;
     for (int round = 0; round < rounds() && failedRounds < 3; ++round)
     {
+        std::vector<float> first, second;
         for (int i = 0; i < numParameters; ++i)
-            parameters[i]->setValue (unit (rng));
+            parameters[i]->setValue (first.emplace_back (unit (rng)));
         juce::MemoryBlock state;
         instance->getStateInformation (state);
         for (int i = 0; i < numParameters; ++i)
-            parameters[i]->setValue (unit (rng));
+            parameters[i]->setValue (second.emplace_back (unit (rng)));
         instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 
         reference->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
@@ -112,7 +113,9 @@ TEST_P (StateRestore, EveryRoundRestoresEveryParameterWhileAudioRuns)
             {
                 ++wrong;
                 ADD_FAILURE() << "round " << round << ": " << parameters[i]->getName (64) << " reads "
-                              << parameters[i]->getValue() << ", the state holds " << truth[i]->getValue();
+                              << parameters[i]->getValue() << ", the state holds " << truth[i]->getValue()
+                              << " (written before the state: " << first[static_cast<size_t> (i)] << ", after it: "
+                              << second[static_cast<size_t> (i)] << ")";
             }
         failedRounds += wrong > 0 ? 1 : 0;
         if (editorOpen && round % 8 == 0)
