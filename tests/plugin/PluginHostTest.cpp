@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <malloc.h>
 #include <memory>
 #include <random>
 #include <thread>
@@ -634,5 +635,49 @@ TEST_F (PluginHost, ChainRendersTheSameHoweverProcessingStarted)
         const double rms = std::sqrt (sum / static_cast<double> (2 * (signalLength - chainLatency)));
         EXPECT_LT (20.0 * std::log10 (std::max (worst, 1e-20)), -120.0)
             << "rms difference " << 20.0 * std::log10 (std::max (rms, 1e-20)) << " dBFS; worst at sample " << worstAt;
+    }
+}
+
+// Instances come and go in a session: each takes back what it made, so the
+// heap does not grow with the number of instances a session has seen. The
+// cycles run beside a long-lived instance too, which keeps whatever instances
+// share alive: anything one instance leaves in it shows up as growth.
+TEST_F (PluginHost, InstancesLeaveNothingBehind)
+{
+    const auto input = noise (2, 2 * 4096, 9);
+    auto cycle = [&] {
+        auto instance = load (44100.0, 512);
+        ASSERT_NE (instance, nullptr);
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        instance->prepareToPlay (44100.0, 512);
+        run<float> (*instance, input, 512);
+        pumpMessages (5);
+        instance->releaseResources();
+        instance.reset();
+        pumpMessages (5);
+    };
+    auto inUse = [] {
+        const auto info = mallinfo2();
+        return static_cast<long long> (info.uordblks + info.hblkhd);
+    };
+
+    for (const bool besideAnother : { false, true })
+    {
+        SCOPED_TRACE (besideAnother ? "beside a long-lived instance" : "alone");
+        auto keeper = besideAnother ? load (44100.0, 512) : nullptr;
+        if (keeper != nullptr)
+        {
+            keeper->prepareToPlay (44100.0, 512);
+            run<float> (*keeper, input, 512);
+        }
+        cycle();
+        const auto afterFirst = inUse();
+        for (int i = 1; i < 100; ++i)
+            cycle();
+        // A fixed allowance for the allocator's own caches; the growth reported
+        // from a workstation, 41 kB per cycle, would be 4 MB here.
+        EXPECT_LT (std::abs (inUse() - afterFirst), 64 * 1024) << "heap in use after 100 cycles against after the first";
     }
 }
