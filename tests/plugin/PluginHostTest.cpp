@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <malloc.h>
+#if SORVANE_SANITIZED
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 #include <memory>
 #include <random>
 #include <thread>
@@ -659,8 +662,14 @@ TEST_F (PluginHost, InstancesLeaveNothingBehind)
         pumpMessages (5);
     };
     auto inUse = [] {
+#if SORVANE_SANITIZED
+        // The sanitizer's allocator serves every allocation; the C library's
+        // figures stand still.
+        return static_cast<long long> (__sanitizer_get_current_allocated_bytes());
+#else
         const auto info = mallinfo2();
         return static_cast<long long> (info.uordblks + info.hblkhd);
+#endif
     };
 
     for (const bool besideAnother : { false, true })
