@@ -456,6 +456,8 @@ void KV_Sorvane_Algorithm::findParameterChanges()
         const KV_Parameter* output = outputEntry();
         if (isChanged (output) || isChanged (active))
         {
+            // A change that a flush follows has no sounding gain to glide
+            // from: the first block after it starts at the new gain.
             outputGainPrevious = outputGain;
 
             float gain = 1.0f;
@@ -468,6 +470,8 @@ void KV_Sorvane_Algorithm::findParameterChanges()
             }
             outputGain = gain;
             outputGainTarget = gain;
+            if (flushPending)
+                outputGainPrevious = gain;
         }
 
         paramStack.clearChangeFlags();

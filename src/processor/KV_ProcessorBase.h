@@ -78,8 +78,8 @@ public:
         m_processing = true;
         m_silenceThreshold = 9.999992688954899e-8; // -140 dBFS
         m_holdSamples = (2.0 * tail * 1000.0 + 50.0) * m_sampleRate / 1000.0;
-        // A silent input right after preparation counts as past the hold at once.
-        m_silentSamples = m_holdSamples;
+        // The signal path starts at rest: the first signal starts it.
+        enterRest();
 
         m_inPtrsDouble.resize (4);
         m_outPtrsDouble.resize (4);
@@ -100,6 +100,32 @@ public:
     }
 
     void timerCallback() override {}
+
+    // Puts the signal path at rest, as after its silence fade: blocks pass
+    // untouched until one brings signal, and from that block's first sample at
+    // or above the threshold the engine starts afresh. Where the engine's
+    // blocks fall, and what it starts from, then follow from the input alone,
+    // not from when processing started or how the host cut its buffers.
+    void enterRest() noexcept
+    {
+        m_processing = false;
+        m_silentSamples = m_holdSamples;
+        m_adaptiveFade.finish();
+    }
+
+    bool isAtRest() const noexcept { return m_adaptiveFade.getValue() <= 0.0f; }
+
+    // The first frame of a block with a main channel at or above the silence
+    // threshold (numSamples when there is none).
+    template <typename FloatType>
+    int firstSignalFrame (const FloatType* const* inputs, int numMain, int numSamples) const noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            for (int c = 0; c < numMain; ++c)
+                if (std::abs (static_cast<double> (inputs[c][i])) >= m_silenceThreshold)
+                    return i;
+        return numSamples;
+    }
 
     bool hasPlaybackJustStarted (int numSamples)
     {
@@ -164,6 +190,7 @@ public:
             static_cast<T*> (this)->host.flush();
             m_dryDelay.flush();
             m_samplesSinceReset = 0;
+            enterRest();
         }
 
         int sideFirst = 0, sideCount = 0;

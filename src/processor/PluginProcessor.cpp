@@ -182,7 +182,10 @@ void SorvaneProcessor::processBlockInner (const FloatType** inputs, FloatType** 
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    processParametersChange (true);
+    // At rest nothing sounds: the changes all go in this block, and whatever
+    // the block starts lands at once (see below) instead of gliding.
+    const bool wasAtRest = isAtRest();
+    processParametersChange (true, wasAtRest);
     m_blockBypassed = bypassed;
     const int nMain = m_numMainChannels;
     const int numSide = numInputChannels - nMain;
@@ -212,6 +215,30 @@ void SorvaneProcessor::processBlockInner (const FloatType** inputs, FloatType** 
 
     if (m_adaptiveFade.getValue() <= 0.0f || numSamples <= 0)
         return;
+
+    const FloatType* startedInputs[4] = {};
+    FloatType* startedOutputs[4] = {};
+    if (wasAtRest)
+    {
+        // Signal after rest: the engine, the dry delay and Delta's mute start
+        // afresh at the first frame with signal; the frames before it pass
+        // untouched, as they did at rest. The engine instances take every
+        // value at its target and the Active fade stands at its own, so
+        // nothing glides in from the state before.
+        const int first = firstSignalFrame (inputs, nMain, numSamples);
+        host.flush();
+        m_dryDelay.flush();
+        m_samplesSinceReset = 0;
+        m_activeFade.retarget (activeValue (KVP.active) > 0.5f && ! bypassed ? 1.0f : 0.0f, 200.0f, 0.0f);
+        m_activeFade.finish();
+        for (int c = 0; c < numInputChannels && c < 4; ++c)
+            startedInputs[c] = inputs[c] + first;
+        for (int c = 0; c < nMain && c < 4; ++c)
+            startedOutputs[c] = outputs[c] + first;
+        inputs = startedInputs;
+        outputs = startedOutputs;
+        numSamples -= first;
+    }
 
     if (nMain == 2)
     {

@@ -119,7 +119,9 @@ public:
     // One parameter pass. From the audio thread at most maximumBlockSize / 32
     // parameters (every one when that is 0), waiting on no lock: when the front
     // end's lock is busy the changes stay flagged for the next block.
-    void processParametersChange (bool fromAudioThread);
+    // wholePass: every pending change in this pass, whatever the per-block
+    // budget (for a signal path at rest, where nothing sounds yet).
+    void processParametersChange (bool fromAudioThread, bool wholePass = false);
     // Every pending change at once, after prepareToPlay.
     void processAllParametersChange();
     void processMetaParametersChange();

@@ -469,7 +469,7 @@ bool QuendalAudioProcessor::isAudioStarted() const
     return m_audio_started.load();
 }
 
-void QuendalAudioProcessor::processParametersChange (bool fromAudioThread)
+void QuendalAudioProcessor::processParametersChange (bool fromAudioThread, bool wholePass)
 {
     if (getRemoteDSPBackend() != nullptr)
         return;
@@ -487,7 +487,7 @@ void QuendalAudioProcessor::processParametersChange (bool fromAudioThread)
     auto& set = m_dado_param_manager.getParamManager();
     const int count = set.size();
     int budget = count;
-    if (fromAudioThread && isAudioStarted())
+    if (fromAudioThread && ! wholePass && isAudioStarted())
         if (const int perBlock = m_max_block_size.load() / samplesPerDelivery; perBlock > 0)
             budget = perBlock;
 

@@ -7,6 +7,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <malloc.h>
+#if SORVANE_SANITIZED
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 #include <memory>
 #include <random>
 #include <thread>
@@ -440,4 +444,249 @@ TEST_F (PluginHost, EditorOpensThroughTheViewAndSurvivesOpenCloseCyclesWhileAudi
     audio.join();
     EXPECT_GT (blocks.load(), before) << "the audio ran throughout";
     instance->releaseResources();
+}
+
+namespace
+{
+// A saved project: the state of an instance after `configure`.
+template <typename Configure>
+juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance, Configure&& configure)
+{
+    configure (instance);
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    return state;
+}
+
+int programNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (int i = 0; i < instance.getNumPrograms(); ++i)
+        if (instance.getProgramName (i) == name)
+            return i;
+    return -1;
+}
+
+// The input, with a resonance for the presets to reduce.
+std::vector<std::vector<double>> resonantNoise (int numSamples, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<double> dist (-0.2, 0.2);
+    std::vector<std::vector<double>> x (2, std::vector<double> (static_cast<size_t> (numSamples)));
+    for (size_t i = 0; i < x[0].size(); ++i)
+    {
+        const double t = static_cast<double> (i);
+        x[0][i] = dist (rng) + 0.3 * std::sin (0.142 * t);
+        x[1][i] = dist (rng) + 0.25 * std::sin (0.4 * t) + 0.1 * std::sin (0.0711 * t);
+    }
+    return x;
+}
+} // namespace
+
+// A project that reopens with Output at -6 dB sounds at -6 dB from its first
+// sample, whatever the host's buffer size and whether it restores the state
+// before or after preparing: values start at their targets, nothing glides.
+TEST_F (PluginHost, RestoredStateSoundsAtItsValuesFromTheFirstSample)
+{
+    juce::MemoryBlock state;
+    {
+        auto source = load();
+        ASSERT_NE (source, nullptr);
+        state = stateOf (*source, [] (juce::AudioPluginInstance& instance) {
+            auto* output = VST3TestHost::findParameter (instance, "Output");
+            ASSERT_NE (output, nullptr);
+            output->setValueNotifyingHost (output->getValueForText ("-6.0"));
+            EXPECT_EQ (output->getCurrentValueAsText(), "-6.0");
+        });
+    }
+    const double gain = std::pow (10.0, -6.0 / 20.0);
+    const auto input = noise (2, 3 * 4096, 5);
+
+    for (const bool restoreFirst : { true, false })
+        for (const int block : { 64, 128, 256, 512, 1024, 2048, 4096 })
+        {
+            SCOPED_TRACE (juce::String (restoreFirst ? "restore, prepare" : "prepare, restore") + " at " + juce::String (block));
+            auto instance = load (44100.0, block);
+            ASSERT_NE (instance, nullptr);
+            if (restoreFirst)
+                instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+            instance->prepareToPlay (44100.0, block);
+            if (! restoreFirst)
+                instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+            const int latency = instance->getLatencySamples();
+            ASSERT_EQ (latency, 4095);
+
+            const auto out = run<float> (*instance, input, block);
+            double worst = 0.0;
+            size_t worstAt = 0;
+            for (size_t c = 0; c < 2; ++c)
+                for (size_t i = static_cast<size_t> (latency); i < out[c].size(); ++i)
+                {
+                    const double error = std::abs (out[c][i] - gain * input[c][i - static_cast<size_t> (latency)]);
+                    if (error > worst)
+                    {
+                        worst = error;
+                        worstAt = i - static_cast<size_t> (latency);
+                    }
+                }
+            EXPECT_LT (worst, 1e-4) << "the input at -6 dB from the first sample on; worst at input sample " << worstAt;
+            instance->releaseResources();
+        }
+}
+
+// Three instances in series render a project the same however the host's
+// engine started: after a pre-roll of silence or none, with a first buffer of
+// any size, restoring the project before or after preparing.
+TEST_F (PluginHost, ChainRendersTheSameHoweverProcessingStarted)
+{
+    std::vector<juce::MemoryBlock> project;
+    for (const char* name : { "Double S", "Triple S", "Balancer" })
+    {
+        auto source = load();
+        ASSERT_NE (source, nullptr);
+        const int program = programNamed (*source, name);
+        ASSERT_GE (program, 0) << name;
+        project.push_back (stateOf (*source, [program] (juce::AudioPluginInstance& instance) { instance.setCurrentProgram (program); }));
+    }
+
+    constexpr int signalLength = 8 * 4096;
+    const auto input = resonantNoise (signalLength, 17);
+    constexpr int maxBlock = 4096;
+
+    struct Start
+    {
+        int preRoll, firstBlock, block;
+        bool restoreFirst;
+    };
+    const Start starts[] = {
+        { 0, 512, 512, true },    { 0, 1024, 1024, false }, { 3000, 64, 256, true },
+        { 13000, 4096, 1024, false }, { 44100, 100, 2048, true }, { 777, 333, 64, false },
+    };
+
+    auto render = [&] (const Start& s) {
+        std::vector<std::unique_ptr<juce::AudioPluginInstance>> chain;
+        for (const auto& state : project)
+        {
+            auto instance = load (44100.0, maxBlock);
+            if (instance == nullptr)
+                return std::vector<std::vector<float>> {};
+            if (s.restoreFirst)
+                instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+            instance->prepareToPlay (44100.0, maxBlock);
+            if (! s.restoreFirst)
+                instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+            chain.push_back (std::move (instance));
+        }
+
+        // Silence, then the signal, in buffers of the first size and then the other.
+        const int total = s.preRoll + signalLength;
+        std::vector<std::vector<float>> out (2, std::vector<float> (static_cast<size_t> (signalLength)));
+        const int channels = std::max (chain[0]->getTotalNumInputChannels(), chain[0]->getTotalNumOutputChannels());
+        juce::AudioBuffer<float> buffer (channels, maxBlock);
+        juce::MidiBuffer midi;
+        for (int start = 0, n = s.firstBlock; start < total; start += n, n = s.block)
+        {
+            n = std::min (n, total - start);
+            buffer.setSize (channels, n, false, false, true);
+            buffer.clear();
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    if (const int t = start + i - s.preRoll; t >= 0)
+                        buffer.setSample (c, i, static_cast<float> (input[static_cast<size_t> (c)][static_cast<size_t> (t)]));
+            for (auto& instance : chain)
+            {
+                for (int c = 2; c < channels; ++c)
+                    buffer.clear (c, 0, n); // no key
+                instance->processBlock (buffer, midi);
+            }
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    if (const int t = start + i - s.preRoll; t >= 0)
+                        out[static_cast<size_t> (c)][static_cast<size_t> (t)] = buffer.getSample (c, i);
+        }
+        return out;
+    };
+
+    const auto reference = render (starts[0]);
+    ASSERT_FALSE (reference.empty());
+    constexpr size_t chainLatency = 3 * 4095;
+    // The chain does reduce: the reference is not the input delayed.
+    double reduced = 0.0;
+    for (size_t i = chainLatency; i < reference[0].size(); ++i)
+        reduced = std::max (reduced, std::abs (reference[0][i] - input[0][i - chainLatency]));
+    EXPECT_GT (reduced, 0.01);
+
+    for (size_t k = 1; k < std::size (starts); ++k)
+    {
+        const auto& s = starts[k];
+        SCOPED_TRACE ("pre-roll " + juce::String (s.preRoll) + ", first buffer " + juce::String (s.firstBlock) + ", then "
+                      + juce::String (s.block) + (s.restoreFirst ? ", restored before preparing" : ", restored after preparing"));
+        const auto other = render (s);
+        ASSERT_FALSE (other.empty());
+        double sum = 0.0, worst = 0.0;
+        size_t worstAt = 0;
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = chainLatency; i < other[c].size(); ++i)
+            {
+                const double d = static_cast<double> (other[c][i]) - static_cast<double> (reference[c][i]);
+                sum += d * d;
+                if (std::abs (d) > worst)
+                {
+                    worst = std::abs (d);
+                    worstAt = i;
+                }
+            }
+        const double rms = std::sqrt (sum / static_cast<double> (2 * (signalLength - chainLatency)));
+        EXPECT_LT (20.0 * std::log10 (std::max (worst, 1e-20)), -120.0)
+            << "rms difference " << 20.0 * std::log10 (std::max (rms, 1e-20)) << " dBFS; worst at sample " << worstAt;
+    }
+}
+
+// Instances come and go in a session: each takes back what it made, so the
+// heap does not grow with the number of instances a session has seen. The
+// cycles run beside a long-lived instance too, which keeps whatever instances
+// share alive: anything one instance leaves in it shows up as growth.
+TEST_F (PluginHost, InstancesLeaveNothingBehind)
+{
+    const auto input = noise (2, 2 * 4096, 9);
+    auto cycle = [&] {
+        auto instance = load (44100.0, 512);
+        ASSERT_NE (instance, nullptr);
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        instance->prepareToPlay (44100.0, 512);
+        run<float> (*instance, input, 512);
+        pumpMessages (5);
+        instance->releaseResources();
+        instance.reset();
+        pumpMessages (5);
+    };
+    auto inUse = [] {
+#if SORVANE_SANITIZED
+        // The sanitizer's allocator serves every allocation; the C library's
+        // figures stand still.
+        return static_cast<long long> (__sanitizer_get_current_allocated_bytes());
+#else
+        const auto info = mallinfo2();
+        return static_cast<long long> (info.uordblks + info.hblkhd);
+#endif
+    };
+
+    for (const bool besideAnother : { false, true })
+    {
+        SCOPED_TRACE (besideAnother ? "beside a long-lived instance" : "alone");
+        auto keeper = besideAnother ? load (44100.0, 512) : nullptr;
+        if (keeper != nullptr)
+        {
+            keeper->prepareToPlay (44100.0, 512);
+            run<float> (*keeper, input, 512);
+        }
+        cycle();
+        const auto afterFirst = inUse();
+        for (int i = 1; i < 100; ++i)
+            cycle();
+        // A fixed allowance for the allocator's own caches; the growth reported
+        // from a workstation, 41 kB per cycle, would be 4 MB here.
+        EXPECT_LT (std::abs (inUse() - afterFirst), 64 * 1024) << "heap in use after 100 cycles against after the first";
+    }
 }

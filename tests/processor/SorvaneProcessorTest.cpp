@@ -273,14 +273,15 @@ TEST_F (SorvaneProcessorTest, SilenceHoldsThenFadesToAnUntouchedBuffer)
     EXPECT_EQ (runBlock (quiet), quiet);
     EXPECT_EQ (p->m_samplesSinceReset, before);
 
-    // A block whose peak reaches the threshold is signal and is processed at once.
+    // A block whose peak reaches the threshold is signal and is processed at
+    // once, the signal path starting afresh at the frame that reached it.
     Channel atThreshold (block, 0.0);
     atThreshold[100] = p->m_silenceThreshold;
     const auto out = runBlock (atThreshold);
     EXPECT_TRUE (p->m_processing);
     EXPECT_EQ (p->m_silentSamples, 0.0);
     EXPECT_NE (out, atThreshold) << "processed: the input is delayed";
-    EXPECT_EQ (p->m_samplesSinceReset, before + block);
+    EXPECT_EQ (p->m_samplesSinceReset, static_cast<uint64_t> (block - 100));
 
     // The next silence holds and fades again.
     int blocks = 0;
@@ -590,11 +591,12 @@ TEST_F (SorvaneProcessorTest, PlaybackStartResetsTheSignalPath)
     TestPlayHead head;
     p->setPlayHead (&head);
     Audio<float> a (*p, 2048);
-    a.setMain (0, signal (2048, 44100, 0.1, {}, 1)); // signal: the silence detection stays out of the way
+    const auto input = signal (2048, 44100, 0.1, {}, 1); // signal: the silence detection stays out of the way
     // Whether the block reset the signal path at its start.
     auto step = [&] (bool playing, juce::int64 time, int blockSize = 512) {
         head.playing = playing;
         head.time = time;
+        a.setMain (0, input); // the block before wrote its output over it
         const auto before = p->m_samplesSinceReset;
         a.process (*p, blockSize, 0, blockSize);
         return p->m_samplesSinceReset < before + static_cast<uint64_t> (blockSize);
@@ -650,8 +652,12 @@ TEST_F (SorvaneProcessorTest, BlocksAllocateNothingAfterPreparation)
     // Every path a block can take: plain, parameter ramps, a restart with its
     // crossfade, Delta, bypass, playback start, the silence fade and idle.
     // `midway` runs between two blocks of the stream, as host automation lands.
+    // The blocks write their output over the input: every run starts from a copy.
+    const juce::AudioBuffer<float> original (a.buffer);
     auto runAll = [&] (const std::function<void (int)>& midway) {
         const juce::ScopedLock sl (p->getCallbackLock());
+        for (int c = 0; c < a.buffer.getNumChannels(); ++c)
+            a.buffer.copyFrom (c, 0, original, c, 0, frames);
         head.playing = true;
         for (int s = 0; s < frames; s += 512)
         {
@@ -707,7 +713,8 @@ TEST_F (SorvaneProcessorTest, BlocksAllocateNothingAfterPreparation)
         EXPECT_EQ (counter.count(), 0u) << "crossfades";
     }
     EXPECT_FLOAT_EQ (entryValue (p->host.masterStack, KVP.ch_mode), 1.0f) << "the changes went through";
-    EXPECT_FLOAT_EQ (entryValue (p->host.instances[1].paramStack, KVP.ch_mode), 1.0f) << "and B took over";
+    EXPECT_FLOAT_EQ (entryValue (p->host.activeInstance().paramStack, KVP.ch_mode), 1.0f)
+        << "and the instance that took over has them";
     EXPECT_FALSE (p->m_processing) << "ended idle";
     p->setPlayHead (nullptr);
 }
