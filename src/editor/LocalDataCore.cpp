@@ -360,13 +360,24 @@ SwapResult swapFolders (const Folders& folders, const FileOps& ops, juce::Time n
 }
 
 // Removes the backups beyond the newest few; says which could not be removed.
-juce::String pruneBackups (const Folders& folders, const FileOps& ops)
+// The one just made always stays, even when a clock set back gave it an
+// older name than the others.
+juce::String pruneBackups (const Folders& folders, const FileOps& ops, const juce::File& justMade)
 {
     juce::String message;
-    const auto all = folders.backups();
-    for (int i = Folders::backupsKept; i < all.size(); ++i)
-        if (! ops.removeAll (all[i]))
-            message << " An older backup could not be removed from " << quoted (all[i]) << ".";
+    int kept = present (justMade) ? 1 : 0;
+    for (const auto& backup : folders.backups())
+    {
+        if (backup == justMade)
+            continue;
+        if (kept < Folders::backupsKept)
+        {
+            ++kept;
+            continue;
+        }
+        if (! ops.removeAll (backup))
+            message << " An older backup could not be removed from " << quoted (backup) << ".";
+    }
     return message;
 }
 
@@ -708,7 +719,7 @@ Outcome importPackage (const juce::File& archive, const Environment& env)
             auto message = texts.importDoneMessage;
             if (hadLive)
                 message << "\n\nThe previous local data has been kept in " << quoted (swap.backup) << ".";
-            outcome = make (Status::done, texts.importDoneTitle, message + pruneBackups (folders, env.ops));
+            outcome = make (Status::done, texts.importDoneTitle, message + pruneBackups (folders, env.ops, swap.backup));
         }
         else
         {
@@ -742,7 +753,7 @@ Outcome deleteLocalData (const Environment& env)
     auto message = env.texts.deletedMessage;
     message << "\n\nIt has been kept in " << quoted (backup) << ". To have it back, move that folder back to "
             << quoted (live) << ".";
-    return make (Status::done, env.texts.deletedTitle, message + pruneBackups (env.folders, env.ops));
+    return make (Status::done, env.texts.deletedTitle, message + pruneBackups (env.folders, env.ops, backup));
 }
 
 Outcome revealLocalData (const Environment& env)

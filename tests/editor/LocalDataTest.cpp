@@ -644,6 +644,18 @@ TEST_F (LocalDataTest, ImportsAndDeletionsKeepTheNewestThreeBackupsBetweenThem)
     EXPECT_EQ (latest[0].getFileName(), "Quendal.old-2030-01-01_00-00-00-2");
     EXPECT_EQ (latest[1].getFileName(), "Quendal.old-2030-01-01_00-00-00");
     EXPECT_EQ (snapshot (latest[0]).at (".hidden"), "again");
+
+    // A clock set back names the next backup older than the others: it is
+    // kept all the same, and the oldest of the others goes.
+    env.now = [] { return juce::Time (2001, 0, 1, 0, 0); };
+    makeLocalData ("set back");
+    ASSERT_EQ (LocalData::deleteLocalData (env).status, Status::done);
+    const auto afterSetBack = env.folders.backups();
+    ASSERT_EQ (afterSetBack.size(), LocalData::Folders::backupsKept);
+    EXPECT_EQ (afterSetBack.getLast().getFileName(), "Quendal.old-2001-01-01_00-00-00");
+    EXPECT_EQ (snapshot (afterSetBack.getLast()).at (".hidden"), "set back");
+    EXPECT_EQ (afterSetBack[0], latest[0]);
+    EXPECT_EQ (afterSetBack[1], latest[1]);
 }
 
 TEST_F (LocalDataTest, ExchangeHoldsTheConfigurationLocks)
