@@ -44,6 +44,7 @@ public:
     bool isClosable() const { return closeButton.getParentComponent() == this; }
     bool isTimeoutRunning() const { return isTimerRunning(); }
     int getTimeoutMs() const { return getTimerInterval(); }
+    const juce::String& getText() const noexcept { return text; }
 
     LookAndFeelOverlaySymbol closeButtonLookAndFeel;
     juce::ToggleButton closeButton;

@@ -5,6 +5,7 @@
 #include "params/ParamManager.h"
 #include "params/ParamText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -304,14 +305,6 @@ juce::Result unpackAll (juce::ZipFile& zip, const juce::File& root, const FileOp
     return juce::Result::ok();
 }
 
-juce::File freeSibling (const juce::File& f, const juce::String& suffix)
-{
-    auto candidate = f.getSiblingFile (f.getFileName() + suffix);
-    for (int i = 2; present (candidate); ++i)
-        candidate = f.getSiblingFile (f.getFileName() + suffix + "-" + juce::String (i));
-    return candidate;
-}
-
 // Gives every file of `fresh` that replaces a file of `previous` with the same
 // modification time (to the second, as instances compare them) a later one,
 // so that every instance sees it changed.
@@ -338,49 +331,88 @@ struct SwapResult
 {
     bool ok = false;
     juce::String message;
+    juce::File backup; // where the live folder went, when there was one
 };
 
-// Backup aside, live folder to the backup's name, fresh folder into place;
-// each step checked, earlier steps undone when a later one fails.
-SwapResult swapFolders (const Folders& folders, const FileOps& ops)
+// Live folder aside to a new dated backup, fresh folder into place; each step
+// checked, the first undone when the second fails.
+SwapResult swapFolders (const Folders& folders, const FileOps& ops, juce::Time now)
 {
-    const auto live = folders.live, backup = folders.backup(), fresh = folders.temp();
+    const auto live = folders.live, fresh = folders.temp();
     const bool hadLive = present (live);
-    // The backup only makes way for a live folder that takes its name.
-    const bool hadBackup = hadLive && present (backup);
-    const auto aside = hadBackup ? freeSibling (backup, ".previous") : juce::File();
+    const auto backup = hadLive ? folders.newBackup (now) : juce::File();
     const juce::String unchanged = "The local data is unchanged.";
 
-    if (hadBackup && ! ops.rename (backup, aside))
-        return { false, "The previous backup " + quoted (backup) + " could not be moved aside. " + unchanged };
-
-    auto restoreBackup = [&]() -> juce::String {
-        if (! hadBackup || ops.rename (aside, backup))
-            return {};
-        return " The previous backup is now in " + quoted (aside) + ".";
-    };
-
     if (hadLive && ! ops.rename (live, backup))
-        return { false, "The local data folder could not be moved to " + quoted (backup) + ". " + unchanged + restoreBackup() };
+        return { false, "The local data folder could not be moved to " + quoted (backup) + ". " + unchanged, {} };
 
     if (! ops.rename (fresh, live))
     {
         if (hadLive && ! ops.rename (backup, live))
-        {
-            juce::String message = "The imported data could not be moved into place, and the local data could not be "
-                                   "moved back: it is complete in "
-                                   + quoted (backup) + ". Move it back to " + quoted (live) + " by hand.";
-            if (hadBackup)
-                message << " The previous backup is in " << quoted (aside) << ".";
-            return { false, message };
-        }
-        return { false, "The imported data could not be moved into place. " + unchanged + restoreBackup() };
+            return { false,
+                     "The imported data could not be moved into place, and the local data could not be moved back: it "
+                     "is complete in "
+                         + quoted (backup) + ". Move it back to " + quoted (live) + " by hand.",
+                     backup };
+        return { false, "The imported data could not be moved into place. " + unchanged, {} };
     }
+    return { true, {}, backup };
+}
 
-    SwapResult result { true, {} };
-    if (hadBackup && ! ops.removeAll (aside))
-        result.message = " An older backup could not be removed from " + quoted (aside) + ".";
-    return result;
+// Removes the backups beyond the newest few; says which could not be removed.
+// The one just made always stays, even when a clock set back gave it an
+// older name than the others.
+juce::String pruneBackups (const Folders& folders, const FileOps& ops, const juce::File& justMade)
+{
+    juce::String message;
+    int kept = present (justMade) ? 1 : 0;
+    for (const auto& backup : folders.backups())
+    {
+        if (backup == justMade)
+            continue;
+        if (kept < Folders::backupsKept)
+        {
+            ++kept;
+            continue;
+        }
+        if (! ops.removeAll (backup))
+            message << " An older backup could not be removed from " << quoted (backup) << ".";
+    }
+    return message;
+}
+
+juce::String backupPrefix (const juce::File& live) { return live.getFileName() + ".old-"; }
+
+const char* const backupTimeFormat = "%Y-%m-%d_%H-%M-%S";
+
+// The order of a dated backup's name: its time, then its counter (none is 1);
+// false for a name that is not a dated backup.
+bool backupOrder (const juce::String& name, const juce::String& prefix, juce::String& stamp, int& counter)
+{
+    if (! name.startsWith (prefix))
+        return false;
+    const auto rest = name.substring (prefix.length());
+    stamp = rest.substring (0, 19);
+    // "2026-12-14_22-31-05": digits with separators in their places.
+    if (stamp.length() != 19)
+        return false;
+    for (int i = 0; i < 19; ++i)
+    {
+        const auto c = stamp[i];
+        const bool separator = i == 4 || i == 7 || i == 13 || i == 16;
+        if (separator ? c != '-' : i == 10 ? c != '_' : ! juce::CharacterFunctions::isDigit (c))
+            return false;
+    }
+    const auto tail = rest.substring (19);
+    if (tail.isEmpty())
+    {
+        counter = 1;
+        return true;
+    }
+    if (! tail.startsWithChar ('-') || tail.length() < 2 || tail.length() > 6 || ! tail.substring (1).containsOnly ("0123456789"))
+        return false;
+    counter = tail.substring (1).getIntValue();
+    return counter >= 2;
 }
 
 Outcome make (Status status, const juce::String& title, const juce::String& message)
@@ -401,6 +433,44 @@ FileOps::FileOps()
 }
 
 Folders Folders::standard() { return { juce::File (ParamList::getConfigFileFullPath ({})) }; }
+
+juce::File Folders::newBackup (juce::Time when) const
+{
+    const auto base = backupPrefix (live) + when.formatted (backupTimeFormat);
+    auto candidate = live.getSiblingFile (base);
+    for (int i = 2; present (candidate); ++i)
+        candidate = live.getSiblingFile (base + "-" + juce::String (i));
+    return candidate;
+}
+
+juce::Array<juce::File> Folders::backups() const
+{
+    struct Found
+    {
+        juce::File file;
+        juce::String stamp;
+        int counter;
+    };
+    std::vector<Found> found;
+    const auto prefix = backupPrefix (live);
+    std::error_code ec;
+    for (fs::directory_iterator it (toPath (live.getParentDirectory()), ec), end; ! ec && it != end; it.increment (ec))
+    {
+        const auto file = toFile (it->path());
+        juce::String stamp;
+        int counter = 0;
+        // Only folders this code made: a link of that name is not followed.
+        if (backupOrder (file.getFileName(), prefix, stamp, counter) && isRealFolder (file))
+            found.push_back ({ file, stamp, counter });
+    }
+    std::sort (found.begin(), found.end(), [] (const Found& a, const Found& b) {
+        return a.stamp != b.stamp ? a.stamp > b.stamp : a.counter > b.counter;
+    });
+    juce::Array<juce::File> files;
+    for (const auto& f : found)
+        files.add (f.file);
+    return files;
+}
 
 Texts Texts::framework (const juce::String& fullUserName)
 {
@@ -636,11 +706,11 @@ Outcome importPackage (const juce::File& archive, const Environment& env)
             // file while the folders change places.
             const juce::ScopedLock cl (DadoParamManager::config_root_guard);
             const juce::ScopedLock fl (DadoParamManager::file_guard);
-            swap = swapFolders (folders, env.ops);
+            swap = swapFolders (folders, env.ops, env.now());
             if (swap.ok)
             {
                 if (hadLive)
-                    markReplacedFiles (folders.live, folders.backup());
+                    markReplacedFiles (folders.live, swap.backup);
                 rereadConfiguration (env.manager);
             }
         }
@@ -648,8 +718,8 @@ Outcome importPackage (const juce::File& archive, const Environment& env)
         {
             auto message = texts.importDoneMessage;
             if (hadLive)
-                message << "\n\nThe previous local data has been kept in " << quoted (folders.backup()) << ".";
-            outcome = make (Status::done, texts.importDoneTitle, message + swap.message);
+                message << "\n\nThe previous local data has been kept in " << quoted (swap.backup) << ".";
+            outcome = make (Status::done, texts.importDoneTitle, message + pruneBackups (folders, env.ops, swap.backup));
         }
         else
         {
@@ -667,16 +737,23 @@ Outcome deleteLocalData (const Environment& env)
     if (! present (live))
         return make (Status::nothingToDo, "No local data", "There is no local data to delete: " + quoted (live) + " does not exist.");
 
-    bool gone = false;
+    // Moved aside, not removed: one click must not lose every preset of
+    // every plug-in for good.
+    const auto backup = env.folders.newBackup (env.now());
+    bool moved = false;
     {
         const juce::ScopedLock cl (DadoParamManager::config_root_guard);
         const juce::ScopedLock fl (DadoParamManager::file_guard);
-        gone = env.ops.removeAll (live);
+        moved = env.ops.rename (live, backup);
     }
-    if (! gone)
+    if (! moved)
         return make (Status::deleteFailed, "Deletion failed",
-                     "Some of the local data could not be deleted. What is left is in " + quoted (live) + ".");
-    return make (Status::done, env.texts.deletedTitle, env.texts.deletedMessage);
+                     "The local data could not be moved aside to " + quoted (backup) + ". It is unchanged in " + quoted (live) + ".");
+
+    auto message = env.texts.deletedMessage;
+    message << "\n\nIt has been kept in " << quoted (backup) << ". To have it back, move that folder back to "
+            << quoted (live) << ".";
+    return make (Status::done, env.texts.deletedTitle, message + pruneBackups (env.folders, env.ops, backup));
 }
 
 Outcome revealLocalData (const Environment& env)

@@ -31,8 +31,17 @@ struct Folders
 
     // Where a package is unpacked before it replaces the live folder.
     juce::File temp() const { return live.getSiblingFile (live.getFileName() + ".temp"); }
-    // The live folder as it was before the last successful import.
-    juce::File backup() const { return live.getSiblingFile (live.getFileName() + ".old"); }
+
+    // An import or a deletion moves the live folder aside to a dated backup
+    // beside it: "Quendal.old-2026-12-14_22-31-05", with "-2", "-3" … added
+    // when that name is taken. This is the first free name for `when`.
+    juce::File newBackup (juce::Time when) const;
+    // The dated backups beside the live folder, newest first. Other names
+    // (a plain "Quendal.old" of an earlier version, say) are not counted and
+    // never removed.
+    juce::Array<juce::File> backups() const;
+    // How many backups imports and deletions keep between them.
+    static constexpr int backupsKept = 3;
 
     // The folder ParamList::getConfigFileFullPath gives for an empty file name.
     static Folders standard();
@@ -145,6 +154,8 @@ struct Environment
     DadoParamManager* manager = nullptr;
     // Opens a folder in the file manager.
     std::function<bool (const juce::File&)> openFolder = [] (const juce::File& f) { return f.startAsProcess(); };
+    // The time a backup is named after.
+    std::function<juce::Time()> now = [] { return juce::Time::getCurrentTime(); };
 };
 
 // Whether `folder` holds local data: a "global.conf" file at its root whose
@@ -177,7 +188,8 @@ Outcome exportFolder (const juce::File& target, const Environment& env);
 // differs from the file it replaced, so every open instance rereads it.
 Outcome importPackage (const juce::File& archive, const Environment& env);
 
-// Deletes the live folder without following links.
+// "Deletes" the live folder by moving it aside to a new dated backup, so that
+// it can be had back; the message says where it went. Links are not followed.
 Outcome deleteLocalData (const Environment& env);
 
 // Opens the live folder in the file manager; nothingToDo when it does not exist.

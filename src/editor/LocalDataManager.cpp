@@ -1,5 +1,7 @@
 #include "editor/LocalDataManager.h"
 
+#include "editor/DestructiveQuestion.h"
+
 #include "lookandfeel/FontManager.h"
 #include "params/ParamManager.h"
 #include "processor/ProductInfo.h"
@@ -184,17 +186,10 @@ LocalData::Prompts LocalDataManager::prompts()
         if (safe == nullptr)
             return;
         auto* parent = safe->messageParent != nullptr ? safe->messageParent.getComponent() : safe.getComponent();
-        const auto options = juce::MessageBoxOptions()
-                                 .withIconType (juce::MessageBoxIconType::QuestionIcon)
-                                 .withTitle (q.title)
-                                 .withMessage (q.message)
-                                 .withButton (q.yesButton)
-                                 .withButton (q.cancelButton)
-                                 .withAssociatedComponent (parent);
         // A late "yes" after the dialog closed no longer counts.
-        juce::AlertWindow::showAsync (options, [safe, answer] (int result) {
+        DestructiveQuestion::show (q, parent, [safe, answer] (bool yes) {
             if (safe != nullptr)
-                answer (result == 1);
+                answer (yes);
         });
     };
     p.tell = [safe] (const LocalData::Outcome& outcome) {

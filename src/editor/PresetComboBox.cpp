@@ -42,7 +42,7 @@ juce::PopupMenu PresetComboBox::createPresetMenu() const
 
     menu.addSeparator();
     menu.addItem (saveAsNewUserPreset, "Save As New Global User Preset...");
-    menu.addItem (overwriteUserPreset, "Overwrite/Rename Selected User Preset...");
+    menu.addItem (overwriteUserPreset, "Overwrite/Rename Selected User Preset...", overwriteEnabled);
     menu.addItem (deleteUserPreset, "Delete Selected User Preset", deleteEnabled);
     menu.addSeparator();
     menu.addItem (saveAsDefault, "Save As Default State");

@@ -45,6 +45,8 @@ public:
     LookAndFeelContextMenu menuLookAndFeel;
     bool resetEnabled = false;
     bool deleteEnabled = false;
+    // Overwriting or renaming needs a stored user preset, as deleting does.
+    bool overwriteEnabled = false;
     bool extendedMenu = false;
     bool revertEnabled = false;
     float scale = 1.0f;

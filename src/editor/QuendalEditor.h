@@ -298,6 +298,14 @@ public:
     void createDialog (WindowOverlay* content, bool resizable, juce::String windowState, bool modal);
     void showBanner (juce::Colour colour, const juce::String& text, const juce::String& action, bool closable,
                      int timeoutMs);
+    // A banner that tells of something that did not happen; without a
+    // timeout it stays until closed.
+    void showProblemBanner (const juce::String& text, int timeoutMs = 0);
+    // A banner that tells where something went; it closes itself.
+    void showInfoBanner (const juce::String& text);
+    static constexpr juce::uint32 problemBannerColour = 0xffd9822b;
+    static constexpr juce::uint32 infoBannerColour = 0xff7fb24c;
+    static constexpr int infoBannerTimeoutMs = 6000;
     // Takes `overlay` over and shows it, replacing any help overlay.
     void addDynamicHelpOverlay (DynamicHelpOverlay* overlay);
     // Asks for the latest version when forced or when the last answer is more
@@ -405,6 +413,9 @@ private:
     void openSettings();
     // Whether the current preset is a stored user preset.
     bool isCurrentPresetUserPreset() const;
+    // Tells in a banner that a preset command wrote nothing, and why: `what`
+    // is what did not happen ("Preset not saved").
+    void reportPresetFailure (const juce::String& what);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuendalEditor)
 };

@@ -405,12 +405,19 @@ void QuendalEditor::paste() { paste (juce::SystemClipboard::getTextFromClipboard
 
 void QuendalEditor::paste (const juce::String& text)
 {
+    const auto refused = [this] {
+        showProblemBanner ("Nothing pasted: the clipboard holds no " + juce::String (ProductInfo::name) + " state code.",
+                           infoBannerTimeoutMs);
+    };
     // Clipboard text is anybody's: the length and the encoding are checked
     // before anything walks the text (malformed UTF-8 would lead the toolkit's
     // string functions past its end), and the manager takes only a single
     // element of our name, else nothing.
     if (! ParamText::isValidUtf8 (text) || text.getNumBytesAsUTF8() > static_cast<size_t> (maxStateCodeBytes))
+    {
+        refused();
         return;
+    }
     const auto code = text.trim();
 
     auto& manager = *paramManager;
@@ -419,7 +426,10 @@ void QuendalEditor::paste (const juce::String& text)
     // Parameters the code does not name take their defaults, so that a code
     // reproduces the state it was made from (a "_Partial_" code keeps them).
     if (! manager.setStateFromCode (code, getStateCodeTag(), true))
+    {
+        refused();
         return;
+    }
     reportCommandToHost (before);
 
     const auto presetName = ShareCode::presetNameOf (code).trim();
@@ -451,4 +461,6 @@ void QuendalEditor::createUserPresetFromPaste (const juce::String& name)
     }
     if (manager.saveCurrentFactoryPresetAsUserFromUI (slot, name))
         quendalProcessor.updateHostDisplay();
+    else
+        reportPresetFailure ("Preset \"" + name + "\" not saved");
 }

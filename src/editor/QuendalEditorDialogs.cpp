@@ -242,10 +242,14 @@ void QuendalEditor::actionListenerCallback (const juce::String& action)
             const juce::ScopedLock fl (DadoParamManager::file_guard);
             slot = set.getFreeUserPreset (manager.getConfigFileName());
         }
+        // The slots may have filled up (in another instance, say) while the
+        // dialog was open.
         if (slot == -1)
-            return;
-        manager.saveCurrentFactoryPresetAsUserFromUI (slot, content->enteredName);
-        quendalProcessor.updateHostDisplay();
+            showProblemBanner ("Preset not saved: all user preset slots are in use.");
+        else if (manager.saveCurrentFactoryPresetAsUserFromUI (slot, content->enteredName))
+            quendalProcessor.updateHostDisplay();
+        else
+            reportPresetFailure ("Preset not saved");
     }
     else if (action == "overwriteUserPresetOverlay_add")
     {
@@ -255,15 +259,15 @@ void QuendalEditor::actionListenerCallback (const juce::String& action)
         // The host may have switched to a factory preset while the dialog was
         // open: a factory preset is never overwritten or renamed.
         if (! isCurrentPresetUserPreset())
-            return;
-        if (content->enteredName != manager.getCurrentPresetName())
         {
-            manager.renameCurrentPresetFromUI (content->enteredName);
-            manager.saveCurrentUserPresetFromUI();
-            quendalProcessor.updateHostDisplay();
+            showProblemBanner ("Preset not saved: the current preset is no longer a user preset.");
+            return;
         }
-        else
-            manager.saveCurrentUserPresetFromUI();
+        const bool renamed = content->enteredName != manager.getCurrentPresetName();
+        if (! (renamed ? manager.saveCurrentUserPresetFromUI (content->enteredName) : manager.saveCurrentUserPresetFromUI()))
+            reportPresetFailure (renamed ? "Preset not renamed or saved" : "Preset not saved");
+        else if (renamed)
+            quendalProcessor.updateHostDisplay();
     }
     else if (action == "deleteUserPresetOverlay_delete")
     {
@@ -275,19 +279,28 @@ void QuendalEditor::actionListenerCallback (const juce::String& action)
         if (content->presetIndex >= 0 && content->presetIndex != set.getCurrentPreset())
             return;
         const auto before = captureHostView();
-        manager.deleteCurrentUserPreset();
+        if (! manager.deleteCurrentUserPreset())
+        {
+            reportPresetFailure ("Preset not deleted");
+            return;
+        }
         reportValuesToHost (before);
         quendalProcessor.updateHostDisplay();
     }
     else if (action == "revertDefaultPresetOverlay_revert")
     {
         const auto before = captureHostView();
-        manager.revertDefaultPresetFromUI();
+        if (! manager.revertDefaultPresetFromUI())
+        {
+            reportPresetFailure ("Default preset not reverted");
+            return;
+        }
         reportValuesToHost (before);
     }
     else if (action == "overwriteDefaultPresetOverlay_overwrite")
     {
-        manager.saveCurrentPresetAsDefaultFromUI();
+        if (! manager.saveCurrentPresetAsDefaultFromUI())
+            reportPresetFailure ("Default preset not saved");
     }
     else if (action == "infoOverlay_checkForUpdate")
     {
@@ -368,6 +381,24 @@ void QuendalEditor::showBanner (juce::Colour colour, const juce::String& text, c
     banner->resized();
     addAndMakeVisible (banner);
     banner->toFront (false);
+}
+
+void QuendalEditor::showProblemBanner (const juce::String& text, int timeoutMs)
+{
+    showBanner (juce::Colour (problemBannerColour), text, {}, true, timeoutMs);
+}
+
+void QuendalEditor::showInfoBanner (const juce::String& text)
+{
+    showBanner (juce::Colour (infoBannerColour), text, {}, true, infoBannerTimeoutMs);
+}
+
+void QuendalEditor::reportPresetFailure (const juce::String& what)
+{
+    auto why = paramManager->getPresetFileProblem();
+    if (why.isEmpty())
+        why = "the configuration file could not be written";
+    showProblemBanner (what + ": " + why + ".");
 }
 
 void QuendalEditor::addDynamicHelpOverlay (DynamicHelpOverlay* overlay)

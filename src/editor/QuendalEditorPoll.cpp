@@ -172,6 +172,7 @@ void QuendalEditor::timerCallback()
         const int numFactory = set.getNumFactoryPresets();
         presetBox.resetEnabled = manager.changedByUser;
         presetBox.deleteEnabled = current >= numFactory && ! set.isEmptyUserPreset (current);
+        presetBox.overwriteEnabled = presetBox.deleteEnabled;
         {
             const juce::ScopedLock fl (DadoParamManager::file_guard);
             presetBox.extendedMenu = set.getNumUserPresets() > 0;

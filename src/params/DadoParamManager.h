@@ -76,11 +76,17 @@ public:
     bool prevPresetFromUI();
     void renamePresetFromHost (int index, const juce::String& name);
     void renameCurrentPresetFromUI (const juce::String& name);
-    // The saving commands answer whether the configuration file was written.
+    // The commands that write presets answer whether the configuration file
+    // was written; a refused write changes nothing in memory, and
+    // getPresetFileProblem says why it was refused.
     bool saveCurrentUserPresetFromUI();
+    // Overwrites the current user preset under a new name: renamed only when
+    // the file took it.
+    bool saveCurrentUserPresetFromUI (const juce::String& name);
     bool saveCurrentPresetAsDefaultFromUI();
     bool saveCurrentFactoryPresetAsUserFromUI (int userSlot, const juce::String& name);
-    void revertDefaultPresetFromUI();
+    bool revertDefaultPresetFromUI();
+    juce::String getPresetFileProblem() const;
     void resetCurrentPresetFromUI();
     void resetCurrentPresetFromUIPartially (int first, int last);
     bool deleteCurrentUserPreset();

@@ -182,6 +182,25 @@ bool DadoParamManager::saveCurrentUserPresetFromUI()
     return written;
 }
 
+bool DadoParamManager::saveCurrentUserPresetFromUI (const juce::String& name)
+{
+    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock fl (file_guard);
+    auto& set = *paramManager;
+    if (! set.saveCurrentPreset (configFileName, name))
+        return false;
+    if (name != set.getPresetName (set.getCurrentPreset()))
+        renameCurrentPresetFromUI (name);
+    changedByUser = false;
+    return true;
+}
+
+juce::String DadoParamManager::getPresetFileProblem() const
+{
+    const juce::ScopedLock sl (lock);
+    return paramManager->getPresetFileProblem();
+}
+
 bool DadoParamManager::saveCurrentPresetAsDefaultFromUI()
 {
     const juce::ScopedLock sl (lock);
@@ -196,12 +215,17 @@ bool DadoParamManager::saveCurrentFactoryPresetAsUserFromUI (int userSlot, const
     return paramManager->saveCurrentPresetAs (configFileName, userSlot, name);
 }
 
-void DadoParamManager::revertDefaultPresetFromUI()
+bool DadoParamManager::revertDefaultPresetFromUI()
 {
     const juce::ScopedLock sl (lock);
     recordResetPreset();
     const juce::ScopedLock fl (file_guard);
-    paramManager->revertDefaultPresetFromUI (configFileName);
+    if (paramManager->revertDefaultPresetFromUI (configFileName))
+        return true;
+    // Nothing changed: the step recorded above is withdrawn again.
+    if (undoEnabled)
+        undoInfo.popUndoEntry();
+    return false;
 }
 
 void DadoParamManager::resetCurrentPresetFromUI()

@@ -139,9 +139,26 @@ void ParamList::loadState (const juce::String& fileName)
 
 bool ParamList::writeXmlFile (const juce::XmlElement& root, const juce::File& file)
 {
-    // XmlElement::writeTo writes a temporary file beside the target and then
-    // renames it over the target, so a crash never leaves a truncated file.
-    return root.writeTo (file, WRITE_TO_FILE_PARAMS);
+    // A temporary file beside the target, renamed over it once complete, so
+    // that a crash never leaves a truncated file. The temporary file is
+    // checked for its full length first: a full disk may take only part of a
+    // write without reporting an error, and XmlElement::writeTo would then
+    // put the cut file in the target's place.
+    juce::MemoryOutputStream text;
+    root.writeTo (text, WRITE_TO_FILE_PARAMS);
+
+    juce::TemporaryFile temp (file);
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    if (temp.getFile().getSize() != static_cast<juce::int64> (text.getDataSize()))
+        return false;
+    return temp.overwriteTargetFileWithTemporary();
 }
 
 juce::File ParamList::getUserConfigFolder()

@@ -100,16 +100,24 @@ public:
     void setFactoryDefaults (const juce::XmlElement& presetList);
     void loadGlobalPresets (const juce::String& configName);
     // Writers answer whether the file was written; a configuration file that
-    // exists but cannot be read is never overwritten.
+    // exists but cannot be read is never overwritten. Memory changes only
+    // after the file was written: a refused write changes nothing, and
+    // getPresetFileProblem says why it was refused.
     bool saveCurrentPreset (const juce::String& configName);
+    // The same, with the preset under another name in the file; the name in
+    // memory is the caller's to change once this succeeded.
+    bool saveCurrentPreset (const juce::String& configName, const juce::String& nameInFile);
     bool saveCurrentPresetAs (const juce::String& configName, int userSlot, const juce::String& name);
     bool saveCurrentPresetAsDefault (const juce::String& configName);
-    void revertDefaultPresetFromUI (const juce::String& configName);
+    bool revertDefaultPresetFromUI (const juce::String& configName);
     void loadCurrentPreset (const juce::String& configName);
     bool deleteUserPreset (const juce::String& configName, int index);
     int getFreeUserPreset (const juce::String& configName) const;
     bool hasGlobalPresets (const juce::String& configName) const;
     bool saveGlobalPresets (const juce::String& configName);
+    // Why the last preset write refused, as words for the user ("the
+    // configuration file … could not be written"); empty after a success.
+    const juce::String& getPresetFileProblem() const noexcept { return presetFileProblem; }
 
     // Saved state.
     void saveState (juce::XmlElement& root);
@@ -168,6 +176,12 @@ protected:
     bool equalsLiveState (const Preset& preset) const;
     // Writes one preset's own values under its number into a configuration tree.
     void writePresetElement (juce::XmlElement& root, int index) const;
+    void writePresetElement (juce::XmlElement& root, int index, const Preset& preset) const;
+    // Writes `preset` under the number of `index` into the configuration file.
+    bool writePresetToFile (const juce::String& configName, int index, const Preset& preset);
+    // A copy of the preset at index holding the live values.
+    Preset withLiveState (int index) const;
+    void markStored (int index);
     // After presets were read: loaded values, the current preset applied, A and
     // B and every parameter's default from preset 0.
     void finishPresetLoad();
@@ -184,4 +198,5 @@ protected:
     bool presetListChanged = false;
     bool currentPresetChanged = true;
     std::map<int, std::pair<int, int>> bandMemberTable;
+    juce::String presetFileProblem;
 };

@@ -225,32 +225,48 @@ namespace
 // when there is no file yet. A file we cannot read is left alone (false):
 // writing a fresh one would lose the user's other presets and settings. So is
 // one with another root: presets written into it would never be read back.
-bool openForPresetWrite (const juce::String& configName, juce::File& file, std::unique_ptr<juce::XmlElement>& root)
+bool openForPresetWrite (const juce::String& configName, juce::File& file, std::unique_ptr<juce::XmlElement>& root,
+                         juce::String& problem)
 {
     const juce::File folder (ParamList::getConfigFileFullPath ({}));
     if (! folder.isDirectory())
         folder.createDirectory();
     if (! folder.isDirectory())
+    {
+        problem = "the folder " + folder.getFullPathName() + " could not be created";
         return false;
+    }
 
     file = juce::File (ParamList::getConfigFileFullPath (configName));
     if (file.exists())
     {
         root = parseFile (file);
-        return root != nullptr && root->hasTagName (ParamManager::XML_ROOT_TAG);
+        if (root != nullptr && root->hasTagName (ParamManager::XML_ROOT_TAG))
+            return true;
+        problem = "the configuration file " + file.getFullPathName() + " could not be read";
+        return false;
     }
     root = std::make_unique<juce::XmlElement> (ParamManager::XML_ROOT_TAG);
     return true;
+}
+
+juce::String notWritten (const juce::File& file)
+{
+    return "the configuration file " + file.getFullPathName() + " could not be written";
 }
 } // namespace
 
 void ParamManager::writePresetElement (juce::XmlElement& root, int index) const
 {
+    writePresetElement (root, index, presets[static_cast<size_t> (index)]);
+}
+
+void ParamManager::writePresetElement (juce::XmlElement& root, int index, const Preset& preset) const
+{
     auto* presetList = root.getChildByName (presetsTag);
     if (presetList == nullptr)
         presetList = root.createNewChildElement (presetsTag);
 
-    const auto& preset = presets[static_cast<size_t> (index)];
     const int number = presetIndexToAttribute (index);
     auto* element = findPresetElement (*presetList, number, false);
     if (element != nullptr)
@@ -269,33 +285,76 @@ void ParamManager::writePresetElement (juce::XmlElement& root, int index) const
     savePresetValuesToXml (preset, *element, true);
 }
 
-bool ParamManager::saveCurrentPreset (const juce::String& configName)
+bool ParamManager::writePresetToFile (const juce::String& configName, int index, const Preset& preset)
 {
-    if (! isPresetIndexValid (currentPreset))
-        return false;
-
+    presetFileProblem = {};
     juce::File file;
     std::unique_ptr<juce::XmlElement> root;
-    if (! openForPresetWrite (configName, file, root))
+    if (! openForPresetWrite (configName, file, root, presetFileProblem))
         return false;
+    writePresetElement (*root, index, preset);
+    if (writeXmlFile (*root, file))
+        return true;
+    presetFileProblem = notWritten (file);
+    return false;
+}
 
-    storeLiveState (false);
-    writePresetElement (*root, currentPreset);
-    if (! writeXmlFile (*root, file))
-        return false;
+ParamManager::Preset ParamManager::withLiveState (int index) const
+{
+    Preset copy (presets[static_cast<size_t> (index)]);
+    copyStateToPreset (copy);
+    return copy;
+}
 
-    auto& preset = presets[static_cast<size_t> (currentPreset)];
+void ParamManager::markStored (int index)
+{
+    auto& preset = presets[static_cast<size_t> (index)];
     if (! preset.stored)
     {
         preset.stored = true;
         presetListChanged = true;
     }
+}
+
+// Each writer below builds what it saves in a copy and writes it first: memory
+// changes only once the file holds the change, so a refused write leaves every
+// preset, name and the current preset as they were.
+
+bool ParamManager::saveCurrentPreset (const juce::String& configName)
+{
+    if (! isPresetIndexValid (currentPreset))
+        return false;
+    return saveCurrentPreset (configName, presets[static_cast<size_t> (currentPreset)].name);
+}
+
+bool ParamManager::saveCurrentPreset (const juce::String& configName, const juce::String& nameInFile)
+{
+    presetFileProblem = {};
+    if (! isPresetIndexValid (currentPreset))
+        return false;
+
+    // A user preset is saved with the live values; any other keeps its own.
+    Preset copy (presets[static_cast<size_t> (currentPreset)]);
+    if (currentPreset >= numFactoryPresets)
+        copyStateToPreset (copy);
+    copy.name = nameInFile;
+    if (! writePresetToFile (configName, currentPreset, copy))
+        return false;
+
+    storeLiveState (false);
+    markStored (currentPreset);
     return true;
 }
 
 bool ParamManager::saveCurrentPresetAs (const juce::String& configName, int userSlot, const juce::String& name)
 {
+    presetFileProblem = {};
     if (! isPresetIndexValid (userSlot) || userSlot < numFactoryPresets)
+        return false;
+
+    auto copy = withLiveState (userSlot);
+    copy.setName (name);
+    if (! writePresetToFile (configName, userSlot, copy))
         return false;
 
     auto& slot = presets[static_cast<size_t> (userSlot)];
@@ -309,36 +368,40 @@ bool ParamManager::saveCurrentPresetAs (const juce::String& configName, int user
         loadCurrentPreset (configName);
 
     setCurrentPreset (userSlot, false);
-    const bool written = saveCurrentPreset (configName);
-    if (written)
-    {
-        slot.stored = true;
-        presetListChanged = true;
-    }
-    return written;
+    storeLiveState (false);
+    slot.stored = true;
+    presetListChanged = true;
+    return true;
 }
 
 bool ParamManager::saveCurrentPresetAsDefault (const juce::String& configName)
 {
+    presetFileProblem = {};
     if (presets.empty())
         return false;
+    if (! writePresetToFile (configName, 0, withLiveState (0)))
+        return false;
+
     copyStateToPreset (presets.front());
     if (currentPreset != 0 || ! presetApplied)
         applyPreset (0, false);
-    const bool written = saveCurrentPreset (configName);
-    if (written)
-        presets.front().stored = true;
-    return written;
+    storeLiveState (false);
+    markStored (0);
+    return true;
 }
 
-void ParamManager::revertDefaultPresetFromUI (const juce::String& configName)
+bool ParamManager::revertDefaultPresetFromUI (const juce::String& configName)
 {
     if (presets.empty())
-        return;
+        return false;
+    // The stored default goes from the file first: one that stays there would
+    // come back with the next session.
+    if (! deleteUserPreset (configName, 0))
+        return false;
     if (currentPreset != 0 || ! presetApplied)
         applyPreset (0, false);
-    deleteUserPreset (configName, 0);
     resetCurrentPreset();
+    return true;
 }
 
 void ParamManager::loadCurrentPreset (const juce::String& configName)
@@ -364,6 +427,7 @@ void ParamManager::loadCurrentPreset (const juce::String& configName)
 
 bool ParamManager::deleteUserPreset (const juce::String& configName, int index)
 {
+    presetFileProblem = {};
     // Nothing to mark in a missing file; an unreadable one, or one of another
     // program, is a failure.
     const juce::File file (getConfigFileFullPath (configName));
@@ -371,14 +435,20 @@ bool ParamManager::deleteUserPreset (const juce::String& configName, int index)
         return true;
     auto root = parseFile (file);
     if (root == nullptr || ! root->hasTagName (XML_ROOT_TAG))
+    {
+        presetFileProblem = "the configuration file " + file.getFullPathName() + " could not be read";
         return false;
+    }
     auto* presetList = root->getChildByName (presetsTag);
     if (presetList == nullptr)
         return true;
 
     if (auto* element = findPresetElement (*presetList, presetIndexToAttribute (index), false))
         element->setAttribute (PRESET_DELETED_ATTRIBUTE, "1");
-    return writeXmlFile (*root, file);
+    if (writeXmlFile (*root, file))
+        return true;
+    presetFileProblem = notWritten (file);
+    return false;
 }
 
 int ParamManager::getFreeUserPreset (const juce::String& configName) const
@@ -407,14 +477,18 @@ bool ParamManager::saveGlobalPresets (const juce::String& configName)
 {
     // Every stored user slot with its own values (not the live ones), in one
     // read and one write of the file.
+    presetFileProblem = {};
     juce::File file;
     std::unique_ptr<juce::XmlElement> root;
-    if (! openForPresetWrite (configName, file, root))
+    if (! openForPresetWrite (configName, file, root, presetFileProblem))
         return false;
     for (int i = numFactoryPresets; i < getNumPresets(); ++i)
         if (presets[static_cast<size_t> (i)].stored)
             writePresetElement (*root, i);
-    return writeXmlFile (*root, file);
+    if (writeXmlFile (*root, file))
+        return true;
+    presetFileProblem = notWritten (file);
+    return false;
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include "shell/KV_SettingsOverlay.h"
 
+#include "editor/DestructiveQuestion.h"
 #include "editor/QuendalEditor.h"
 #include "gui/KV_Colours.h"
 #include "lookandfeel/FontManager.h"
@@ -1269,13 +1270,7 @@ KV_LocalDataSectionBody::KV_LocalDataSectionBody (KV_SettingsLF* lf, DadoParamMa
     // dialog went is still the user's answer, and its outcome is still told.
     ask = [] (const LocalData::Question& q, std::function<void (bool)> answer)
     {
-        const auto options = juce::MessageBoxOptions()
-                                 .withIconType (juce::MessageBoxIconType::QuestionIcon)
-                                 .withTitle (q.title)
-                                 .withMessage (q.message)
-                                 .withButton (q.yesButton)
-                                 .withButton (q.cancelButton);
-        juce::AlertWindow::showAsync (options, [answer] (int result) { answer (result == 1); });
+        DestructiveQuestion::show (q, nullptr, std::move (answer));
     };
     tell = [] (const LocalData::Outcome& outcome)
     {

@@ -9,7 +9,11 @@
 #include "shell/Themes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <initializer_list>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 //==============================================================================
 // Themes
@@ -130,24 +134,35 @@ SorvaneScreenshot::Outcome SorvaneScreenshot::save (const juce::Image& image, co
     for (int n = 1; n <= maxAttempts; ++n)
     {
         const auto file = folder.getChildFile (n == 1 ? base + ".png" : base + "_" + juce::String (n) + ".png");
-        if (file.exists())
-            continue;
 
-        bool written = false;
+        // Created here and only here: anything already at the name (a file, or
+        // a link planted to make us write elsewhere, dangling or not) is left
+        // alone and the next name is tried.
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0)
         {
-            juce::FileOutputStream out (file, 32768);
-            if (! out.openedOk())
-                return fail ("the file " + file.getFullPathName() + " could not be created");
-            // The stream appends: a file that appeared since the check above is
-            // somebody else's and is left as it is.
-            if (out.getPosition() != 0)
+            if (errno == EEXIST)
                 continue;
-            written = out.write (png.getData(), png.getDataSize()) && (out.flush(), out.getStatus().wasOk());
+            return fail ("the file " + file.getFullPathName() + " could not be created");
         }
+
+        const auto* data = static_cast<const char*> (png.getData());
+        size_t done = 0;
+        bool written = true;
+        while (written && done < png.getDataSize())
+        {
+            const auto w = ::write (fd, data + done, png.getDataSize() - done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            written = w > 0;
+            done += written ? static_cast<size_t> (w) : 0;
+        }
+        written = ::close (fd) == 0 && written;
         if (written)
             return { true, file, {} };
 
-        file.deleteFile();
+        // Our own new file, known by name only: removed without following links.
+        ::unlink (file.getFullPathName().toRawUTF8());
         return fail ("the file " + file.getFullPathName() + " could not be written");
     }
     return fail ("too many screenshots were taken in this second");
@@ -705,8 +720,10 @@ void KV_EditorBase<Derived>::saveScreenshot()
     const auto outcome = SorvaneScreenshot::save (image, juce::File::getSpecialLocation (juce::File::userDesktopDirectory),
                                                   juce::File::getSpecialLocation (juce::File::userHomeDirectory),
                                                   juce::Time::getCurrentTime());
-    if (! outcome.saved)
-        showBanner (juce::Colour (0xffd9822b), "Screenshot not saved: " + outcome.reason + ".", {}, true, 6000);
+    if (outcome.saved)
+        showInfoBanner ("Screenshot saved to " + outcome.file.getFullPathName() + ".");
+    else
+        showProblemBanner ("Screenshot not saved: " + outcome.reason + ".", infoBannerTimeoutMs);
 }
 
 //==============================================================================

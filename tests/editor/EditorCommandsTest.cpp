@@ -9,6 +9,7 @@
 
 #include "../processor/ProductTestHome.h"
 #include "support/MessagePump.h"
+#include "support/RefusedWrite.h"
 
 #include "params/ParamFlags.h"
 #include "params/UndoHistory.h"
@@ -24,6 +25,7 @@
 #include <set>
 #include <string>
 #include <vector>
+
 
 namespace
 {
@@ -186,6 +188,7 @@ struct FakeLinkHandler
     juce::File folder, captured;
     bool ready = false;
 };
+
 
 //==============================================================================
 // What the host hears, in order. Host parameter indices.
@@ -820,7 +823,7 @@ TEST_F (Commands, CtrlCPutsOneLineOnTheXClipboardAndCtrlVAppliesItAsOneUndoStep)
     EXPECT_TRUE (e.keyPressed (juce::KeyPress ('C', ctrlShift, 0), &e));
 }
 
-TEST_F (Commands, PasteTakesOnlyOneBoundedElementOfOursAndChangesNothingElse)
+TEST_F (Commands, PasteTakesOnlyOneBoundedElementOfOursAndSaysSoWhenItTakesNone)
 {
     auto& e = open();
     const auto code = e.getStateCode();
@@ -862,9 +865,20 @@ TEST_F (Commands, PasteTakesOnlyOneBoundedElementOfOursAndChangesNothingElse)
         const auto state = e.getStateCode();
         const int before = undoSteps();
         host.events.clear();
+        if (e.banner != nullptr)
+        {
+            e.banner->closeButton.triggerClick();
+            test_pump::pumpMessages();
+        }
 
         e.paste (c.text);
 
+        // A refusal says so; an accepted code needs no word.
+        ASSERT_EQ (e.banner != nullptr, ! c.accepted);
+        if (e.banner != nullptr)
+        {
+            EXPECT_TRUE (e.banner->getText().startsWith ("Nothing pasted")) << e.banner->getText();
+        }
         EXPECT_EQ (e.getStateCode(), c.accepted ? code : state);
         EXPECT_EQ (undoSteps(), before + (c.accepted ? 1 : 0));
         EXPECT_EQ (host.events.empty(), ! c.accepted);
@@ -1107,6 +1121,134 @@ TEST_F (Commands, TheCurrentUserPresetIsOverwrittenRenamedAndDeletedFromTheMenu)
     click (overwrite->confirmButton);
     EXPECT_EQ (manager().getCurrentPresetName(), factoryName);
     EXPECT_EQ (storedPresets(), (std::map<int, juce::String> { { userNumber (first), "First" } }));
+}
+
+TEST_F (Commands, ARefusedPresetWriteChangesNoPresetAndSaysWhyInTheBanner)
+{
+    auto& e = open();
+    const int first = set().getFreeUserPreset (manager().getConfigFileName());
+    ASSERT_TRUE (manager().saveCurrentFactoryPresetAsUserFromUI (first, "First"));
+    const int second = set().getFreeUserPreset (manager().getConfigFileName());
+    ASSERT_TRUE (manager().saveCurrentFactoryPresetAsUserFromUI (second, "Second"));
+    ASSERT_TRUE (manager().saveCurrentPresetAsDefaultFromUI());
+    manager().selectPresetFromUI (second);
+    edit (KVP.output, other (KVP.output)); // an unsaved edit of "Second"
+
+    // Every preset with its name, values and flag, the current preset, the file.
+    const auto view = [this]
+    {
+        std::vector<std::string> v;
+        for (int i = 0; i < set().getNumPresets(); ++i)
+        {
+            const auto& p = set().getPreset (i);
+            juce::String line = p.name + (p.stored ? " stored:" : " empty:");
+            for (const double x : p.logicalValues)
+                line << " " << x;
+            v.push_back (line.toStdString());
+        }
+        v.push_back ("current " + std::to_string (set().getCurrentPreset()) + " " + manager().getCurrentPresetName().toStdString());
+        v.push_back (juce::File (ParamList::getConfigFileFullPath (manager().getConfigFileName())).loadFileAsString().toStdString());
+        return v;
+    };
+
+    // Each command opens its dialog, fills it and answers the button that confirms.
+    struct Command
+    {
+        const char* banner;
+        std::function<juce::Button*()> open;
+    };
+    const Command commands[] = {
+        { "Preset not saved: ",
+          [&]() -> juce::Button* {
+              e.handleContextMenuClick (2, &e);
+              auto* d = dialogOf<AddUserPresetOverlay> ("CREATE USER PRESET");
+              if (d != nullptr)
+                  type (d->nameEditor, "Third");
+              return d != nullptr ? &d->confirmButton : nullptr;
+          } },
+        { "Preset not saved: ",
+          [&]() -> juce::Button* {
+              e.handleContextMenuClick (3, &e);
+              auto* d = dialogOf<OverwriteUserPresetOverlay> ("OVERWRITE USER PRESET");
+              return d != nullptr ? &d->confirmButton : nullptr;
+          } },
+        { "Preset not renamed or saved: ",
+          [&]() -> juce::Button* {
+              e.handleContextMenuClick (3, &e);
+              auto* d = dialogOf<OverwriteUserPresetOverlay> ("OVERWRITE USER PRESET");
+              if (d != nullptr)
+              {
+                  clear (d->nameEditor);
+                  type (d->nameEditor, "Renamed");
+              }
+              return d != nullptr ? &d->confirmButton : nullptr;
+          } },
+        { "Preset not deleted: ",
+          [&]() -> juce::Button* {
+              e.handleContextMenuClick (4, &e);
+              auto* d = dialogOf<DeleteUserPresetOverlay> ("DELETE USER PRESET");
+              return d != nullptr ? &d->confirmButton : nullptr;
+          } },
+        { "Default preset not saved: ",
+          [&]() -> juce::Button* {
+              e.handleContextMenuClick (8, &e);
+              auto* d = dialogOf<OverwriteDefaultPresetOverlay> ("OVERWRITE DEFAULT PRESET");
+              return d != nullptr ? &d->confirmButton : nullptr;
+          } },
+        { "Default preset not reverted: ",
+          [&]() -> juce::Button* {
+              e.handleContextMenuClick (9, &e);
+              auto* d = dialogOf<RevertDefaultPresetOverlay> ("REVERT DEFAULT PRESET");
+              return d != nullptr ? &d->confirmButton : nullptr;
+          } },
+    };
+
+    const auto conf = juce::File (ParamList::getConfigFileFullPath ({}));
+    const std::function<std::unique_ptr<test_refusal::RefusedWrite>()> refusals[] = {
+        [conf] { return std::make_unique<test_refusal::ImmutableFolder> (conf); },
+        [] { return std::make_unique<test_refusal::FullDisk>(); },
+    };
+    for (size_t r = 0; r < std::size (refusals); ++r)
+        for (const auto& command : commands)
+        {
+            const auto& refusal = refusals[r];
+            SCOPED_TRACE (::testing::Message() << (r == 0 ? "unwritable, " : "full, ") << command.banner);
+            const auto before = view();
+            auto* confirm = command.open();
+            ASSERT_NE (confirm, nullptr);
+            {
+                const auto refused = refusal();
+                if (! refused->ok)
+                {
+                    if (std::getenv ("CI") != nullptr)
+                        FAIL() << "the configuration could not be made unwritable here";
+                    GTEST_SKIP() << "the configuration could not be made unwritable here";
+                }
+                click (*confirm);
+            }
+            EXPECT_EQ (e.dialog, nullptr);
+            EXPECT_EQ (view(), before);
+            ASSERT_NE (e.banner, nullptr);
+            EXPECT_TRUE (e.banner->getText().startsWith (command.banner)) << e.banner->getText();
+            EXPECT_TRUE (e.banner->getText().contains (manager().getConfigFileName())) << e.banner->getText();
+            e.banner->closeButton.triggerClick();
+            test_pump::pumpMessages();
+        }
+
+    // The slots fill up (in another instance, say) while the dialog is open.
+    e.handleContextMenuClick (2, &e);
+    auto* add = dialogOf<AddUserPresetOverlay> ("CREATE USER PRESET");
+    ASSERT_NE (add, nullptr);
+    type (add->nameEditor, "Late");
+    for (int slot; (slot = set().getFreeUserPreset (manager().getConfigFileName())) != -1;)
+        ASSERT_TRUE (manager().saveCurrentFactoryPresetAsUserFromUI (slot, "Slot " + juce::String (slot)));
+    const auto full = view();
+    click (add->confirmButton);
+    EXPECT_EQ (e.dialog, nullptr);
+    EXPECT_EQ (view(), full);
+    ASSERT_NE (e.banner, nullptr);
+    EXPECT_TRUE (e.banner->getText().startsWith ("Preset not saved: all user preset slots are in use"))
+        << e.banner->getText();
 }
 
 TEST_F (Commands, TheDefaultPresetIsSetAndRevertedFromTheMenu)

@@ -229,9 +229,16 @@ protected:
     {
         std::vector<std::string> names;
         for (const auto& entry : juce::RangedDirectoryIterator (base, false, "Quendal.*", juce::File::findFilesAndDirectories))
-            if (entry.getFile().getFileName() != "Quendal.old")
+            if (! entry.getFile().getFileName().startsWith ("Quendal.old"))
                 names.push_back (entry.getFile().getFileName().toStdString());
         return names;
+    }
+
+    // The newest dated backup, or a file that does not exist.
+    juce::File newestBackup() const
+    {
+        const auto all = env.folders.backups();
+        return all.isEmpty() ? base.getChildFile ("no backup") : all[0];
     }
 
     juce::File base, live, outside;
@@ -293,15 +300,17 @@ TEST_F (LocalDataTest, RoundTripRestoresEveryFileByteForByte)
     auto restored = original;
     restored.erase ("empty folder"); // folders without files have no entry
     EXPECT_EQ (snapshot (live), restored);
-    EXPECT_EQ (snapshot (env.folders.backup()), changed);
-    EXPECT_TRUE (outcome.message.contains (env.folders.backup().getFullPathName())) << outcome.message;
+    EXPECT_EQ (snapshot (newestBackup()), changed);
+    EXPECT_TRUE (outcome.message.contains (newestBackup().getFullPathName())) << outcome.message;
     EXPECT_TRUE (leftovers().empty());
 
-    // A second import keeps the folder as it was just before it.
+    // A second import keeps the folder as it was just before it, beside the first backup.
     outcome = LocalData::importPackage (target, env);
     ASSERT_EQ (outcome.status, Status::done) << outcome.message;
     EXPECT_EQ (snapshot (live), restored);
-    EXPECT_EQ (snapshot (env.folders.backup()), restored);
+    ASSERT_EQ (env.folders.backups().size(), 2);
+    EXPECT_EQ (snapshot (env.folders.backups()[0]), restored);
+    EXPECT_EQ (snapshot (env.folders.backups()[1]), changed);
     EXPECT_TRUE (leftovers().empty());
 }
 
@@ -312,13 +321,15 @@ TEST_F (LocalDataTest, ImportIntoMachineWithoutLocalDataCreatesFolder)
     const auto target = exportPackage();
     live.deleteRecursively();
     // A backup without a live folder stays: nothing takes its place.
-    write (env.folders.backup().getChildFile ("global.conf"), validConf);
-    const auto backup = snapshot (env.folders.backup());
+    const auto older = env.folders.newBackup (juce::Time (2020, 0, 1, 0, 0));
+    write (older.getChildFile ("global.conf"), validConf);
+    const auto backup = snapshot (older);
 
     const auto outcome = LocalData::importPackage (target, env);
     ASSERT_EQ (outcome.status, Status::done) << outcome.message;
     EXPECT_EQ (snapshot (live), original);
-    EXPECT_EQ (snapshot (env.folders.backup()), backup);
+    EXPECT_EQ (env.folders.backups(), juce::Array<juce::File> { older });
+    EXPECT_EQ (snapshot (older), backup);
     EXPECT_FALSE (outcome.message.contains ("kept in"));
 }
 
@@ -428,9 +439,10 @@ TEST_F (LocalDataTest, FailedExportLeavesTheTargetAsItWas)
 TEST_F (LocalDataTest, HostilePackagesAreRefusedWithTheFolderUntouched)
 {
     makeLocalData();
-    write (env.folders.backup().getChildFile ("global.conf"), validConf);
+    const auto older = env.folders.newBackup (juce::Time (2020, 0, 1, 0, 0));
+    write (older.getChildFile ("global.conf"), validConf);
     const auto before = snapshot (live);
-    const auto backupBefore = snapshot (env.folders.backup());
+    const auto backupBefore = snapshot (older);
     write (outside.getChildFile ("target.txt"), "outside");
     ASSERT_TRUE (outside.getChildFile ("target.txt").createSymbolicLink (base.getChildFile ("link"), false));
     const auto absolute = base.getChildFile ("absolute").getFullPathName().toStdString();
@@ -476,7 +488,8 @@ TEST_F (LocalDataTest, HostilePackagesAreRefusedWithTheFolderUntouched)
         EXPECT_EQ (outcome.status, c.expected) << c.label << ": " << outcome.message;
         EXPECT_FALSE (outcome.title.isEmpty() || outcome.message.isEmpty()) << c.label;
         EXPECT_EQ (snapshot (live), before) << c.label;
-        EXPECT_EQ (snapshot (env.folders.backup()), backupBefore) << c.label;
+        EXPECT_EQ (env.folders.backups(), juce::Array<juce::File> { older }) << c.label;
+        EXPECT_EQ (snapshot (older), backupBefore) << c.label;
         EXPECT_TRUE (leftovers().empty()) << c.label;
         EXPECT_FALSE (present (base.getChildFile ("escape")) || present (base.getChildFile ("absolute"))) << c.label;
         EXPECT_EQ (outside.getChildFile ("target.txt").loadFileAsString(), "outside") << c.label;
@@ -522,43 +535,44 @@ TEST_F (LocalDataTest, FailureAtEachSwapStepLeavesACompleteFolderAndAWarning)
     makeLocalData ("old");
     const auto oldLive = snapshot (live);
     const auto pkg = exportPackage();
-    live.deleteRecursively();
-
-    struct Case
-    {
-        bool withBackup;
-        int failingRename; // 1-based, among the renames of the exchange
+    const auto clearBackups = [this] {
+        for (const auto& b : env.folders.backups())
+            b.deleteRecursively();
     };
-    for (const auto& c : { Case { true, 1 }, Case { true, 2 }, Case { true, 3 }, Case { false, 1 }, Case { false, 2 } })
+
+    // Either rename of the exchange fails: the folder is as it was, and an
+    // older backup is not touched.
+    for (const int failingRename : { 1, 2 })
     {
-        const auto label = ::testing::Message() << "backup " << c.withBackup << ", rename " << c.failingRename;
+        const auto label = ::testing::Message() << "rename " << failingRename;
         live.deleteRecursively();
-        env.folders.backup().deleteRecursively();
+        clearBackups();
+        const auto older = env.folders.newBackup (juce::Time (2020, 0, 1, 0, 0));
+        write (older.getChildFile ("global.conf"), "<Quendal><older/></Quendal>");
         makeLocalData ("current");
         write (live.getChildFile ("only-current.txt"), "current");
-        if (c.withBackup)
-            write (env.folders.backup().getChildFile ("global.conf"), "<Quendal><older/></Quendal>");
         const auto current = snapshot (live);
-        const auto backup = snapshot (env.folders.backup());
+        const auto backup = snapshot (older);
 
         auto broken = env;
         int renames = 0;
-        broken.ops.rename = [&renames, c, real = env.ops.rename] (const juce::File& from, const juce::File& to) {
-            return ++renames != c.failingRename && real (from, to);
+        broken.ops.rename = [&renames, failingRename, real = env.ops.rename] (const juce::File& from, const juce::File& to) {
+            return ++renames != failingRename && real (from, to);
         };
         const auto outcome = LocalData::importPackage (pkg, broken);
         EXPECT_EQ (outcome.status, Status::swapFailed) << label;
         EXPECT_EQ (outcome.title, "Import failed") << label;
         EXPECT_TRUE (outcome.message.contains ("unchanged")) << label << ": " << outcome.message;
         EXPECT_EQ (snapshot (live), current) << label;
-        EXPECT_EQ (snapshot (env.folders.backup()), backup) << label;
+        EXPECT_EQ (env.folders.backups(), juce::Array<juce::File> { older }) << label;
+        EXPECT_EQ (snapshot (older), backup) << label;
         EXPECT_TRUE (leftovers().empty()) << label;
     }
 
     // The exchange fails and so does moving the live folder back: the data is
     // complete under the backup name, and the message says where.
     live.deleteRecursively();
-    env.folders.backup().deleteRecursively();
+    clearBackups();
     makeLocalData ("current");
     const auto current = snapshot (live);
     auto broken = env;
@@ -569,21 +583,79 @@ TEST_F (LocalDataTest, FailureAtEachSwapStepLeavesACompleteFolderAndAWarning)
     auto outcome = LocalData::importPackage (pkg, broken);
     EXPECT_EQ (outcome.status, Status::swapFailed);
     EXPECT_FALSE (present (live));
-    EXPECT_EQ (snapshot (env.folders.backup()), current);
-    EXPECT_TRUE (outcome.message.contains (env.folders.backup().getFullPathName())) << outcome.message;
+    EXPECT_EQ (snapshot (newestBackup()), current);
+    EXPECT_TRUE (outcome.message.contains (newestBackup().getFullPathName())) << outcome.message;
 
-    // The import succeeds but the older backup cannot be removed: said so.
-    ASSERT_TRUE (env.folders.backup().moveFileTo (live));
-    write (env.folders.backup().getChildFile ("global.conf"), validConf);
+    // The import succeeds but a backup beyond the kept ones cannot be removed: said so.
+    ASSERT_TRUE (newestBackup().moveFileTo (live));
+    clearBackups();
+    for (int minute = 0; minute < LocalData::Folders::backupsKept; ++minute)
+        write (env.folders.newBackup (juce::Time (2020, 0, 1, 0, minute)).getChildFile ("global.conf"), validConf);
+    const auto oldest = env.folders.backups().getLast();
     broken = env;
-    broken.ops.removeAll = [real = env.ops.removeAll] (const juce::File& f) {
-        return ! f.getFileName().contains (".previous") && real (f);
-    };
+    broken.ops.removeAll = [oldest, real = env.ops.removeAll] (const juce::File& f) { return f != oldest && real (f); };
     outcome = LocalData::importPackage (pkg, broken);
     EXPECT_EQ (outcome.status, Status::done) << outcome.message;
     EXPECT_EQ (snapshot (live), oldLive);
-    EXPECT_EQ (snapshot (env.folders.backup()), current);
-    EXPECT_TRUE (outcome.message.contains ("Quendal.old.previous")) << outcome.message;
+    EXPECT_EQ (snapshot (newestBackup()), current);
+    EXPECT_TRUE (outcome.message.contains (oldest.getFullPathName())) << outcome.message;
+    EXPECT_EQ (env.folders.backups().size(), LocalData::Folders::backupsKept + 1);
+}
+
+TEST_F (LocalDataTest, ImportsAndDeletionsKeepTheNewestThreeBackupsBetweenThem)
+{
+    // A clock a minute on at every look.
+    int minute = 0;
+    env.now = [&minute] { return juce::Time (2026, 11, 14, 10, minute++); };
+    // Not a dated backup: never counted, never removed.
+    write (base.getChildFile ("Quendal.old/global.conf"), validConf);
+
+    std::vector<Snapshot> states;
+    for (int round = 0; round < 5; ++round)
+    {
+        makeLocalData ("round " + std::to_string (round));
+        states.push_back (snapshot (live));
+        if (round % 2 == 0)
+        {
+            ASSERT_EQ (LocalData::deleteLocalData (env).status, Status::done);
+        }
+        else
+        {
+            const auto pkg = exportPackage ("round.zip");
+            ASSERT_EQ (LocalData::importPackage (pkg, env).status, Status::done);
+            live.deleteRecursively();
+        }
+    }
+
+    const auto kept = env.folders.backups();
+    ASSERT_EQ (kept.size(), LocalData::Folders::backupsKept);
+    for (int i = 0; i < kept.size(); ++i)
+        EXPECT_EQ (snapshot (kept[i]), states[states.size() - 1 - (size_t) i]) << kept[i].getFileName();
+    EXPECT_TRUE (kept[0].getFileName().startsWith ("Quendal.old-2026-12-14_10-")) << "named after the time";
+    EXPECT_TRUE (base.getChildFile ("Quendal.old/global.conf").existsAsFile());
+
+    // Two within one second get a counter, and the counter orders them.
+    env.now = [] { return juce::Time (2030, 0, 1, 0, 0); };
+    makeLocalData();
+    ASSERT_EQ (LocalData::deleteLocalData (env).status, Status::done);
+    makeLocalData ("again");
+    ASSERT_EQ (LocalData::deleteLocalData (env).status, Status::done);
+    const auto latest = env.folders.backups();
+    EXPECT_EQ (latest[0].getFileName(), "Quendal.old-2030-01-01_00-00-00-2");
+    EXPECT_EQ (latest[1].getFileName(), "Quendal.old-2030-01-01_00-00-00");
+    EXPECT_EQ (snapshot (latest[0]).at (".hidden"), "again");
+
+    // A clock set back names the next backup older than the others: it is
+    // kept all the same, and the oldest of the others goes.
+    env.now = [] { return juce::Time (2001, 0, 1, 0, 0); };
+    makeLocalData ("set back");
+    ASSERT_EQ (LocalData::deleteLocalData (env).status, Status::done);
+    const auto afterSetBack = env.folders.backups();
+    ASSERT_EQ (afterSetBack.size(), LocalData::Folders::backupsKept);
+    EXPECT_EQ (afterSetBack.getLast().getFileName(), "Quendal.old-2001-01-01_00-00-00");
+    EXPECT_EQ (snapshot (afterSetBack.getLast()).at (".hidden"), "set back");
+    EXPECT_EQ (afterSetBack[0], latest[0]);
+    EXPECT_EQ (afterSetBack[1], latest[1]);
 }
 
 TEST_F (LocalDataTest, ExchangeHoldsTheConfigurationLocks)
@@ -616,7 +688,8 @@ TEST_F (LocalDataTest, OpenInstancesRereadTheImportedFiles)
     env.folders = LocalData::Folders::standard();
     live = env.folders.live;
     live.deleteRecursively();
-    env.folders.backup().deleteRecursively();
+    for (const auto& b : env.folders.backups())
+        b.deleteRecursively();
 
     GlobalParamList global;
     global.addSettings();
@@ -655,7 +728,8 @@ TEST_F (LocalDataTest, OpenInstancesRereadTheImportedFiles)
 
     DadoParamManager::cleanupLastInstance();
     live.deleteRecursively();
-    env.folders.backup().deleteRecursively();
+    for (const auto& b : env.folders.backups())
+        b.deleteRecursively();
 }
 
 //==============================================================================
@@ -667,22 +741,53 @@ TEST_F (LocalDataTest, DeleteNeverFollowsLinksAndReportsItsResult)
     write (outside.getChildFile ("dir/keep.txt"), "keep");
     ASSERT_TRUE (outside.getChildFile ("dir").createSymbolicLink (live.getChildFile ("linked"), false));
 
-    // A failed deletion is reported as such.
+    // A failed deletion is reported as such, and leaves everything in place.
+    const auto before = snapshot (live);
     auto broken = env;
-    broken.ops.removeAll = [] (const juce::File&) { return false; };
+    broken.ops.rename = [] (const juce::File&, const juce::File&) { return false; };
     auto outcome = LocalData::deleteLocalData (broken);
     EXPECT_EQ (outcome.status, Status::deleteFailed);
     EXPECT_TRUE (outcome.message.contains (live.getFullPathName())) << outcome.message;
+    EXPECT_EQ (snapshot (live), before);
 
     outcome = LocalData::deleteLocalData (env);
     EXPECT_EQ (outcome.status, Status::done);
     EXPECT_EQ (outcome.title, "Local data deleted");
     EXPECT_FALSE (present (live));
     EXPECT_EQ (outside.getChildFile ("dir/keep.txt").loadFileAsString(), "keep");
+    EXPECT_TRUE (isLink (newestBackup().getChildFile ("linked"))) << "moved as a link";
 
     outcome = LocalData::deleteLocalData (env);
     EXPECT_EQ (outcome.status, Status::nothingToDo);
     EXPECT_FALSE (outcome.message.isEmpty());
+}
+
+TEST_F (LocalDataTest, DeletionMovesTheDataAsideWhereAnImportOfItRestoresEverything)
+{
+    makeLocalData();
+    const auto original = snapshot (live);
+
+    const auto outcome = LocalData::deleteLocalData (env);
+    ASSERT_EQ (outcome.status, Status::done) << outcome.message;
+    EXPECT_FALSE (present (live));
+
+    // The one new folder beside the live one holds everything, and the
+    // message says where it is.
+    std::vector<juce::File> kept;
+    for (const auto& entry : juce::RangedDirectoryIterator (base, false, "Quendal.*", juce::File::findDirectories))
+        kept.push_back (entry.getFile());
+    ASSERT_EQ (kept.size(), 1u);
+    EXPECT_EQ (snapshot (kept[0]), original);
+    EXPECT_TRUE (outcome.message.contains (kept[0].getFullPathName())) << outcome.message;
+
+    // A package of the backup, imported, brings every file back.
+    auto ofBackup = env;
+    ofBackup.folders = { kept[0] };
+    const auto package = outside.getChildFile ("backup.zip");
+    ASSERT_EQ (LocalData::exportFolder (package, ofBackup).status, Status::done);
+    const auto restored = LocalData::importPackage (package, env);
+    ASSERT_EQ (restored.status, Status::done) << restored.message;
+    EXPECT_EQ (snapshot (live), original);
 }
 
 TEST_F (LocalDataTest, DeleteAsksTwiceAndDeclinedQuestionsDeleteNothing)
@@ -871,7 +976,7 @@ TEST_F (LocalDataSection, DeleteAsksTwiceThroughMessageBoxes)
     // A deletion that fails says so.
     dismissBoxes();
     makeLocalData();
-    section->environment.ops.removeAll = [] (const juce::File&) { return false; };
+    section->environment.ops.rename = [] (const juce::File&, const juce::File&) { return false; };
     click (section->deleteButton);
     answer ("Yes");
     answer ("Yes, totally!");

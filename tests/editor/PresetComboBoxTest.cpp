@@ -107,20 +107,21 @@ TEST_F (PresetComboBoxTest, MenuItemsAndEnabledFlagsFollowTheFlags)
     const MenuRow sep { 0, {}, true };
     struct Case
     {
-        bool reset, del, extended, revert;
+        bool reset, del, over, extended, revert;
     };
     const Case cases[] = {
-        { false, false, false, false }, { true, true, false, true }, { false, false, true, false },
-        { true, false, true, false },   { false, true, true, false }, { false, false, true, true },
-        { true, true, true, true },
+        { false, false, false, false, false }, { true, true, true, false, true },  { false, false, false, true, false },
+        { true, false, false, true, false },   { false, true, true, true, false },  { false, false, true, true, false },
+        { false, false, false, true, true },   { true, true, true, true, true },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << "reset " << c.reset << " delete " << c.del << " extended " << c.extended
-                                         << " revert " << c.revert);
+        SCOPED_TRACE (testing::Message() << "reset " << c.reset << " delete " << c.del << " overwrite " << c.over
+                                         << " extended " << c.extended << " revert " << c.revert);
         PresetComboBox box;
         box.resetEnabled = c.reset;
         box.deleteEnabled = c.del;
+        box.overwriteEnabled = c.over;
         box.extendedMenu = c.extended;
         box.revertEnabled = c.revert;
 
@@ -130,7 +131,7 @@ TEST_F (PresetComboBoxTest, MenuItemsAndEnabledFlagsFollowTheFlags)
             const std::vector<MenuRow> more {
                 sep,
                 { 2, "Save As New Global User Preset...", true },
-                { 3, "Overwrite/Rename Selected User Preset...", true },
+                { 3, "Overwrite/Rename Selected User Preset...", c.over },
                 { 4, "Delete Selected User Preset", c.del },
                 sep,
                 { 8, "Save As Default State", true },
@@ -150,7 +151,7 @@ TEST_F (PresetComboBoxTest, ConstructionDefaults)
 {
     PresetComboBox box;
     EXPECT_EQ (box.getName(), "");
-    EXPECT_FALSE (box.resetEnabled || box.deleteEnabled || box.extendedMenu || box.revertEnabled);
+    EXPECT_FALSE (box.resetEnabled || box.deleteEnabled || box.overwriteEnabled || box.extendedMenu || box.revertEnabled);
     EXPECT_EQ (box.scale, 1.0f);
     EXPECT_EQ (box.menuLookAndFeel.scale, 1.0f);
     EXPECT_TRUE (box.isPaintingUnclipped());

@@ -614,9 +614,19 @@ TEST_F (EditorBase, ANewUserPresetRebuildsThePresetBox)
     auto& e = openStill();
     auto& set = manager().getParamManager();
     const int factory = set.getNumFactoryPresets();
+    // Overwriting or renaming, like deleting, needs a stored user preset.
+    const auto overwriteOffered = [&e]
+    {
+        const auto menu = e.presetBox.createPresetMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().itemID == PresetComboBox::overwriteUserPreset)
+                return it.getItem().isEnabled;
+        return false;
+    };
     e.poll();
     EXPECT_TRUE (e.presetBox.extendedMenu);
     EXPECT_FALSE (e.presetBox.deleteEnabled);
+    EXPECT_FALSE (overwriteOffered());
     EXPECT_EQ (e.presetBox.revertEnabled, set.getPreset (0).stored);
 
     const int slot = set.getFreeUserPreset (manager().getConfigFileName());
@@ -631,6 +641,7 @@ TEST_F (EditorBase, ANewUserPresetRebuildsThePresetBox)
     EXPECT_EQ (e.presetBox.getSelectedId(), set.getCurrentPreset() + 1);
     EXPECT_EQ (e.presetBox.getText(), manager().getCurrentPresetName());
     EXPECT_EQ (e.presetBox.deleteEnabled, set.getCurrentPreset() == slot);
+    EXPECT_TRUE (overwriteOffered());
 
     // Choosing an item selects that preset; no selection does nothing.
     e.presetBox.setSelectedId (2, juce::dontSendNotification);

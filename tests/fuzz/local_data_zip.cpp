@@ -1,7 +1,7 @@
 // Any bytes as a local-data package chosen for import, in the private
 // configuration folder: the package checks, and the import itself. A refused
 // or failed import leaves the live folder exactly as it was; a successful one
-// leaves valid local data and keeps the previous folder as the backup.
+// leaves valid local data and keeps the previous folder as a dated backup.
 #include "FuzzSupport.h"
 
 #include "editor/LocalDataCore.h"
@@ -48,7 +48,8 @@ SORVANE_FUZZ_TARGET (local_data_zip)
     const auto& folders = env.folders;
 
     fuzz::resetConfiguration();
-    folders.backup().deleteRecursively (false);
+    for (const auto& backup : folders.backups())
+        backup.deleteRecursively (false);
     folders.temp().deleteRecursively (false);
     makeLiveFolder (folders.live);
     const auto before = snapshot (folders.live);
@@ -62,7 +63,8 @@ SORVANE_FUZZ_TARGET (local_data_zip)
     if (outcome.succeeded())
     {
         FUZZ_CHECK (LocalData::checkLocalData (folders.live).wasOk());
-        FUZZ_CHECK (snapshot (folders.backup()) == before);
+        const auto backups = folders.backups();
+        FUZZ_CHECK (backups.size() == 1 && snapshot (backups[0]) == before);
     }
     else
     {

@@ -1,5 +1,6 @@
 #include "ProductTestHome.h"
 #include "processor/KVP.h"
+#include "support/RefusedWrite.h"
 
 using PresetFiles = ProductTest;
 
@@ -155,10 +156,41 @@ TEST_F (PresetFiles, UnreadableFileRefusesSaves)
     manager->selectPresetFromUI (6);
     EXPECT_FALSE (manager->saveCurrentUserPresetFromUI());
     EXPECT_FALSE (set.getPreset (6).stored);
+    EXPECT_TRUE (manager->getPresetFileProblem().contains ("could not be read")) << manager->getPresetFileProblem();
+
+    // A refused save-as changes nothing in memory either: no name taken, no
+    // new current preset.
+    const auto name7 = set.getPresetName (7);
     EXPECT_FALSE (manager->saveCurrentFactoryPresetAsUserFromUI (7, "x"));
     EXPECT_FALSE (set.getPreset (7).stored);
+    EXPECT_EQ (set.getCurrentPreset(), 6);
+    EXPECT_EQ (set.getPresetName (7), name7);
+    EXPECT_FALSE (manager->isPresetNameTaken ("x", true));
+    EXPECT_FALSE (manager->saveCurrentUserPresetFromUI ("y"));
+    EXPECT_FALSE (manager->isPresetNameTaken ("y", true));
     EXPECT_FALSE (manager->saveCurrentPresetAsDefaultFromUI());
+    EXPECT_EQ (set.getCurrentPreset(), 6);
     EXPECT_EQ (configFile().loadFileAsString(), before);
+}
+
+TEST_F (PresetFiles, AFullDiskCutsNoFileShortAndSavesNothing)
+{
+    auto manager = SorvaneParameters::createManager();
+    auto& set = manager->getParamManager();
+    ASSERT_TRUE (manager->setConfigValue ("theme", "selected", "Dark"));
+    manager->selectPresetFromUI (6);
+    ASSERT_TRUE (manager->saveCurrentUserPresetFromUI());
+    set[KVP.depth]->setValueText ("7.5");
+    const auto before = configFile().loadFileAsString();
+    {
+        // The disk takes the first few bytes of a write and no more, without an error.
+        test_refusal::FullDisk full;
+        ASSERT_TRUE (full.ok);
+        EXPECT_FALSE (manager->saveCurrentUserPresetFromUI());
+        EXPECT_FALSE (manager->setConfigValue ("theme", "selected", "Light"));
+    }
+    EXPECT_EQ (configFile().loadFileAsString(), before);
+    EXPECT_NE (set.getPreset (6).valueAt (KVP.depth), 7.5) << "unsaved, and so not the preset's value";
 }
 
 TEST_F (PresetFiles, PresetAndValueWrittenWithinOneSecondBothSurvive)

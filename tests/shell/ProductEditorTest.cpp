@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace
 {
 using Rect = juce::Rectangle<int>;
@@ -245,6 +247,38 @@ TEST (ProductEditorScreenshot, NeverAppendsAndFindsAFolderToWriteTo)
     EXPECT_TRUE (nowhere.reason.isNotEmpty());
     EXPECT_FALSE (SorvaneScreenshot::save (juce::Image(), desktop, home, time).saved) << "no image, no file";
     EXPECT_EQ (desktop.getNumberOfChildFiles (juce::File::findFiles), 2);
+}
+
+TEST (ProductEditorScreenshot, APlantedLinkAtTheNameIsNeverWrittenThrough)
+{
+    const auto root = juce::File (TestHome::path()).getChildFile ("screenshot_links");
+    root.deleteRecursively();
+    const auto desktop = root.getChildFile ("Desktop");
+    ASSERT_TRUE (desktop.createDirectory().wasOk());
+    juce::Image image (juce::Image::ARGB, 30, 20, true);
+    image.clear (image.getBounds(), juce::Colours::orange);
+    const auto time = juce::Time (2026, 0, 5, 7, 8, 9);
+    const auto base = SorvaneScreenshot::baseNameFor (time);
+    const auto isLink = [] (const juce::File& f)
+    {
+        struct stat st {};
+        return ::lstat (f.getFullPathName().toRawUTF8(), &st) == 0 && S_ISLNK (st.st_mode);
+    };
+
+    // A dangling link where the shot would go, pointing where it must not.
+    const auto planted = desktop.getChildFile (base + ".png");
+    const auto elsewhere = root.getChildFile ("elsewhere.png");
+    ASSERT_TRUE (elsewhere.createSymbolicLink (planted, false));
+    ASSERT_TRUE (isLink (planted));
+
+    const auto shot = SorvaneScreenshot::save (image, desktop, root, time);
+    ASSERT_TRUE (shot.saved) << shot.reason;
+    EXPECT_EQ (shot.file, desktop.getChildFile (base + "_2.png"));
+    EXPECT_FALSE (elsewhere.exists()) << "the link was followed";
+    EXPECT_TRUE (isLink (planted));
+    EXPECT_FALSE (isLink (shot.file));
+    EXPECT_TRUE (juce::ImageFileFormat::loadFrom (shot.file).isValid());
+    root.deleteRecursively();
 }
 
 //==============================================================================
@@ -605,7 +639,7 @@ TEST_F (ProductEditor, AMissingOrUnknownThemeNameIsClassic)
 //==============================================================================
 // Commands
 
-TEST_F (ProductEditor, ScreenshotItemWritesTheEditorToTheDesktopAndReportsAFailure)
+TEST_F (ProductEditor, ScreenshotItemWritesTheEditorToTheDesktopAndSaysWhereOrWhyNot)
 {
     auto& e = open();
     // Where a host's window might put the editor: the shot is still all of it.
@@ -613,9 +647,18 @@ TEST_F (ProductEditor, ScreenshotItemWritesTheEditorToTheDesktopAndReportsAFailu
     const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
     desktop.deleteRecursively(); // a fresh account without a desktop folder
 
-    e.handleContextMenuClick (9100, &e);
-    e.handleContextMenuClick (9100, &e);
-    EXPECT_EQ (e.banner, nullptr);
+    // Each shot says in a banner where it went; closed again, so that the next
+    // shot shows the editor as it was.
+    juce::StringArray told;
+    for (int shot = 0; shot < 2; ++shot)
+    {
+        e.handleContextMenuClick (9100, &e);
+        ASSERT_NE (e.banner, nullptr);
+        told.add (e.banner->getText());
+        e.banner->closeButton.triggerClick();
+        test_pump::pumpMessages();
+        ASSERT_EQ (e.banner, nullptr);
+    }
 
     auto files = desktop.findChildFiles (juce::File::findFiles, false, "*");
     files.sort();
@@ -624,6 +667,7 @@ TEST_F (ProductEditor, ScreenshotItemWritesTheEditorToTheDesktopAndReportsAFailu
     for (const auto& file : files)
     {
         SCOPED_TRACE (file.getFileName().toStdString());
+        EXPECT_TRUE (told.joinIntoString ("\n").contains (file.getFullPathName())) << told.joinIntoString ("\n");
         const auto name = file.getFileName();
         EXPECT_TRUE (name.startsWith ("Sorvane_screenshot_20"));
         EXPECT_TRUE (name.endsWith (".png"));

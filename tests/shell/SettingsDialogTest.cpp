@@ -519,6 +519,8 @@ TEST_F (SettingsDialog, LocalDataButtonsExportDeleteShowAndImportTheFolder)
     ASSERT_EQ (opened.size(), 1u);
     EXPECT_EQ (opened[0], live);
     package.deleteFile();
+    for (const auto& b : LocalData::Folders::standard().backups())
+        b.deleteRecursively();
 
     // Laid out at scale 1 in its 259 x 312 place.
     body.setBounds (0, 0, 259, 312);
@@ -528,6 +530,82 @@ TEST_F (SettingsDialog, LocalDataButtonsExportDeleteShowAndImportTheFolder)
     EXPECT_EQ (body.infoText.getBounds(), juce::Rectangle<int> (0, 26, 259, 96));
     EXPECT_EQ (body.exportButton.getBounds(), juce::Rectangle<int> (0, 190, 259, 22));
     EXPECT_EQ (body.importButton.getBounds(), juce::Rectangle<int> (0, 280, 259, 22));
+}
+
+// The open alert window, once the display shows it.
+juce::AlertWindow* shownAlert()
+{
+    juce::AlertWindow* alert = nullptr;
+    test_pump::pumpUntil ([&] {
+        auto* modal = juce::ModalComponentManager::getInstance();
+        alert = modal->getNumModalComponents() > 0 ? dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (0)) : nullptr;
+        return alert != nullptr && alert->getPeer() != nullptr && alert->isShowing();
+    });
+    return alert;
+}
+
+TEST_F (SettingsDialog, OnlyAClickOnYesDeletesLocalDataAndTheDataIsKeptBesideIt)
+{
+    processor->m_global_params.saveConfig();
+    const auto live = folder();
+    ASSERT_TRUE (live.getChildFile ("global.conf").existsAsFile());
+    const auto original = live.getChildFile ("global.conf").loadFileAsString();
+
+    // Backups of earlier tests in this home are not this test's.
+    for (const auto& b : LocalData::Folders::standard().backups())
+        b.deleteRecursively();
+
+    KV_SettingsLF lf;
+    KV_LocalDataSectionBody body (&lf, &manager());
+    std::vector<LocalData::Outcome> told;
+    body.tell = [&] (const LocalData::Outcome& o) { told.push_back (o); };
+
+    // No key answers the question with yes: Return and Escape cancel it,
+    // whatever holds the focus, and the yes button's initial does nothing.
+    struct Case
+    {
+        juce::KeyPress key;
+        bool answers;
+    };
+    for (const auto& c : { Case { juce::KeyPress (juce::KeyPress::returnKey), true },
+                           Case { juce::KeyPress (juce::KeyPress::escapeKey), true }, Case { juce::KeyPress ('y', {}, 'y'), false } })
+    {
+        SCOPED_TRACE (c.key.getTextDescription());
+        press (body.deleteButton);
+        auto* alert = shownAlert();
+        ASSERT_NE (alert, nullptr);
+        alert->getPeer()->handleKeyPress (c.key);
+        auto* modal = juce::ModalComponentManager::getInstance();
+        if (c.answers)
+        {
+            EXPECT_TRUE (test_pump::pumpUntil ([modal] { return modal->getNumModalComponents() == 0; })) << "still asking";
+        }
+        test_pump::pumpMessages();
+        EXPECT_TRUE (live.getChildFile ("global.conf").existsAsFile());
+        EXPECT_TRUE (told.empty());
+        modal->cancelAllModalComponents();
+        test_pump::pumpMessages();
+    }
+
+    // A click on "Yes" moves the folder aside to a backup beside it, and the
+    // message says where.
+    press (body.deleteButton);
+    auto* alert = shownAlert();
+    ASSERT_NE (alert, nullptr);
+    juce::Component* yes = nullptr;
+    for (auto* child : alert->getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == "Yes")
+            yes = b;
+    ASSERT_NE (yes, nullptr);
+    editor_test::clickThroughPeer (*alert, *yes, yes->getLocalBounds().getCentre());
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return ! told.empty(); }));
+    EXPECT_TRUE (told[0].succeeded()) << told[0].message;
+    EXPECT_FALSE (live.exists());
+    const auto kept = LocalData::Folders::standard().backups();
+    ASSERT_EQ (kept.size(), 1);
+    EXPECT_EQ (kept[0].getChildFile ("global.conf").loadFileAsString(), original);
+    EXPECT_TRUE (told[0].message.contains (kept[0].getFullPathName())) << told[0].message;
+    kept[0].deleteRecursively();
 }
 
 //==============================================================================

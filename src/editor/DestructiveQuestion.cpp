@@ -1,0 +1,42 @@
+#include "editor/DestructiveQuestion.h"
+
+namespace DestructiveQuestion
+{
+juce::TextButton* buttonOf (juce::AlertWindow& window, const juce::String& text)
+{
+    for (auto* child : window.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+    return nullptr;
+}
+
+std::unique_ptr<juce::AlertWindow> create (const LocalData::Question& question, juce::Component* associated)
+{
+    auto window = std::make_unique<juce::AlertWindow> (question.title, question.message,
+                                                       juce::MessageBoxIconType::QuestionIcon, associated);
+    // JUCE's own two-button box gives the first button Return and its initial
+    // letter: one keypress would destroy the data.
+    window->addButton (question.yesButton, 1);
+    window->addButton (question.cancelButton, 0, juce::KeyPress (juce::KeyPress::returnKey),
+                       juce::KeyPress (juce::KeyPress::escapeKey));
+    if (auto* yes = buttonOf (*window, question.yesButton))
+        yes->setWantsKeyboardFocus (false);
+    return window;
+}
+
+juce::AlertWindow* show (const LocalData::Question& question, juce::Component* associated,
+                         std::function<void (bool)> answer)
+{
+    auto* window = create (question, associated).release();
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([answer] (int result) {
+                                 if (answer)
+                                     answer (result == 1);
+                             }),
+                             true);
+    // The only button that takes the focus; said outright in case the window
+    // system hands the focus over before the window asks for it.
+    if (auto* cancel = buttonOf (*window, question.cancelButton); cancel != nullptr && cancel->isShowing())
+        cancel->grabKeyboardFocus();
+    return window;
+}
+} // namespace DestructiveQuestion
