@@ -12,7 +12,6 @@ namespace
 constexpr const char* renderingSection = "rendering";
 constexpr const char* highestQualityKey = "always_highest_quality";
 constexpr const char* globalConfigFileName = "global.conf";
-constexpr int numGlobalSettings = 7;
 constexpr std::uint64_t maxRemoteMessageSize = 8192;
 
 // Two instances created at the same time must not both create "global.conf",
@@ -40,7 +39,7 @@ QuendalAudioProcessor::QuendalAudioProcessor (ParamManager* paramManager, int nu
       m_latency_updater (std::make_unique<LatencyAsyncUpdater> (*this)),
       m_host_value_reporter (std::make_unique<HostValueReporter> (*this))
 {
-    jassert (m_global_params.size() == numGlobalSettings);
+    jassert (m_global_params.size() == GlobalParamList::numSettings);
 
     if (! hostTranslationTable.empty())
         m_dado_param_manager.setDAWTranslationTable (hostTranslationTable);
