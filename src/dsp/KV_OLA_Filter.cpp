@@ -970,20 +970,21 @@ void KV_OLA_Filter::print_info() const
     const auto precision = o.precision();
     o << std::fixed << std::setprecision (2);
 
-    const auto line = [&o] (const char* text) -> std::ostream& { return o << std::left << std::setw (18) << text; };
+    const auto line = [] (std::ostream& s, const char* text) -> std::ostream&
+    { return s << std::left << std::setw (18) << text; };
 
     o << "--- OLA Filter Info (REALTIME-OPTIMIZED) ---\n";
-    line ("Block Size:") << block_size << "\n";
-    line ("Filter Length (M):") << filter_length << "\n";
-    line ("Hop Size (H):") << hop_size << "\n";
-    line ("Overlap:") << overlap * 100.0 << "%\n";
-    line ("Convolution FFT:") << conv_fft_size << "\n";
-    line ("Analysis FFT:") << analysis_fft.get_fft_size() << " (spectrum display)\n";
-    line ("Filter FFT:") << filter_fft.get_fft_size() << " (EQ creation)\n";
-    line ("Analysis bins:") << analysis_bin_freqs.n_elem << "\n";
-    line ("EQ bins:") << eq_bin_freqs.n_elem << "\n";
-    line ("Latency:") << latency << " samples (" << latency * 1000.0 / rate_hz << " ms)\n";
-    line ("Mode:") << phase_mode << "\n";
+    line (o, "Block Size:") << block_size << "\n";
+    line (o, "Filter Length (M):") << filter_length << "\n";
+    line (o, "Hop Size (H):") << hop_size << "\n";
+    line (o, "Overlap:") << overlap * 100.0 << "%\n";
+    line (o, "Convolution FFT:") << conv_fft_size << "\n";
+    line (o, "Analysis FFT:") << analysis_fft.get_fft_size() << " (spectrum display)\n";
+    line (o, "Filter FFT:") << filter_fft.get_fft_size() << " (EQ creation)\n";
+    line (o, "Analysis bins:") << analysis_bin_freqs.n_elem << "\n";
+    line (o, "EQ bins:") << eq_bin_freqs.n_elem << "\n";
+    line (o, "Latency:") << latency << " samples (" << latency * 1000.0 / rate_hz << " ms)\n";
+    line (o, "Mode:") << phase_mode << "\n";
     o << "Realtime-Safe:    YES (zero runtime allocations)\n";
     o << std::string (44, '-') << std::endl;
 

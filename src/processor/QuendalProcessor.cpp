@@ -14,7 +14,6 @@ namespace
 constexpr const char* renderingSection = "rendering";
 constexpr const char* highestQualityKey = "always_highest_quality";
 constexpr const char* globalConfigFileName = "global.conf";
-constexpr int numGlobalSettings = 7;
 constexpr std::uint64_t maxRemoteMessageSize = 8192;
 
 // Two instances created at the same time must not both create "global.conf",
@@ -42,7 +41,7 @@ QuendalAudioProcessor::QuendalAudioProcessor (ParamManager* paramManager, int nu
       m_latency_updater (std::make_unique<LatencyAsyncUpdater> (*this)),
       m_host_refresh (std::make_unique<HostRefresh> (*this))
 {
-    jassert (m_global_params.size() == numGlobalSettings);
+    jassert (m_global_params.size() == GlobalParamList::numSettings);
 
     if (! hostTranslationTable.empty())
         m_dado_param_manager.setDAWTranslationTable (hostTranslationTable);

@@ -160,7 +160,8 @@ TEST_F (PluginHost, LatencyFollowsTheRate)
     {
         double rate;
         int latency;
-    } cases[] = { { 44100.0, 4095 }, { 48000.0, 4095 }, { 96000.0, 8191 } };
+    } cases[] = { { 44100.0, 4095 }, { 48000.0, 4095 },  { 88200.0, 8191 },
+                  { 96000.0, 8191 }, { 176400.0, 16383 }, { 192000.0, 16383 } };
     for (auto& c : cases)
     {
         auto instance = load (c.rate);
