@@ -176,6 +176,10 @@ public:
     // time a size is measured; never on an audio thread. False when n is not
     // a size the transforms take.
     static bool prepare_measured_plans (int n);
+    // Plans of size n ready at once, without measuring (from wisdom or by
+    // estimate): a KV_FFT of that size initialised later, on any thread,
+    // plans nothing. False when n is not a size the transforms take.
+    static bool prepare_plans (int n);
 
     // Whether the transforms run on measured plans (prepare_measured_plans
     // before init).

@@ -4,6 +4,7 @@
 
 #include <armadillo>
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <string>
@@ -77,6 +78,10 @@ public:
     // an audio thread.
     static void prepare_measured_transforms (int sample_rate, int reference_rate, int reference_size,
                                              double overlap_amount);
+    // The transform sizes that init uses: the analysis and design size first,
+    // then the convolution's.
+    static std::array<int, 2> transform_sizes (int sample_rate, int reference_rate, int reference_size,
+                                               double overlap_amount);
 
     // The block (N samples; a shorter one is zero-padded, a longer one cut)
     // is kept for the next eq_block and written to the history. Magnitudes of

@@ -127,6 +127,11 @@ public:
     // at that rate afterwards runs on them. Up to a second or two the first
     // time in a process; for the preparation, never on an audio thread.
     static void prepareTransforms (int processingRate);
+    // The same plans without waiting: plans ready at once (wisdom or estimate)
+    // now, so that no set-up at that rate plans later, and, when measure is
+    // set, measured ones asked of the background measurer (KV_FFTPlans),
+    // which instances already running take up as they arrive.
+    static void planTransforms (int processingRate, bool measure);
     // Whether every filter transforms on measured plans.
     bool usesMeasuredTransforms() const noexcept
     {
