@@ -73,9 +73,9 @@ public:
     void init (int sample_rate, int n, const std::string& mode, double overlap_amount);
     static int get_blocksize (int sample_rate, int reference_rate, int reference_size);
     // Measured transform plans (KV_FFT::prepare_measured_plans) for every size
-    // the rate-based init with these arguments uses, so that filters set up
-    // afterwards, in any instance, run on them. Slow the first time; never on
-    // an audio thread.
+    // the rate-based init with these arguments uses, so that every filter of
+    // those sizes, in any instance, runs on them. Slow the first time; never
+    // on an audio thread.
     static void prepare_measured_transforms (int sample_rate, int reference_rate, int reference_size,
                                              double overlap_amount);
     // The transform sizes that init uses: the analysis and design size first,
