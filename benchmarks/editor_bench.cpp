@@ -1,11 +1,10 @@
 #include "panel/KV_Sorvane_Main_Component.h"
 #include "processor/KVP.h"
 #include "processor/PluginProcessor.h"
+#include "support/TestDisplay.h"
 #include "support/TestHome.h" // tests/support: HOME and XDG_CONFIG_HOME in a temporary folder
 
 #include <benchmark/benchmark.h>
-
-#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -96,29 +95,6 @@ public:
     KV_Sorvane_Main_Component panel;
     int paints = 0;
 };
-
-// The test display runs no window manager, so the window-manager atoms that
-// JUCE's X11 windows set properties with do not exist, and X would abort the
-// process on the first such property: intern them before JUCE connects and
-// keep this connection open until the process ends (as the test main does).
-void internWindowManagerAtoms()
-{
-    if (std::getenv ("DISPLAY") == nullptr)
-        return;
-    void* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (x11 == nullptr)
-        return;
-    auto open = reinterpret_cast<void* (*) (const char*)> (dlsym (x11, "XOpenDisplay"));
-    auto intern = reinterpret_cast<unsigned long (*) (void*, const char*, int)> (dlsym (x11, "XInternAtom"));
-    auto sync = reinterpret_cast<int (*) (void*, int)> (dlsym (x11, "XSync"));
-    void* display = nullptr;
-    if (open == nullptr || intern == nullptr || sync == nullptr || (display = open (nullptr)) == nullptr)
-        return;
-    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                              "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
-        intern (display, name, 0);
-    sync (display, 0);
-}
 
 // Handles what is ready on the message queue (X events among them).
 void pump()
@@ -277,7 +253,7 @@ int main (int argc, char** argv)
 {
     // The editor reads and writes configuration files: never the user's own.
     const auto home = TestHome::path();
-    internWindowManagerAtoms();
+    TestDisplay::prepare();
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;

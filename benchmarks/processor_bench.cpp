@@ -1,3 +1,4 @@
+#include "dsp/KV_FFTPlans.h"
 #include "processor/PluginProcessor.h"
 #include "support/TestHome.h" // tests/support: HOME and XDG_CONFIG_HOME in a temporary folder
 
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -137,6 +139,15 @@ CallTimes run (SorvaneProcessor& p, int blockSize, BeforePass&& beforePass, Befo
     return t;
 }
 
+// Preparing measures the transform plans in the background; the timing starts
+// on the measured plans (and without the measuring beside it), as a host runs
+// after the first seconds.
+void waitForMeasuredPlans()
+{
+    if (! KV_FFTPlans::waitUntilIdle (600.0))
+        std::fprintf (stderr, "the plans were still being measured\n");
+}
+
 void report (benchmark::State& state, const CallTimes& t, int blockSize)
 {
     std::vector<double> all;
@@ -191,6 +202,7 @@ static void BM_Processor_DoubleS_Stereo48k (benchmark::State& state)
     // Selected before preparation: prepareToPlay hands the preset's values over.
     p->m_dado_param_manager.selectPresetFromUI (doubleSPreset);
     p->prepareToPlay (hostRate, blockSize);
+    waitForMeasuredPlans();
 
     for (auto _ : state)
     {
@@ -216,6 +228,7 @@ static void BM_Processor_ChannelModeCrossfade (benchmark::State& state)
     auto p = std::make_unique<SorvaneProcessor>();
     p->m_dado_param_manager.selectPresetFromUI (doubleSPreset);
     p->prepareToPlay (hostRate, blockSize);
+    waitForMeasuredPlans();
 
     const int every = static_cast<int> (hostRate);
     int nextSwitch = every;

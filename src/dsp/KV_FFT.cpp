@@ -536,6 +536,11 @@ bool KV_FFT::prepare_measured_plans (int n)
     return PFFFTBase<float>::prepare_measured (n, PFFFTBase<float>::Transform::Real);
 }
 
+bool KV_FFT::prepare_plans (int n)
+{
+    return PFFFTBase<float>::prepare_plans (n, PFFFTBase<float>::Transform::Real);
+}
+
 int KV_FFT::next_power_of_2 (int n)
 {
     if (n <= 1)

@@ -171,14 +171,18 @@ public:
     void check_minimum_phase_enabled() const {}
 
     // Makes the process-wide single-precision plans of size n measured ones
-    // (see PFFFTBase::prepare_measured): every KV_FFT of that size initialised
-    // afterwards transforms faster. Blocks for up to about a second the first
-    // time a size is measured; never on an audio thread. False when n is not
+    // (see PFFFTBase::prepare_measured): every KV_FFT of that size, initialised
+    // before or after, transforms faster from its next transform on. Blocks
+    // for up to about a second the first time a size is measured; never on an
+    // audio thread (KV_FFTPlans does it in the background). False when n is not
     // a size the transforms take.
     static bool prepare_measured_plans (int n);
+    // Plans of size n ready at once, without measuring (from wisdom or by
+    // estimate): a KV_FFT of that size initialised later, on any thread,
+    // plans nothing. False when n is not a size the transforms take.
+    static bool prepare_plans (int n);
 
-    // Whether the transforms run on measured plans (prepare_measured_plans
-    // before init).
+    // Whether the transforms run on measured plans now.
     bool uses_measured_plans() const noexcept
     {
         if (const auto* f = float_backend())

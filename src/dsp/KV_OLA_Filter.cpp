@@ -149,12 +149,17 @@ int KV_OLA_Filter::get_blocksize (int sample_rate, int reference_rate, int refer
 void KV_OLA_Filter::prepare_measured_transforms (int sample_rate, int reference_rate, int reference_size,
                                                 double overlap_amount)
 {
+    for (const int size : transform_sizes (sample_rate, reference_rate, reference_size, overlap_amount))
+        KV_FFT::prepare_measured_plans (size);
+}
+
+std::array<int, 2> KV_OLA_Filter::transform_sizes (int sample_rate, int reference_rate, int reference_size,
+                                                  double overlap_amount)
+{
     const int n = powerOfTwoNear (static_cast<double> (sample_rate) / static_cast<double> (reference_rate)
                                   * static_cast<double> (reference_size));
     const int hop = overlap_amount >= 0.875 ? n / 4 : (overlap_amount >= 0.75 ? n / 2 : n);
-    // The analysis and design transforms, then the convolution's.
-    KV_FFT::prepare_measured_plans (KV_FFT::next_power_of_2 (n));
-    KV_FFT::prepare_measured_plans (KV_FFT::next_power_of_2 (n + hop - 1));
+    return { KV_FFT::next_power_of_2 (n), KV_FFT::next_power_of_2 (n + hop - 1) };
 }
 
 void KV_OLA_Filter::init (int sample_rate, int n, const std::string& mode, double overlap_amount)

@@ -4,6 +4,7 @@
 
 #include <armadillo>
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <string>
@@ -72,11 +73,15 @@ public:
     void init (int sample_rate, int n, const std::string& mode, double overlap_amount);
     static int get_blocksize (int sample_rate, int reference_rate, int reference_size);
     // Measured transform plans (KV_FFT::prepare_measured_plans) for every size
-    // the rate-based init with these arguments uses, so that filters set up
-    // afterwards, in any instance, run on them. Slow the first time; never on
-    // an audio thread.
+    // the rate-based init with these arguments uses, so that every filter of
+    // those sizes, in any instance, runs on them. Slow the first time; never
+    // on an audio thread.
     static void prepare_measured_transforms (int sample_rate, int reference_rate, int reference_size,
                                              double overlap_amount);
+    // The transform sizes that init uses: the analysis and design size first,
+    // then the convolution's.
+    static std::array<int, 2> transform_sizes (int sample_rate, int reference_rate, int reference_size,
+                                               double overlap_amount);
 
     // The block (N samples; a shorter one is zero-padded, a longer one cut)
     // is kept for the next eq_block and written to the history. Magnitudes of

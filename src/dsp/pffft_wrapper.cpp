@@ -2,12 +2,15 @@
 
 #include <fftw3.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -29,6 +32,21 @@ bool makePlannersThreadSafe()
 }
 
 [[maybe_unused]] const bool plannersThreadSafeAtLoad = makePlannersThreadSafe();
+
+// Our own planner calls (plan creation and destruction, wisdom import and
+// export, which FFTW's thread-safe mode does not cover) take this lock in
+// addition, so that the background measurement and a set-up on another thread
+// never meet inside FFTW. The audio thread never takes it: it only executes
+// plans. Never destroyed, so that plans released at exit can still take it.
+std::mutex& plannerLock()
+{
+    static auto* m = new std::mutex();
+    return *m;
+}
+
+// Plans measured by timing candidates, counted per thread: the thread that
+// prepares the plug-in for the host must never be the one that waits for them.
+thread_local int measuredPlansMadeHere = 0;
 
 template <typename Scalar>
 struct Fftw;
@@ -135,6 +153,7 @@ struct SharedPlans
 
     ~SharedPlans()
     {
+        const std::lock_guard<std::mutex> guard (plannerLock());
         if (forward != nullptr)
             Api::destroy (forward);
         if (backward != nullptr)
@@ -158,6 +177,9 @@ struct SharedPlans
         if (freq != nullptr && (time != nullptr || ! real))
         {
             makePlannersThreadSafe();
+            const std::lock_guard<std::mutex> guard (plannerLock());
+            if (plans->measured && (flags & FFTW_WISDOM_ONLY) == 0)
+                ++measuredPlansMadeHere;
             if (real)
             {
                 plans->forward = Api::planR2C (n, L, time, freq, flags);
@@ -177,39 +199,81 @@ struct SharedPlans
     }
 };
 
-// The shared plans of one element type by kind and size. The lock guards the
-// table only: planning runs outside it, so a set-up that finds its size
-// planned never waits for another thread's measuring.
+// The plans of one element type, kind and size, and which of them the
+// set-ups run on now. Set-ups read the current pair once per transform
+// (an atomic load: no lock, no allocation), so measured plans that arrive
+// while the audio runs take over at the next transform. Plans once published
+// stay alive as long as the slot, so a transform running on the old pair
+// meanwhile is never left without it.
+template <typename T>
+struct PlanSlot
+{
+    using Plans = SharedPlans<T>;
+
+    std::atomic<const Plans*> current { nullptr };
+    std::vector<std::shared_ptr<const Plans>> owned; // under the table's lock
+
+    const Plans* live() const noexcept { return current.load (std::memory_order_acquire); }
+};
+
+// The slots of one element type by kind and size. The lock guards the table
+// and the slots' lists only: planning runs outside it, so a set-up that finds
+// its size planned never waits for another thread's measuring.
 template <typename T>
 class PlanCache
 {
 public:
-    using Plans = std::shared_ptr<const SharedPlans<T>>;
+    using Slot = std::shared_ptr<PlanSlot<T>>;
 
-    // The plans in use for this shape, planned now if it has none.
-    static Plans get (int n, bool real)
+    // The slot of this shape, planned now if it has none: from FFTW's wisdom
+    // when the size was measured before (by another user of FFTW too, or in
+    // an earlier run), otherwise by FFTW's estimate, which takes milliseconds.
+    static Slot get (int n, bool real)
     {
         if (auto found = find (n, real))
             return found;
-        // A size measured before (by another user of FFTW too) comes from
-        // FFTW's wisdom at no cost; any other is estimated.
-        std::shared_ptr<SharedPlans<T>> fresh = SharedPlans<T>::make (n, real, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+        std::shared_ptr<const SharedPlans<T>> fresh = SharedPlans<T>::make (n, real, FFTW_MEASURE | FFTW_WISDOM_ONLY);
         if (fresh == nullptr)
             fresh = SharedPlans<T>::make (n, real, FFTW_ESTIMATE);
-        return insert (n, real, fresh);
+        if (fresh == nullptr)
+            return nullptr;
+        return publish (n, real, std::move (fresh), false);
     }
 
-    static Plans getMeasured (int n, bool real)
+    // Measures the plans of this shape unless they are measured already, and
+    // makes every set-up of the shape run on them.
+    static bool measure (int n, bool real)
     {
-        if (auto found = find (n, real); found != nullptr && found->measured)
-            return found;
-        return insert (n, real, SharedPlans<T>::make (n, real, FFTW_MEASURE));
+        if (isMeasured (n, real))
+            return true;
+        auto fresh = SharedPlans<T>::make (n, real, FFTW_MEASURE);
+        if (fresh == nullptr)
+            return false;
+        publish (n, real, std::move (fresh), false);
+        return isMeasured (n, real);
     }
 
     static bool isMeasured (int n, bool real)
     {
         const auto found = find (n, real);
-        return found != nullptr && found->measured;
+        return found != nullptr && found->live()->measured;
+    }
+
+    // Every slot back on estimated plans (made now where a slot has none).
+    static void useEstimated()
+    {
+        std::vector<std::pair<int, bool>> shapes;
+        {
+            const std::lock_guard<std::mutex> guard (lock());
+            for (const auto& entry : table())
+                shapes.emplace_back (entry.first.second, entry.first.first);
+        }
+        for (const auto& [n, real] : shapes)
+        {
+            auto estimate = SharedPlans<T>::make (n, real, FFTW_ESTIMATE);
+            if (estimate != nullptr)
+                publish (n, real, std::move (estimate), true);
+        }
     }
 
 private:
@@ -221,27 +285,36 @@ private:
         return m;
     }
 
-    static std::map<Key, Plans>& table()
+    static std::map<Key, Slot>& table()
     {
-        static std::map<Key, Plans> t;
+        // The lock outlives the table, which takes it no more once destroyed.
+        lock();
+        static std::map<Key, Slot> t;
         return t;
     }
 
-    static Plans find (int n, bool real)
+    static Slot find (int n, bool real)
     {
         const std::lock_guard<std::mutex> guard (lock());
         const auto it = table().find (Key (real, n));
         return it != table().end() ? it->second : nullptr;
     }
 
-    // Keeps what another thread put there meanwhile unless the new plans are
-    // measured and those are not.
-    static Plans insert (int n, bool real, Plans fresh)
+    // Makes fresh the current plans of the shape when there are none, when it
+    // is measured and they are not, or when asked to replace them whatever
+    // they are. What another thread published meanwhile otherwise stays.
+    static Slot publish (int n, bool real, std::shared_ptr<const SharedPlans<T>> fresh, bool replace)
     {
         const std::lock_guard<std::mutex> guard (lock());
         auto& slot = table()[Key (real, n)];
-        if (fresh != nullptr && (slot == nullptr || (fresh->measured && ! slot->measured)))
-            slot = std::move (fresh);
+        if (slot == nullptr)
+            slot = std::make_shared<PlanSlot<T>>();
+        const auto* now = slot->live();
+        if (now == nullptr || replace || (fresh->measured && ! now->measured))
+        {
+            slot->owned.push_back (fresh);
+            slot->current.store (fresh.get(), std::memory_order_release);
+        }
         return slot;
     }
 };
@@ -257,7 +330,7 @@ struct FftwSetup
 
     int n = 0;
     bool real = true;
-    std::shared_ptr<const SharedPlans<T>> plans;
+    std::shared_ptr<PlanSlot<T>> slot;
     Scalar* time = nullptr;    // n x L scalars (real transforms only)
     Complex* freq = nullptr;   // (n/2 + 1) x L or n x L complex values
     int freqCount = 0;
@@ -267,14 +340,14 @@ struct FftwSetup
 
     static FftwSetup* create (int size, bool isReal)
     {
-        auto plans = PlanCache<T>::get (size, isReal);
-        if (plans == nullptr)
+        auto slot = PlanCache<T>::get (size, isReal);
+        if (slot == nullptr)
             return nullptr;
 
         auto* s = new FftwSetup();
         s->n = size;
         s->real = isReal;
-        s->plans = std::move (plans);
+        s->slot = std::move (slot);
         s->freqCount = (isReal ? size / 2 + 1 : size) * L;
         s->freq = static_cast<Complex*> (Api::malloc (sizeof (Complex) * static_cast<std::size_t> (s->freqCount)));
         if (isReal)
@@ -306,7 +379,7 @@ struct FftwSetup
             std::memcpy (time, in, sizeof (Scalar) * static_cast<std::size_t> (n * L));
             src = time;
         }
-        Api::executeR2C (plans->forward, src, freq);
+        Api::executeR2C (slot->live()->forward, src, freq);
         const int half = n / 2;
         for (int l = 0; l < L; ++l)
         {
@@ -324,13 +397,14 @@ struct FftwSetup
             bin (0, l, 1) = 0;
             bin (half, l, 1) = 0;
         }
+        const auto backward = slot->live()->backward;
         if (Api::alignmentOf (out) == Api::alignmentOf (time))
         {
-            Api::executeC2R (plans->backward, freq, out);
+            Api::executeC2R (backward, freq, out);
         }
         else
         {
-            Api::executeC2R (plans->backward, freq, time);
+            Api::executeC2R (backward, freq, time);
             std::memcpy (out, time, sizeof (Scalar) * static_cast<std::size_t> (n * L));
         }
     }
@@ -394,6 +468,7 @@ struct FftwSetup
                 bin (k, l, 1) = in[(2 * k + 1) * L + l];
             }
         // Planned in place on the cache's own array; freq has the same alignment.
+        const auto* plans = slot->live();
         Api::executeC2C (isForward ? plans->forward : plans->backward, freq, freq);
         for (int k = 0; k < n; ++k)
             for (int l = 0; l < L; ++l)
@@ -528,8 +603,7 @@ template <typename T>
 bool PFFFTBase<T>::prepare_measured (int n, Transform kind)
 {
     const bool real = kind == Transform::Real;
-    return isSupportedSize (n, real) && PlanCache<T>::getMeasured (n, real) != nullptr
-           && PlanCache<T>::isMeasured (n, real);
+    return isSupportedSize (n, real) && PlanCache<T>::measure (n, real);
 }
 
 template <typename T>
@@ -542,7 +616,44 @@ bool PFFFTBase<T>::has_measured_plans (int n, Transform kind)
 template <typename T>
 bool PFFFTBase<T>::uses_measured_plans() const noexcept
 {
-    return setup != nullptr && setup->plans->measured;
+    return setup != nullptr && setup->slot->live()->measured;
+}
+
+template <typename T>
+bool PFFFTBase<T>::prepare_plans (int n, Transform kind)
+{
+    const bool real = kind == Transform::Real;
+    return isSupportedSize (n, real) && PlanCache<T>::get (n, real) != nullptr;
+}
+
+template <typename T>
+void PFFFTBase<T>::use_estimated_plans()
+{
+    PlanCache<T>::useEstimated();
+}
+
+template <typename T>
+int PFFFTBase<T>::measured_plans_made_on_this_thread() noexcept
+{
+    return measuredPlansMadeHere;
+}
+
+bool pffft_import_float_wisdom (const char* text)
+{
+    makePlannersThreadSafe();
+    const std::lock_guard<std::mutex> guard (plannerLock());
+    return fftwf_import_wisdom_from_string (text) != 0;
+}
+
+std::string pffft_export_float_wisdom()
+{
+    const std::lock_guard<std::mutex> guard (plannerLock());
+    char* text = fftwf_export_wisdom_to_string();
+    if (text == nullptr)
+        return {};
+    std::string result (text);
+    std::free (text);
+    return result;
 }
 
 template <typename T>

@@ -2,6 +2,7 @@
 
 #include "dsp/S_Sample.h"
 
+#include <string>
 #include <type_traits>
 
 // A thin set-up / transform wrapper with the interface of a SIMD FFT library
@@ -23,19 +24,24 @@
 // empty, and the transforms of an empty wrapper write zeros.
 //
 // Plans are shared: every set-up of one element type, kind and size in the
-// process executes the same pair of FFTW plans on its own buffers (FFTW's
-// new-array execution is thread-safe). A size is planned once, when the first
-// set-up asks for it: from FFTW's wisdom when the size was measured before,
-// otherwise by FFTW's estimate. prepare_measured replaces the shared plans of
-// a size by plans FFTW chose by timing the candidates on this machine, which
-// run about 1.3 to 1.5 times faster; it takes up to about a second per size and
-// must never run on an audio thread. Set-ups made earlier keep the plans they
-// have until they are made again.
+// process executes the same current pair of FFTW plans on its own buffers
+// (FFTW's new-array execution is thread-safe). A size is planned when the
+// first set-up asks for it, at once: from FFTW's wisdom when the size was
+// measured before (in this process or, with the wisdom imported, an earlier
+// one), otherwise by FFTW's estimate. prepare_measured replaces the current
+// plans of a size by plans FFTW chose by timing the candidates on this
+// machine, which run about 1.3 to 1.5 times faster; it takes up to about a
+// second per size, so it belongs on a background thread. Set-ups made earlier
+// take the new plans up at their next transform: each transform reads the
+// current pair with one atomic load, and plans once used stay alive as long
+// as any set-up of their size, so the switch needs no lock and no allocation.
+// Both pairs compute the same transform to within single-precision rounding.
 //
-// Planning and destruction go through FFTW's planner, which FFTW's thread-safe
-// planner mode serialises (with every other user of FFTW in the process). A
-// set-up of a size already planned calls no planner. The transforms take no
-// lock and allocate nothing, so they may run on an audio thread.
+// Planning, destruction and wisdom go through FFTW's planner, which FFTW's
+// thread-safe planner mode serialises (with every other user of FFTW in the
+// process), and a lock of our own besides. A set-up of a size already planned
+// calls no planner. The transforms take no lock and allocate nothing, so they
+// may run on an audio thread.
 template <typename T>
 struct FftwSetup;
 
@@ -95,8 +101,16 @@ public:
 
     // Makes the shared plans of this kind and size measured ones (see above);
     // false for an unsupported size or when FFTW cannot plan. Blocks while
-    // FFTW measures; never on an audio thread.
+    // FFTW measures; never on an audio thread nor on a host's message thread.
     static bool prepare_measured (int n, Transform kind);
+    // Plans this kind and size now if it has no plans yet, without measuring
+    // (wisdom or estimate, milliseconds), so that a set-up made later, on any
+    // thread, finds them. False for an unsupported size.
+    static bool prepare_plans (int n, Transform kind);
+    // How many plans the calling thread measured so far (wisdom does not count).
+    static int measured_plans_made_on_this_thread() noexcept;
+    // Every size planned so far back on estimated plans; for tests of the switch.
+    static void use_estimated_plans();
     // Whether the shared plans of this kind and size are measured ones.
     static bool has_measured_plans (int n, Transform kind);
     // Whether this set-up runs on measured plans.
@@ -110,6 +124,13 @@ public:
     int setup_length = 0;
     Transform transform_kind = Transform::Real;
 };
+
+// FFTW's single-precision wisdom (what it learnt measuring) as text, and
+// taking such text in: false when FFTW rejects it (damaged, or from another
+// FFTW build or precision), and then nothing is taken. Through the planner's
+// locks, like planning.
+bool pffft_import_float_wisdom (const char* text);
+std::string pffft_export_float_wisdom();
 
 extern template class PFFFTBase<float>;
 extern template class PFFFTBase<double>;

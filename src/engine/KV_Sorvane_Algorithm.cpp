@@ -2,6 +2,7 @@
 
 #include "processor/KVP.h"
 
+#include "dsp/KV_FFTPlans.h"
 #include "dsp/KV_VectorMath.h"
 
 #include <algorithm>
@@ -575,6 +576,18 @@ void KV_Sorvane_Algorithm::prepareTransforms (int processingRate)
 {
     if (processingRate > 0)
         KV_OLA_Filter::prepare_measured_transforms (processingRate, referenceRate, referenceBlockSize, 0.5);
+}
+
+void KV_Sorvane_Algorithm::planTransforms (int processingRate, bool measure)
+{
+    if (processingRate <= 0)
+        return;
+    for (const int size : KV_OLA_Filter::transform_sizes (processingRate, referenceRate, referenceBlockSize, 0.5))
+    {
+        KV_FFT::prepare_plans (size);
+        if (measure)
+            KV_FFTPlans::request (size);
+    }
 }
 
 void KV_Sorvane_Algorithm::buildBinInterpolation()

@@ -123,10 +123,15 @@ public:
 
     void init (int sampleRate, int numChannels);
     // Measured transform plans for the filters an instance sets up at this
-    // processing rate (host rate times oversampling): any instance initialised
-    // at that rate afterwards runs on them. Up to a second or two the first
-    // time in a process; for the preparation, never on an audio thread.
+    // processing rate (host rate times oversampling), which every instance at
+    // that rate then runs on. Blocks for up to a second or two the first time
+    // in a process: for tools, never on an audio or a host's thread.
     static void prepareTransforms (int processingRate);
+    // The same plans without waiting: plans ready at once (wisdom or estimate)
+    // now, so that no set-up at that rate plans later, and, when measure is
+    // set, measured ones asked of the background measurer (KV_FFTPlans),
+    // which instances already running take up as they arrive.
+    static void planTransforms (int processingRate, bool measure);
     // Whether every filter transforms on measured plans.
     bool usesMeasuredTransforms() const noexcept
     {

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "params/ParamList.h"
 #include "processor/SorvaneParameters.h"
 #include "processor/SorvaneStackTable.h"
 
@@ -19,7 +20,8 @@ SorvaneProcessor::BusesProperties SorvaneProcessor::buses()
 }
 
 SorvaneProcessor::SorvaneProcessor()
-    : KV_ProcessorBase<SorvaneProcessor> (initParameters(), buses())
+    : KV_ProcessorBase<SorvaneProcessor> (initParameters(), buses()),
+      fftPlans (KV_FFTPlans::use (fftWisdomFile()))
 {
     host.masterStack.sampleRate = 44100.0f;
     host.masterStack.tickInterval = 64;
@@ -41,6 +43,11 @@ SorvaneProcessor::SorvaneProcessor()
 }
 
 SorvaneProcessor::~SorvaneProcessor() = default;
+
+std::string SorvaneProcessor::fftWisdomFile()
+{
+    return ParamList::getConfigFileFullPath ("fftw-wisdom").toStdString();
+}
 
 void SorvaneProcessor::registerStackEntries()
 {
@@ -104,23 +111,20 @@ void SorvaneProcessor::initAlgoSpecific (int numChannels)
         algo.paramStack.setRate (sr, step);
     master.set (KVP.hostSampleRate, sr, true);
 
-    // The engine's transforms at the rate it will run at, measured here, off
-    // the audio thread, before the flush sets the instances up on them.
-    // Another oversampling step chosen later runs on estimated plans until the
-    // next preparation.
+    // The engine's transforms for every oversampling step at this rate are
+    // planned here at once (from wisdom or by estimate), so that neither the
+    // flush nor a later change of step on the audio thread plans anything.
+    // Measured plans for the step in use come from the background measurer:
+    // the host never waits for them, and the instances take them up between
+    // transforms as they arrive. A later step runs on estimated plans until
+    // the next preparation asks for it.
+    const int rate = static_cast<int> (m_sampleRate);
+    for (int quality = 0; quality <= 3; ++quality)
+        KV_Sorvane_Algorithm::planTransforms (rate * oversamplingFactorFor (quality, rate), false);
     const auto* factor = master.find (KVP.oversamplingX);
-    KV_Sorvane_Algorithm::prepareTransforms (
-        static_cast<int> (static_cast<float> (m_sampleRate) * std::max (1.0f, factor != nullptr ? factor->value : 1.0f)));
-    // Instances set up before the plans were measured (at construction) take
-    // them up: the flush sets them up again, as it would for a new rate.
-    bool measured = true;
-    for (const auto& algo : host.instances)
-        measured = measured && algo.usesMeasuredTransforms();
-    if (auto* channels = master.find (KVP.numChannels); channels != nullptr && ! measured)
-    {
-        channels->changed = true;
-        master.recordChange (channels->changeKind);
-    }
+    KV_Sorvane_Algorithm::planTransforms (
+        static_cast<int> (static_cast<float> (m_sampleRate) * std::max (1.0f, factor != nullptr ? factor->value : 1.0f)),
+        true);
 
     host.flush();
 

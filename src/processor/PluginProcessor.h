@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/KV_FFTPlans.h"
 #include "engine/KV_Sorvane_Algorithm.h"
 #include "processor/KV_Plugin.h"
 #include "processor/KV_ProcessorBase.h"
@@ -46,7 +47,13 @@ public:
     // The oversampling factor for a quality step at a host rate.
     static int oversamplingFactorFor (int quality, int sampleRate);
 
+    // Keeps the background plan measurer running while this processor
+    // exists; before the engine, whose first set-up may plan from its wisdom.
+    KV_FFTPlans::User fftPlans;
     KV_Plugin<KV_Sorvane_Algorithm> host;
+
+    // Where FFTW's wisdom is kept between runs: the maker's configuration folder.
+    static std::string fftWisdomFile();
 
 private:
     static BusesProperties buses();

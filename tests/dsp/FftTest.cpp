@@ -572,31 +572,42 @@ TEST (FftLifecycle, PlanningThroughTheWrapperAndFftwDirectlyAtOnce)
         EXPECT_EQ (failures[t], 0) << "thread " << t;
 }
 
-TEST (FftLifecycle, MeasuredPlansServeLaterSetUpsWhileEarlierOnesKeepTheirs)
+TEST (FftLifecycle, MeasuredPlansReachSetUpsMadeBeforeAndAfterWithoutAllocating)
 {
-    // Measuring replaces the shared plans of one size for the set-ups made
-    // afterwards; a set-up made before goes on with the plans it has. Both
-    // transform alike, to the rounding of their different algorithms.
+    // Measuring replaces the shared plans of one size for every set-up of it:
+    // one made before takes them up at its next transform, without being set
+    // up again and without touching the heap. Both pairs transform alike, to
+    // the rounding of their different algorithms.
     const int n = 256;
     KV_FFT before;
     before.init (n, true, FFT_Precision::Float);
+    PFFFTBase<float>::use_estimated_plans();
+    ASSERT_FALSE (before.uses_measured_plans());
+
+    const arma::vec x = TestSignals::noise (n, 9);
+    ComplexVec estimated (n / 2 + 1), measured (n / 2 + 1), later (n / 2 + 1);
+    arma::vec back (n);
+    before.rfft_realtime (x, estimated);
+
     EXPECT_TRUE (KV_FFT::prepare_measured_plans (n));
     EXPECT_TRUE (PFFFTBase<float>::has_measured_plans (n, PFFFTBase<float>::Transform::Real));
     EXPECT_TRUE (KV_FFT::prepare_measured_plans (n)) << "a second request finds them";
     EXPECT_FALSE (KV_FFT::prepare_measured_plans (100)) << "no size the transforms take";
+    EXPECT_TRUE (before.uses_measured_plans());
+    {
+        ScopedAllocationCounter counter;
+        before.rfft_realtime (x, measured);
+        before.irfft_realtime (measured, back);
+        EXPECT_EQ (counter.count(), 0u);
+    }
     KV_FFT after;
     after.init (n, true, FFT_Precision::Float);
+    EXPECT_TRUE (after.uses_measured_plans());
+    after.rfft_realtime (x, later);
 
-    const arma::vec x = TestSignals::noise (n, 9);
-    ComplexVec a (n / 2 + 1), b (n / 2 + 1);
-    arma::vec backA (n), backB (n);
-    before.rfft_realtime (x, a);
-    after.rfft_realtime (x, b);
-    before.irfft_realtime (a, backA);
-    after.irfft_realtime (b, backB);
-    EXPECT_LT (arma::abs (a - b).max(), 1e-5 * arma::abs (a).max());
-    EXPECT_LT (arma::abs (backA - x).max(), 1e-5);
-    EXPECT_LT (arma::abs (backB - x).max(), 1e-5);
+    EXPECT_LT (arma::abs (estimated - measured).max(), 1e-5 * arma::abs (estimated).max());
+    EXPECT_EQ (arma::abs (measured - later).max(), 0.0) << "the same plans";
+    EXPECT_LT (arma::abs (back - x).max(), 1e-5);
 }
 
 TEST (FftRealtime, TransformsAndMinimumPhaseAllocateNothing)

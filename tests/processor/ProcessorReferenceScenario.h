@@ -3,6 +3,7 @@
 #include "engine/ReferenceOutput.h"
 #include "processor/KVP.h"
 #include "processor/PluginProcessor.h"
+#include "support/AllocationCounter.h"
 
 #include <algorithm>
 #include <functional>
@@ -83,8 +84,13 @@ inline std::vector<std::vector<double>> input()
 }
 
 // Runs the scenario with buffers of the lengths nextLength gives (called with
-// the frames left before the next cut); [channel][frame] out.
-inline std::vector<std::vector<double>> run (SorvaneProcessor& p, const std::function<int (int)>& nextLength)
+// the frames left before the next cut); [channel][frame] out. beforeBlock,
+// when given, is called with the first frame of each buffer before it is
+// processed; allocations, when given, adds up the heap operations of the
+// processing of the buffers before the change.
+inline std::vector<std::vector<double>> run (SorvaneProcessor& p, const std::function<int (int)>& nextLength,
+                                             const std::function<void (int)>& beforeBlock = {},
+                                             std::size_t* allocations = nullptr)
 {
     const auto in = input();
     juce::AudioBuffer<float> io (std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), maxBlock);
@@ -103,9 +109,14 @@ inline std::vector<std::vector<double>> run (SorvaneProcessor& p, const std::fun
             for (int i = 0; i < n; ++i)
                 io.setSample (c, i, static_cast<float> (in[static_cast<size_t> (c)][static_cast<size_t> (start + i)]));
         juce::AudioBuffer<float> view (io.getArrayOfWritePointers(), io.getNumChannels(), 0, n);
+        if (beforeBlock)
+            beforeBlock (start);
         {
             const juce::ScopedLock sl (p.getCallbackLock());
+            ScopedAllocationCounter counter;
             p.processBlock (view, midi);
+            if (allocations != nullptr && start < changeFrame)
+                *allocations += counter.count();
         }
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < n; ++i)
