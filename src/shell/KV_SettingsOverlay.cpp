@@ -1098,7 +1098,7 @@ KV_DrawingSectionBody::KV_DrawingSectionBody (KV_SettingsLF* lf, QuendalEditor* 
         b.onClick = [this, i]
         {
             if (editor != nullptr)
-                editor->setScale (scaleValues[i]);
+                editor->chooseScaleByUser (scaleValues[i]);
         };
         addAndMakeVisible (b);
     }
@@ -1267,24 +1267,27 @@ KV_LocalDataSectionBody::KV_LocalDataSectionBody (KV_SettingsLF* lf, DadoParamMa
     };
     // The questions and messages stand on their own: a "Yes" given after the
     // dialog went is still the user's answer, and its outcome is still told.
-    ask = [] (const LocalData::Question& q, std::function<void (bool)> answer)
+    ask = [safe] (const LocalData::Question& q, std::function<void (bool)> answer)
     {
+        // Drawn with the dialog's look (JUCE's default one is process-wide).
         const auto options = juce::MessageBoxOptions()
                                  .withIconType (juce::MessageBoxIconType::QuestionIcon)
                                  .withTitle (q.title)
                                  .withMessage (q.message)
                                  .withButton (q.yesButton)
-                                 .withButton (q.cancelButton);
+                                 .withButton (q.cancelButton)
+                                 .withAssociatedComponent (safe.getComponent());
         juce::AlertWindow::showAsync (options, [answer] (int result) { answer (result == 1); });
     };
-    tell = [] (const LocalData::Outcome& outcome)
+    tell = [safe] (const LocalData::Outcome& outcome)
     {
         const auto options = juce::MessageBoxOptions()
                                  .withIconType (outcome.succeeded() ? juce::MessageBoxIconType::InfoIcon
                                                                     : juce::MessageBoxIconType::WarningIcon)
                                  .withTitle (outcome.title)
                                  .withMessage (outcome.message)
-                                 .withButton ("OK");
+                                 .withButton ("OK")
+                                 .withAssociatedComponent (safe.getComponent());
         juce::AlertWindow::showAsync (options, nullptr);
     };
 }
