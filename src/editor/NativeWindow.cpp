@@ -211,6 +211,10 @@ KeySym keySymOf (int code)
 }
 } // namespace
 
+NativeWindow::User::User() : connection (std::make_shared<juce::SharedResourcePointer<Connection>>()) {}
+
+NativeWindow::User::~User() = default;
+
 juce::Point<int> NativeWindow::screenPositionOf (const juce::Component& c)
 {
     const auto fallback = c.getScreenPosition();

@@ -2,12 +2,29 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 // What the window system knows about an editor's window that JUCE 7's X11
 // peer may not: where a window embedded in a host's window really is, and who
 // gets the keyboard when it is clicked. Message thread only. Without an X
 // display every answer falls back to JUCE's own.
 namespace NativeWindow
 {
+// Keeps the product's shared X connection, and what it remembers of each
+// window (who had the keyboard, text fields being edited), while an editor
+// lives: every editor holds one. The connection closes with the last holder.
+class User
+{
+public:
+    User();
+    ~User();
+
+private:
+    std::shared_ptr<void> connection;
+
+    JUCE_DECLARE_NON_COPYABLE (User)
+};
+
 // The screen position (logical pixels) of c's top-left corner as the X server
 // has it now. JUCE updates the position of a window embedded in another
 // application's window only on its own events, so it misses the host moving

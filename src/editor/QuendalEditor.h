@@ -3,6 +3,7 @@
 #include "editor/AsyncUrl.h"
 #include "editor/BetterSlider.h"
 #include "editor/InfoBanner.h"
+#include "editor/NativeWindow.h"
 #include "editor/PresetComboBox.h"
 #include "editor/QVLDialog.h"
 #include "lookandfeel/LookAndFeelContextMenu.h"
@@ -364,6 +365,10 @@ public:
     int bannerCycle = 0;
     int frameRate = EditorSettings::defaultFrameRate;
     std::atomic<int> pendingTicks { 0 };
+
+    // The X connection that asks where an embedded editor window is and keeps
+    // the keyboard with the host.
+    NativeWindow::User nativeWindowUser;
 
     // The registry of live editors; every membership test holds the lock.
     static std::set<QuendalEditor*> m_valid_editors;
