@@ -1,5 +1,8 @@
 #include "editor/QVLDialog.h"
 
+#include "editor/NativeWindow.h"
+#include "lookandfeel/OwnMenus.h"
+
 //==============================================================================
 std::span<const DialogMetrics::ShadowLine> DialogMetrics::titleShadowLines (float s)
 {
@@ -102,23 +105,25 @@ QVLDialog::QVLDialog (const juce::String& title, WindowOverlay& content, float i
     else
         centreWithSize (getWidth(), getHeight());
 
-    setVisible (true);
-
-    if (modal)
-        enterModalState (false, nullptr, false);
-
     owner = ownerToFollow;
     if (owner != nullptr)
     {
-        ownerPosition = owner->getScreenPosition();
+        if (modal)
+            cover = std::make_unique<DialogCover> (*owner, *this);
+        ownerPosition = NativeWindow::screenPositionOf (*owner);
         startTimer (followIntervalMs);
     }
+
+    setVisible (true);
 }
 
 QVLDialog::~QVLDialog()
 {
     stopTimer();
-    juce::PopupMenu::dismissAllActiveMenus();
+    cover.reset();
+    // Menus opened inside this window (its combo boxes') go with it; other
+    // windows' and other instances' menus stay.
+    OwnMenus::dismiss (OwnMenus::lookAndFeelsWithin (*this));
     setLookAndFeel (nullptr);
 }
 
@@ -151,6 +156,13 @@ void QVLDialog::closeButtonPressed()
     listeners.callChecked (checker, [this] (Listener& l) { l.qvlDialogClosed (this); });
 }
 
+void QVLDialog::visibilityChanged()
+{
+    juce::DocumentWindow::visibilityChanged();
+    if (cover != nullptr)
+        cover->show (isVisible());
+}
+
 void QVLDialog::timerCallback()
 {
     if (owner == nullptr)
@@ -160,7 +172,7 @@ void QVLDialog::timerCallback()
         return;
     }
 
-    const auto position = owner->getScreenPosition();
+    const auto position = NativeWindow::screenPositionOf (*owner);
     if (position == ownerPosition)
         return;
 

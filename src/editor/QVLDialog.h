@@ -1,9 +1,11 @@
 #pragma once
 
 #include "editor/AbstractOverlay.h"
+#include "editor/DialogCover.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <span>
 
 // The sizes of the dialog window and its content, as plain arithmetic.
@@ -64,7 +66,10 @@ private:
 // A dialog as a separate desktop window whose only content is a WindowOverlay.
 // It shows itself on construction: title bar with the title and a close button
 // only, always on top, no taskbar entry while modal, no focus grab, and it
-// follows its owner component on screen (polled every 30 ms). A press on the
+// follows its owner component on screen wherever the owner's window or a window
+// it is embedded in moves it (polled every 30 ms). Modal means modal to the
+// owner only: a cover keeps clicks away from the owner while the window shows;
+// other instances' editors stay usable. A press on the
 // close button is reported to the listeners; the window neither closes nor
 // deletes itself, its owner does that.
 //
@@ -97,6 +102,7 @@ public:
 
     int getDesktopWindowStyleFlags() const override;
     void closeButtonPressed() override;
+    void visibilityChanged() override;
 
     // Moves the window by as much as the owner has moved since last seen.
     void timerCallback() override;
@@ -119,6 +125,7 @@ private:
     float scale = 1.0f;
     juce::Component::SafePointer<juce::Component> owner;
     juce::Point<int> ownerPosition;
+    std::unique_ptr<DialogCover> cover; // over the owner of a modal dialog
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVLDialog)
 };

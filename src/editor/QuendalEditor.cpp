@@ -1,5 +1,7 @@
 #include "editor/QuendalEditor.h"
 
+#include "lookandfeel/OwnMenus.h"
+
 #include "editor/DynamicHelpOverlay.h"
 #include "lookandfeel/FontManager.h"
 #include "processor/QuendalProcessor.h"
@@ -149,7 +151,8 @@ QuendalEditor::QuendalEditor (QuendalAudioProcessor* p)
     toolbarHeight = EditorLayout::scaled (28.0f, scale);
 
     // The UI scale. It is only stored here: the first setScale or forceScale
-    // sizes the editor. An editor opens at most at 1.5.
+    // sizes the editor. An editor opens at most at 1.5, which is what it shows;
+    // the stored choice stays as the user made it.
     {
         juce::String stored;
         if (! manager.getConfigValue ("ui_scale", "scale", {}, stored) || stored.isEmpty())
@@ -160,9 +163,13 @@ QuendalEditor::QuendalEditor (QuendalAudioProcessor* p)
             scale = manager.getConfigValue ("ui_scale", "scale", {}, again) ? EditorSettings::parseScale (again, 1.5f)
                                                                             : 1.0f;
         }
+        manager.getConfigValue ("ui_scale", "scale", {}, seenStoredScale);
     }
 
-    juce::LookAndFeel::setDefaultLookAndFeel (&overlayLookAndFeel);
+    // The editor's own look for everything inside it that sets none itself.
+    // JUCE's default look-and-feel is process-wide and stays as it is: other
+    // instances' windows use it.
+    setLookAndFeel (&overlayLookAndFeel);
 
     tooltipWindow.setLookAndFeel (&toolbarLookAndFeel);
     tooltipWindow.setOpaque (false);
@@ -257,15 +264,13 @@ QuendalEditor::~QuendalEditor()
         for (int i = 0; i < 500 && pendingTicks.load() > 0; ++i)
             juce::Thread::sleep (10);
 
-    juce::LookAndFeel* nextDefault = nullptr;
     {
         const juce::ScopedLock sl (m_valid_editors_lock);
         m_valid_editors.erase (this);
-        if (! m_valid_editors.empty())
-            nextDefault = &(*m_valid_editors.begin())->overlayLookAndFeel;
     }
 
-    juce::PopupMenu::dismissAllActiveMenus();
+    // Menus drawn with this editor's look-and-feels; other instances' stay.
+    QuendalEditor::dismissOwnMenus();
 
     if (versionFetcher.isThreadRunning())
         versionFetcher.stopThread (2000);
@@ -279,11 +284,6 @@ QuendalEditor::~QuendalEditor()
     presetBox.removeListener (this);
     presetBox.onMenuResult = nullptr;
 
-    // The default look-and-feel goes to another open editor (or back to JUCE's
-    // own) before ours dies, so no window is left holding a dead one.
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &overlayLookAndFeel)
-        juce::LookAndFeel::setDefaultLookAndFeel (nextDefault);
-
     for (auto* b : { &undoButton, &redoButton, &copyABButton, &copyBAButton, &helpButton, &settingsButton,
                      &stateAButton, &stateBButton, &prevPresetButton, &nextPresetButton })
     {
@@ -292,6 +292,12 @@ QuendalEditor::~QuendalEditor()
     }
     presetBox.setLookAndFeel (nullptr);
     tooltipWindow.setLookAndFeel (nullptr);
+    setLookAndFeel (nullptr);
+}
+
+void QuendalEditor::dismissOwnMenus()
+{
+    OwnMenus::dismiss ({ &contextMenuLookAndFeel, &presetBox.menuLookAndFeel, &toolbarLookAndFeel, &overlayLookAndFeel });
 }
 
 bool QuendalEditor::isLive() const
@@ -390,8 +396,6 @@ void QuendalEditor::setScale (float s)
     const auto size = EditorLayout::editorSize (baseWidth, baseHeight, scale, toolbarHeight);
     setSize (size.x, size.y);
 
-    paramManager->setConfigValue ("ui_scale", "scale", juce::String::formatted ("%.*f", 2, static_cast<double> (scale)));
-
     if (helpOverlay != nullptr)
         helpOverlay->setScale (scale);
     if (banner != nullptr)
@@ -402,6 +406,13 @@ void QuendalEditor::setScale (float s)
         dialogContent->setScale (scale * hostScale);
 
     repaint();
+}
+
+void QuendalEditor::chooseScaleByUser (float s)
+{
+    setScale (s);
+    seenStoredScale = juce::String::formatted ("%.*f", 2, static_cast<double> (scale));
+    paramManager->setConfigValue ("ui_scale", "scale", seenStoredScale);
 }
 
 void QuendalEditor::prepareGFXForScale()

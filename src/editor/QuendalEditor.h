@@ -3,6 +3,7 @@
 #include "editor/AsyncUrl.h"
 #include "editor/BetterSlider.h"
 #include "editor/InfoBanner.h"
+#include "editor/NativeWindow.h"
 #include "editor/PresetComboBox.h"
 #include "editor/QVLDialog.h"
 #include "lookandfeel/LookAndFeelContextMenu.h"
@@ -234,6 +235,9 @@ public:
     // scales (the current one ticked), the instance name, the state commands
     // and the screenshot.
     juce::PopupMenu createContextMenu (const juce::PopupMenu& extra);
+    // Closes the open menus this editor opened (those drawn with its own
+    // look-and-feels); other instances' menus stay open.
+    virtual void dismissOwnMenus();
 
     // Context-menu ids beyond the preset menu's (PresetComboBox::MenuId).
     enum ContextMenuId
@@ -246,7 +250,13 @@ public:
         screenshotId = 9100 // left to the product editor
     };
 
+    // Shows the editor at a scale (the one chooseScale makes of `s`). Nothing
+    // is stored: an editor that only clamps or follows a scale must not
+    // rewrite the user's choice that every instance shares.
     virtual void setScale (float s);
+    // The user chose a scale (menu or settings): shown and stored for every
+    // instance and the next editor.
+    void chooseScaleByUser (float s);
     virtual void prepareGFXForScale();
     virtual void forceScale();
 
@@ -343,6 +353,9 @@ public:
     int baseHeight = 300;
     int toolbarHeight = 28;
     float scale = 1.0f;
+    // The stored scale text as this editor last saw it: the poll follows the
+    // stored scale only when that text really changed.
+    juce::String seenStoredScale;
     float hostScale = 1.0f;
     juce::Array<BetterSlider*> sliders; // not owned
     bool sliderModeDirty = true;
@@ -360,6 +373,10 @@ public:
     int bannerCycle = 0;
     int frameRate = EditorSettings::defaultFrameRate;
     std::atomic<int> pendingTicks { 0 };
+
+    // The X connection that asks where an embedded editor window is and keeps
+    // the keyboard with the host.
+    NativeWindow::User nativeWindowUser;
 
     // The registry of live editors; every membership test holds the lock.
     static std::set<QuendalEditor*> m_valid_editors;

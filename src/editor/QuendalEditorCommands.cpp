@@ -1,5 +1,6 @@
 #include "editor/QuendalEditor.h"
 
+#include "editor/DialogCover.h"
 #include "editor/DynamicHelpOverlay.h"
 #include "editor/PresetConfirmOverlays.h"
 #include "editor/PresetNameOverlays.h"
@@ -249,7 +250,7 @@ juce::PopupMenu QuendalEditor::createContextMenu (const juce::PopupMenu& extra)
 void QuendalEditor::showGlobalContextMenu (const juce::MouseEvent&, const juce::PopupMenu& extra)
 {
     auto menu = createContextMenu (extra);
-    juce::PopupMenu::dismissAllActiveMenus();
+    dismissOwnMenus();
 
     const auto at = juce::Desktop::getMousePosition();
     juce::Component::SafePointer<QuendalEditor> self (this);
@@ -350,10 +351,10 @@ void QuendalEditor::handleContextMenuClick (int id, juce::Component*)
             break;
         }
 
-        case scale100Id: setScale (1.0f); break;
-        case scale125Id: setScale (1.25f); break;
-        case scale150Id: setScale (1.5f); break;
-        case scale200Id: setScale (2.0f); break;
+        case scale100Id: chooseScaleByUser (1.0f); break;
+        case scale125Id: chooseScaleByUser (1.25f); break;
+        case scale150Id: chooseScaleByUser (1.5f); break;
+        case scale200Id: chooseScaleByUser (2.0f); break;
 
         case renameInstanceId: show (new EditInstanceNameOverlay ("RENAME INSTANCE", &quendalProcessor)); break;
 
@@ -366,7 +367,8 @@ void QuendalEditor::handleContextMenuClick (int id, juce::Component*)
 
 bool QuendalEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    if (! key.getModifiers().isCtrlDown())
+    // An open dialog of this editor takes its input.
+    if (! key.getModifiers().isCtrlDown() || DialogCover::isCovered (*this))
         return false;
 
     // Letters arrive in either case, depending on the window system and Shift.

@@ -1,6 +1,7 @@
 #include "editor/QuendalEditor.h"
 
 #include "editor/DynamicHelpOverlay.h"
+#include "editor/NativeWindow.h"
 #include "editor/PresetConfirmOverlays.h"
 #include "editor/PresetNameOverlays.h"
 #include "editor/SettingsOverlay.h"
@@ -188,8 +189,13 @@ void QuendalEditor::createDialog (WindowOverlay* content, bool resizable, juce::
     dialogContent = content;
     dialog = new QVLDialog (content->title, *content, scale * hostScale, resizable, windowState, modal, this);
 
+    // Centred over the editor where the window system has it (JUCE may not
+    // know yet that a host moved the window the editor is embedded in).
     if (windowState.isEmpty())
-        dialog->centreAroundComponent (this, dialog->getWidth(), dialog->getHeight());
+        dialog->setTopLeftPosition (NativeWindow::screenPositionOf (*this)
+                                    + (juce::Point<int> (getWidth(), getHeight())
+                                       - juce::Point<int> (dialog->getWidth(), dialog->getHeight()))
+                                          / 2);
 
     content->addChangeListener (this);
     content->addActionListener (this);
@@ -344,7 +350,7 @@ void QuendalEditor::handleSettingsAction (const juce::String& action)
     }
     else if (action == "changeSettings_scale")
     {
-        setScale (settings->getSelectedScale());
+        chooseScaleByUser (settings->getSelectedScale());
     }
     else if (action == "changeSettings_useHighestQualityRendering")
     {

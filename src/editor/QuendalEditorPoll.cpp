@@ -115,12 +115,20 @@ void QuendalEditor::timerCallback()
             checkProductUpdateExists (true);
     }
 
-    // 3. Another instance (or this one) changed the shared configuration.
+    // 3. Another instance (or this one) changed the shared configuration. The
+    // scale follows only a stored scale that really changed: other settings,
+    // or an editor that opened clamped, leave what this one shows alone.
     if (manager.isConfigModified (true, true))
     {
         juce::String stored;
         const bool found = manager.getConfigValue ("ui_scale", "scale", {}, stored);
-        setScale (found ? EditorSettings::parseScale (stored, 2.0f) : 1.0f);
+        if (! found)
+            stored = {};
+        if (stored != seenStoredScale)
+        {
+            seenStoredScale = stored;
+            setScale (found ? EditorSettings::parseScale (stored, 2.0f) : 1.0f);
+        }
     }
 
     // 4. Pending parameter changes go to the DSP, unless the audio thread is busy.

@@ -113,6 +113,21 @@ std::shared_ptr<KV_Asset> build (const juce::String& name, const std::vector<std
 }
 } // namespace
 
+namespace
+{
+int assetManagerUsers = 0;
+} // namespace
+
+KV_AssetManager::User::User() { ++assetManagerUsers; }
+
+KV_AssetManager::User::~User()
+{
+    if (--assetManagerUsers == 0)
+        KV_AssetManager::deleteInstance();
+}
+
+int KV_AssetManager::User::count() noexcept { return assetManagerUsers; }
+
 KV_AssetManager::~KV_AssetManager()
 {
     clearSingletonInstance();

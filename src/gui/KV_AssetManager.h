@@ -67,6 +67,19 @@ public:
 
     JUCE_DECLARE_SINGLETON (KV_AssetManager, false)
 
+    // A holder of the shared cache: every editor's asset set holds one while
+    // it lives, and the manager (with its cache) goes with the last holder,
+    // never while another editor still builds from it. Message thread only.
+    class User
+    {
+    public:
+        User();
+        ~User();
+        static int count() noexcept;
+
+        JUCE_DECLARE_NON_COPYABLE (User)
+    };
+
     std::shared_ptr<KV_Asset> createAsset (const juce::String& name,
                                            const std::vector<std::vector<AssetLayerDef>>& states);
     std::shared_ptr<KV_Asset> createButtonAsset (const juce::String& name,

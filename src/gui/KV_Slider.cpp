@@ -1,5 +1,7 @@
 #include "gui/KV_Slider.h"
 
+#include "editor/NativeWindow.h"
+
 #include "params/DadoParamManager.h"
 
 #include <utility>
@@ -417,14 +419,17 @@ void KV_Slider::mouseUp (const juce::MouseEvent&)
         setFlashingEditable (true);
 }
 
-void KV_Slider::editorShown (juce::Label*, juce::TextEditor&)
+void KV_Slider::editorShown (juce::Label*, juce::TextEditor& field)
 {
     editorOpen = true;
+    // The one thing in the editor that takes the keyboard from the host.
+    NativeWindow::beginTextEditing (field);
 }
 
-void KV_Slider::editorHidden (juce::Label*, juce::TextEditor&)
+void KV_Slider::editorHidden (juce::Label*, juce::TextEditor& field)
 {
     editorOpen = false;
+    NativeWindow::endTextEditing (field);
     if (! mouseOver && hasFlashingLabel)
         startHoverFade();
 }

@@ -488,6 +488,9 @@ juce::AlertWindow* LookAndFeelOverlay::createAlertWindow (const juce::String& ti
 {
     auto* window = new juce::AlertWindow (title, message, iconType, associatedComponent);
     window->setOpaque (false);
+    // The box is a window of its own: without this it would draw with JUCE's
+    // process-wide default look, not the look of the editor that asks.
+    window->setLookAndFeel (this);
 
     if (numButtons == 1)
     {

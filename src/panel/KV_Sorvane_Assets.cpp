@@ -141,8 +141,6 @@ KV_Sorvane_Assets::~KV_Sorvane_Assets()
         if (s != nullptr)
             s->reset();
 
-    // Drops the cache's references; the next asset set creates a new manager.
-    KV_AssetManager::deleteInstance();
     assetList.clear();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/KV_Asset.h"
+#include "gui/KV_AssetManager.h"
 #include "gui/KV_Colours.h"
 #include "processor/KV_Theme.h"
 
@@ -26,8 +27,8 @@ public:
     static constexpr int numSlots = 21;
 
     KV_Sorvane_Assets();
-    // Releases this set's assets and deletes the asset manager together with
-    // its name cache; assets other holders still show stay alive through them.
+    // Releases this set's assets. The asset manager and its name cache go with
+    // the last set (of any editor in the process) that holds them.
     ~KV_Sorvane_Assets();
 
     // Builds (or rebuilds) all 21 assets with the current colours of COLORS and
@@ -92,5 +93,7 @@ public:
     };
 
 private:
+    KV_AssetManager::User assetManagerUser;
+
     JUCE_DECLARE_NON_COPYABLE (KV_Sorvane_Assets)
 };

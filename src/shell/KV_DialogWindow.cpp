@@ -1,5 +1,7 @@
 #include "shell/KV_DialogWindow.h"
 
+#include "editor/NativeWindow.h"
+
 KV_DialogWindow::KV_DialogWindow (const juce::String& title, juce::Component* content, juce::Component* ownerToFollow,
                                   float scale, std::function<void()> closeCallback)
     // Not added to the desktop by the base: its constructor would ask the base
@@ -24,8 +26,11 @@ KV_DialogWindow::KV_DialogWindow (const juce::String& title, juce::Component* co
 
     if (auto* o = owner.getComponent())
     {
-        centreAroundComponent (o, getWidth(), getHeight());
-        lastOwnerPosition = o->getScreenPosition();
+        lastOwnerPosition = NativeWindow::screenPositionOf (*o);
+        setTopLeftPosition (lastOwnerPosition + (juce::Point<int> (o->getWidth(), o->getHeight())
+                                                 - juce::Point<int> (getWidth(), getHeight()))
+                                                    / 2);
+        cover = std::make_unique<DialogCover> (*o, *this);
         startTimer (followIntervalMs);
     }
     else
@@ -34,16 +39,22 @@ KV_DialogWindow::KV_DialogWindow (const juce::String& title, juce::Component* co
     }
 
     setVisible (true);
-    enterModalState (false, nullptr, false);
     toFront (true);
     grabKeyboardFocus();
 }
 
 KV_DialogWindow::~KV_DialogWindow()
 {
-    exitModalState (0);
     stopTimer();
+    cover.reset();
     setLookAndFeel (nullptr);
+}
+
+void KV_DialogWindow::visibilityChanged()
+{
+    juce::DocumentWindow::visibilityChanged();
+    if (cover != nullptr)
+        cover->show (isVisible());
 }
 
 int KV_DialogWindow::getDesktopWindowStyleFlags() const
@@ -51,15 +62,10 @@ int KV_DialogWindow::getDesktopWindowStyleFlags() const
     return juce::DocumentWindow::getDesktopWindowStyleFlags() & ~juce::ComponentPeer::windowAppearsOnTaskbar;
 }
 
-void KV_DialogWindow::dismiss()
-{
-    exitModalState (0);
-    setVisible (false);
-}
+void KV_DialogWindow::dismiss() { setVisible (false); }
 
 void KV_DialogWindow::closeButtonPressed()
 {
-    exitModalState (0);
     // The callback may delete this window.
     juce::Component::SafePointer<KV_DialogWindow> self (this);
     if (onClose)
@@ -73,7 +79,7 @@ void KV_DialogWindow::timerCallback()
     auto* o = owner.getComponent();
     if (o == nullptr || ! o->isShowing())
     {
-        if (isVisible() || isCurrentlyModal (false))
+        if (isVisible())
             dismiss();
         // A destroyed owner never comes back.
         if (o == nullptr)
@@ -81,7 +87,7 @@ void KV_DialogWindow::timerCallback()
         return;
     }
 
-    const auto position = o->getScreenPosition();
+    const auto position = NativeWindow::screenPositionOf (*o);
     if (position != lastOwnerPosition)
     {
         setTopLeftPosition (getPosition() + (position - lastOwnerPosition));

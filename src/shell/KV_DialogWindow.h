@@ -1,16 +1,20 @@
 #pragma once
 
+#include "editor/DialogCover.h"
 #include "lookandfeel/LookAndFeelOverlay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 // The window that hosts the editor's Settings and Shortcuts dialogs: a title
 // bar with a close button only, drawn by the overlay look at the dialog scale;
-// modal (the editor behind it takes no clicks) without a nested loop; always on
-// top; no taskbar entry. It follows its owner (the editor) on screen, polled
-// every 30 ms, and hides itself when the owner stops showing.
+// modal to its owner only (a cover keeps clicks away from the editor behind it
+// while it shows; other instances' editors stay usable); always on top; no
+// taskbar entry. It follows its owner (the editor) on screen wherever the
+// owner's window or a window it is embedded in moves it, polled every 30 ms,
+// and hides itself when the owner stops showing.
 //
 // The close button ends the modal state, runs onClose and hides the window;
 // the opener keeps the window object until it opens the dialog again or goes
@@ -31,6 +35,8 @@ public:
     // title bar, which is how the editor sizes it when the scale changes.
     juce::BorderSize<int> getBorderThickness() override { return {}; }
     void closeButtonPressed() override;
+    // The owner's cover shows exactly while this window does.
+    void visibilityChanged() override;
     // One follow step: hides the window when the owner is gone or not showing
     // (without onClose), else moves it by as much as the owner moved.
     void timerCallback() override;
@@ -44,6 +50,8 @@ public:
     juce::Point<int> lastOwnerPosition;
     std::function<void()> onClose;
     LookAndFeelOverlay lookAndFeel;
+    // Over the owner while this window shows; null without an owner.
+    std::unique_ptr<DialogCover> cover;
 
 private:
     void dismiss();

@@ -1099,7 +1099,7 @@ KV_DrawingSectionBody::KV_DrawingSectionBody (KV_SettingsLF* lf, QuendalEditor* 
         b.onClick = [this, i]
         {
             if (editor != nullptr)
-                editor->setScale (scaleValues[i]);
+                editor->chooseScaleByUser (scaleValues[i]);
         };
         addAndMakeVisible (b);
     }
@@ -1268,18 +1268,20 @@ KV_LocalDataSectionBody::KV_LocalDataSectionBody (KV_SettingsLF* lf, DadoParamMa
     };
     // The questions and messages stand on their own: a "Yes" given after the
     // dialog went is still the user's answer, and its outcome is still told.
-    ask = [] (const LocalData::Question& q, std::function<void (bool)> answer)
+    ask = [safe] (const LocalData::Question& q, std::function<void (bool)> answer)
     {
-        DestructiveQuestion::show (q, nullptr, std::move (answer));
+        // Drawn with the dialog's look (JUCE's default one is process-wide).
+        DestructiveQuestion::show (q, safe.getComponent(), std::move (answer));
     };
-    tell = [] (const LocalData::Outcome& outcome)
+    tell = [safe] (const LocalData::Outcome& outcome)
     {
         const auto options = juce::MessageBoxOptions()
                                  .withIconType (outcome.succeeded() ? juce::MessageBoxIconType::InfoIcon
                                                                     : juce::MessageBoxIconType::WarningIcon)
                                  .withTitle (outcome.title)
                                  .withMessage (outcome.message)
-                                 .withButton ("OK");
+                                 .withButton ("OK")
+                                 .withAssociatedComponent (safe.getComponent());
         juce::AlertWindow::showAsync (options, nullptr);
     };
 }

@@ -1,5 +1,7 @@
 #include "shell/KV_ShortcutOverlay.h"
 
+#include "lookandfeel/OwnMenus.h"
+
 #include "gui/KV_Colours.h"
 #include "lookandfeel/FontManager.h"
 
@@ -139,7 +141,7 @@ KV_ShortcutOverlay::~KV_ShortcutOverlay()
     stopTimer();
     // A slot menu drawn by menuLookAndFeel must not outlive it.
     if (slotMenuOpen)
-        juce::PopupMenu::dismissAllActiveMenus();
+        OwnMenus::dismiss ({ &menuLookAndFeel });
 }
 
 //==============================================================================
@@ -341,7 +343,8 @@ void KV_ShortcutOverlay::handleSlotMenuResult (juce::Component::SafePointer<KV_S
 
 void KV_ShortcutOverlay::showSlotMenu (int row, int slot)
 {
-    juce::PopupMenu::dismissAllActiveMenus();
+    // An earlier slot menu of this dialog; other instances' menus stay open.
+    OwnMenus::dismiss ({ &menuLookAndFeel });
     menuLookAndFeel.setScale (scale);
     auto menu = makeSlotMenu (row, slot);
     menu.setLookAndFeel (&menuLookAndFeel);

@@ -1,7 +1,9 @@
 #include "shell/PluginEditor.h"
 
 #include "editor/DynamicHelpOverlay.h"
+#include "editor/NativeWindow.h"
 #include "lookandfeel/FontManager.h"
+#include "lookandfeel/OwnMenus.h"
 #include "processor/KVP.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ProductInfo.h"
@@ -307,12 +309,10 @@ void KV_EditorBase<Derived>::detachFromProduct()
         kvHelpOverlay.reset();
     }
 
-    // An open theme menu draws with this editor's look-and-feels.
-    if (themeMenuOpen)
-    {
-        themeMenuOpen = false;
-        juce::PopupMenu::dismissAllActiveMenus();
-    }
+    // Open menus (the theme menu, the context menu) draw with this editor's
+    // look-and-feels; other instances' menus stay open.
+    themeMenuOpen = false;
+    dismissOwnMenus();
 
     // The windows show content that reads the panel and the assets.
     settingsWindow.reset();
@@ -322,6 +322,13 @@ void KV_EditorBase<Derived>::detachFromProduct()
 }
 
 //==============================================================================
+template <class Derived>
+void KV_EditorBase<Derived>::dismissOwnMenus()
+{
+    QuendalEditor::dismissOwnMenus();
+    OwnMenus::dismiss ({ &dialogLF, &shortcutOverlay.menuLookAndFeel });
+}
+
 template <class Derived>
 void KV_EditorBase<Derived>::mouseDown (const juce::MouseEvent& e)
 {
@@ -341,7 +348,10 @@ void KV_EditorBase<Derived>::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    derived().mainPanel.grabKeyboardFocus();
+    // With the shortcuts on, a click gives the panel the keys; off, the
+    // keyboard stays where it was (the host's window).
+    if (shortcutOverlay.enabled)
+        derived().mainPanel.grabKeyboardFocus();
     QuendalEditor::mouseDown (e);
 }
 
@@ -349,7 +359,31 @@ template <class Derived>
 void KV_EditorBase<Derived>::focusGained (FocusChangeType)
 {
     // The panel's keys work whenever the editor has the focus.
-    derived().mainPanel.grabKeyboardFocus();
+    if (shortcutOverlay.enabled)
+        derived().mainPanel.grabKeyboardFocus();
+}
+
+template <class Derived>
+bool KV_EditorBase<Derived>::keyPressed (const juce::KeyPress& key)
+{
+    // A key nothing in the editor used goes on to the host (its transport,
+    // its save command) when the editor sits in a host's window.
+    return NativeWindow::forwardKeyToHost (*this, key);
+}
+
+template <class Derived>
+void KV_EditorBase<Derived>::parentHierarchyChanged()
+{
+    QuendalEditor::parentHierarchyChanged();
+    applyKeyboardPolicy();
+}
+
+template <class Derived>
+void KV_EditorBase<Derived>::applyKeyboardPolicy()
+{
+    // Only the shortcuts need the keyboard; without them clicks leave it to
+    // the host (text fields take it while they are edited).
+    NativeWindow::setClicksTakeFocus (*this, shortcutOverlay.enabled);
 }
 
 template <class Derived>
@@ -644,6 +678,7 @@ void KV_EditorBase<Derived>::pushShortcuts()
     panel.visualizeFocus = shortcutOverlay.visualizeFocus;
     panel.mouseFocus = shortcutOverlay.mouseFocus;
     panel.repaint();
+    applyKeyboardPolicy();
 
     // A Shift bound as a hold key must not also make the wheel fine.
     const bool shiftReserved = shortcutOverlay.isShiftReservedForFocusKey();

@@ -159,9 +159,15 @@ public:
     ~KV_EditorBase() override;
 
     // A right click opens the context menu ("Shortcuts..." first) on a later
-    // turn of the message loop; any other click gives the panel the keys.
+    // turn of the message loop; any other click gives the panel the keys when
+    // the shortcuts are on.
     void mouseDown (const juce::MouseEvent& e) override;
     void focusGained (FocusChangeType cause) override;
+    // Keys that reach the editor unused (from the panel, the toolbar).
+    bool keyPressed (const juce::KeyPress& key) override;
+    using QuendalEditor::keyPressed;
+    // The keyboard policy goes to the window the editor now sits in.
+    void parentHierarchyChanged() override;
     void buttonClicked (juce::Button* b) override;
     void prepareGFXForScale() override;
     // The host's display scale; an open settings dialog follows it.
@@ -170,6 +176,8 @@ public:
     // Shortcuts (9001) and the screenshot (9100); the rest is the framework's.
     void handleContextMenuClick (int id, juce::Component* c) override;
     void createHelpContent (DynamicHelpOverlay* overlay) override;
+    // Also the theme menu and the shortcut dialog's slot menus.
+    void dismissOwnMenus() override;
 
     // The poller's report: the product's toolbar buttons follow their parameters.
     void uiStateChanged (int index, double value, unsigned flags) override;
@@ -199,6 +207,9 @@ public:
     void initShortcutOverlay();
     void pushShortcuts();
     void showShortcutsDialog();
+    // Whether clicks on the editor's window take the keyboard: only with the
+    // shortcuts on (applies to a window embedded in a host's window).
+    void applyKeyboardPolicy();
 
     // The settings dialog: opens a fresh one in place of any earlier one. While
     // it is open the Settings button is lit and the panel knows a dialog is up.

@@ -396,7 +396,8 @@ TEST_F (OverlayTest, DialogIsARealWindowWithOnlyACloseButtonAndNoTaskbarEntryWhi
         {
             EXPECT_EQ (dialog.getDesktopWindowStyleFlags(), dialog.juce::DocumentWindow::getDesktopWindowStyleFlags());
         }
-        EXPECT_EQ (dialog.isCurrentlyModal (false), modal);
+        // Modal to its owner only: JUCE's process-wide modal state is not used.
+        EXPECT_FALSE (dialog.isCurrentlyModal (false));
         EXPECT_TRUE (dialog.isAlwaysOnTop());
         EXPECT_FALSE (dialog.isUsingNativeTitleBar());
         EXPECT_FALSE (dialog.isResizable());
@@ -570,17 +571,42 @@ TEST_F (OverlayTest, DialogFollowsItsOwnerAndStopsWhenTheOwnerIsGone)
     EXPECT_EQ (dialog.getPosition(), start + juce::Point<int> (50, 70));
 }
 
-TEST_F (OverlayTest, DeletingTheDialogDeletesItsContentAndEndsItsModalState)
+TEST_F (OverlayTest, AModalDialogCoversOnlyItsOwnerAndDeletingItUncoversTheOwner)
 {
+    juce::Component owner, other;
+    owner.setSize (300, 200);
+    other.setSize (300, 200);
     bool contentDeleted = false;
     auto* content = new ConfirmContent();
     content->onDestroyed = [&] { contentDeleted = true; };
-    auto dialog = std::make_unique<QVLDialog> (content->title, *content, 1.0f, false, juce::String(), true, nullptr);
-    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), dialog.get());
+    auto dialog = std::make_unique<QVLDialog> (content->title, *content, 1.0f, false, juce::String(), true, &owner);
+
+    // Modal to its owner only: nothing else in the process is blocked.
+    EXPECT_TRUE (DialogCover::isCovered (owner));
+    EXPECT_FALSE (DialogCover::isCovered (other));
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    owner.setSize (400, 250);
+    for (auto* child : owner.getChildren())
+        EXPECT_EQ (child->getBounds(), owner.getLocalBounds()) << "the cover follows the owner's size";
+
+    dialog->setVisible (false);
+    EXPECT_FALSE (DialogCover::isCovered (owner));
+    dialog->setVisible (true);
+    EXPECT_TRUE (DialogCover::isCovered (owner));
 
     dialog.reset();
     EXPECT_TRUE (contentDeleted);
-    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_FALSE (DialogCover::isCovered (owner));
+    EXPECT_EQ (owner.getNumChildComponents(), 0);
+
+    // An owner that goes first leaves a dialog that goes cleanly later.
+    {
+        auto gone = std::make_unique<juce::Component>();
+        auto* second = new ConfirmContent();
+        dialog = std::make_unique<QVLDialog> (second->title, *second, 1.0f, false, juce::String(), true, gone.get());
+        EXPECT_TRUE (DialogCover::isCovered (*gone));
+    }
+    dialog.reset();
 }
 
 //==============================================================================

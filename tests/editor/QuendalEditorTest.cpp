@@ -319,7 +319,7 @@ TEST_F (EditorBase, FreshConfigurationGetsTheDefaults)
         EXPECT_EQ (plain.latestVersion, "1.1.0");
         EXPECT_FALSE (plain.updateAvailable);
         EXPECT_TRUE (plain.isLive());
-        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &plain.overlayLookAndFeel);
+        EXPECT_EQ (&plain.getLookAndFeel(), &plain.overlayLookAndFeel);
 
         // The curtain covers everything, on top of the toolbar.
         EXPECT_EQ (plain.curtain.getParentComponent(), &plain);
@@ -386,32 +386,38 @@ TEST_F (EditorBase, ANewProductVersionResetsTheUpdateBookkeeping)
     EXPECT_FALSE (plain.updateAvailable);
 }
 
-TEST_F (EditorBase, TheDefaultLookAndFeelGoesToAnotherOpenEditor)
+TEST_F (EditorBase, EditorsDrawWithTheirOwnLookAndLeaveJUCEsDefaultOneAlone)
 {
+    auto* before = &juce::LookAndFeel::getDefaultLookAndFeel();
     SorvaneProcessor second;
     auto first = std::make_unique<TestEditor> (processor.get());
     auto other = std::make_unique<TestEditor> (&second);
-    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &other->overlayLookAndFeel);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), before);
+
+    // What sets no look of its own inside an editor draws with that editor's.
+    juce::Label inside;
+    other->addChildComponent (inside);
+    EXPECT_EQ (&inside.getLookAndFeel(), &other->overlayLookAndFeel);
+    EXPECT_EQ (&first->getLookAndFeel(), &first->overlayLookAndFeel);
+    other->removeChildComponent (&inside);
 
     other.reset();
-    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &first->overlayLookAndFeel);
-
-    // An editor that is not the default one leaves the default alone.
-    other = std::make_unique<TestEditor> (&second);
-    juce::LookAndFeel::setDefaultLookAndFeel (&first->overlayLookAndFeel);
-    other.reset();
-    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &first->overlayLookAndFeel);
-
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), before);
     first.reset();
-    EXPECT_EQ (dynamic_cast<LookAndFeelOverlay*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), before);
 }
 
 //==============================================================================
 // Scale and layout
 
-TEST_F (EditorBase, ScaleSizesTheEditorLaysOutTheToolbarAndIsStored)
+TEST_F (EditorBase, ScaleSizesTheEditorLaysOutTheToolbarAndOnlyAUserChoiceIsStored)
 {
     auto& e = openStill();
+    // Showing a scale stores nothing.
+    e.setScale (2.0f);
+    EXPECT_EQ (e.scale, 2.0f);
+    EXPECT_EQ (diskConfig ("ui_scale", "scale"), "1.0");
+
     const struct
     {
         float requested, scale;
@@ -423,7 +429,7 @@ TEST_F (EditorBase, ScaleSizesTheEditorLaysOutTheToolbarAndIsStored)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.requested);
-        e.setScale (c.requested);
+        e.chooseScaleByUser (c.requested);
         EXPECT_EQ (e.scale, c.scale);
         EXPECT_EQ (e.toolbarHeight, c.toolbar);
         EXPECT_EQ (e.getWidth(), c.width);
@@ -473,6 +479,41 @@ TEST_F (EditorBase, AScaleWrittenByAnotherInstanceIsReadBackUpToTwo)
     e.setSize (10, 10);
     e.poll();
     EXPECT_EQ (e.getWidth(), 10);
+}
+
+TEST_F (EditorBase, AnotherEditorOpeningClampedLeavesThisOnesScaleAndTheStoredChoice)
+{
+    auto& a = openStill();
+    QuendalEditor::contextMenuClicked (QuendalEditor::scale200Id, &a);
+    ASSERT_EQ (a.scale, 2.0f);
+    ASSERT_EQ (diskConfig ("ui_scale", "scale"), "2.00");
+    a.poll();
+
+    // B opens at most at 150 %: it shows that, and neither the stored choice
+    // nor A changes, also after B's own poll and A's next polls.
+    SorvaneProcessor second;
+    TestEditor b (&second);
+    b.timerThread.stopThread (5000);
+    EXPECT_EQ (b.scale, 1.5f);
+    b.poll (2);
+    a.poll (2);
+    EXPECT_EQ (a.scale, 2.0f);
+    EXPECT_EQ (a.getWidth(), 800);
+    EXPECT_EQ (b.scale, 1.5f);
+    EXPECT_EQ (diskConfig ("ui_scale", "scale"), "2.00");
+
+    // Another setting stored by B is no scale change for A.
+    manager().setConfigValue ("refreshRate", "fps", "30");
+    a.poll();
+    EXPECT_EQ (a.scale, 2.0f);
+
+    // A choice the user makes in B reaches A.
+    QuendalEditor::contextMenuClicked (QuendalEditor::scale125Id, &b);
+    EXPECT_EQ (diskConfig ("ui_scale", "scale"), "1.25");
+    a.poll();
+    EXPECT_EQ (a.scale, 1.25f);
+    b.poll();
+    EXPECT_EQ (b.scale, 1.25f);
 }
 
 //==============================================================================

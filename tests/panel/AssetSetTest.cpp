@@ -673,7 +673,7 @@ TEST_F (AssetSet, ArtworkIsFittedIntoRectanglesOfAnotherSize)
         }
 }
 
-TEST_F (AssetSet, DestroyingASetDeletesTheManagerWhileOtherHoldersKeepTheirAssets)
+TEST_F (AssetSet, TheManagerLivesAsLongAsAnySetThatUsesIt)
 {
     auto first = std::make_unique<KV_Sorvane_Assets>();
     auto second = std::make_unique<KV_Sorvane_Assets>();
@@ -687,13 +687,26 @@ TEST_F (AssetSet, DestroyingASetDeletesTheManagerWhileOtherHoldersKeepTheirAsset
     auto secondWidget = second->slider_depth;
     const auto firstPicture = renderAsset (*firstWidget, 1.0f);
 
+    // Closing the second editor leaves the first one's manager and cache.
     second.reset();
-
-    EXPECT_EQ (KV_AssetManager::getInstanceWithoutCreating(), nullptr);
-    EXPECT_EQ (secondWidget.use_count(), 1);
-    EXPECT_EQ (firstWidget.use_count(), 2) << "the first set and its widget";
+    EXPECT_EQ (KV_AssetManager::getInstanceWithoutCreating(), manager);
+    EXPECT_EQ (manager->assetCache.size(), 21u);
+    EXPECT_EQ (secondWidget.use_count(), 2) << "its widget and the cache";
     EXPECT_LE (maxDifference (renderAsset (*firstWidget, 1.0f), firstPicture), 0);
     EXPECT_LE (maxDifference (renderAsset (*secondWidget, 1.0f), firstPicture), 1) << "still drawn";
+
+    // The first set rebuilds (a theme change) from the same manager.
+    first->init();
+    EXPECT_EQ (KV_AssetManager::getInstanceWithoutCreating(), manager);
+    EXPECT_EQ (manager->assetCache.at ("slider_depth"), first->slider_depth);
+
+    // The last user takes the manager and its references with it; assets
+    // still held stay alive through their holders.
+    auto rebuilt = first->slider_depth;
+    first.reset();
+    EXPECT_EQ (KV_AssetManager::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (rebuilt.use_count(), 1);
+    EXPECT_EQ (secondWidget.use_count(), 1);
 
     // The next set builds a new manager and fills its cache.
     KV_Sorvane_Assets third;

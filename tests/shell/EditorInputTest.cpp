@@ -553,10 +553,15 @@ TEST_F (EditorInput, AKeyBoundInTheDialogStepsAndSurvivesReopening)
     REQUIRE_XDOTOOL();
     auto& e = open();
     setAndSettle (KVP.depth, 5.0);
-    ASSERT_TRUE (focusByClick());
 
-    // Shortcuts start switched off: W passes on (it is seen to be handled by
-    // the time the menu of the later click opens).
+    // Shortcuts start switched off: a click leaves the panel without the keys
+    // and W passes on (it is seen to be handled by the time the menu of the
+    // later click opens).
+    const auto spot = bareSpotOf (e, { 0, 2, e.getWidth(), e.toolbarHeight - 4 });
+    ASSERT_TRUE (spot.has_value());
+    ASSERT_TRUE (clickAt (e.localPointToGlobal (*spot)));
+    test_pump::pumpMessages();
+    EXPECT_FALSE (e.mainPanel.hasKeyboardFocus (false));
     ASSERT_TRUE (keys ({ "w" }));
     ASSERT_TRUE (openShortcutsDialog());
     EXPECT_EQ (value (KVP.depth), 5.0);

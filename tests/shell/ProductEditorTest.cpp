@@ -1,11 +1,13 @@
 #include "shell/PluginEditor.h"
 
+#include "../editor/EditorTestSupport.h"
 #include "../lookandfeel/LookAndFeelTestSupport.h"
 #include "../processor/ProductTestHome.h"
 #include "support/MessagePump.h"
 #include "support/TestHome.h"
 
 #include "processor/KVP.h"
+#include "lookandfeel/OwnMenus.h"
 #include "processor/PluginProcessor.h"
 #include "shell/KV_SettingsOverlay.h"
 
@@ -124,6 +126,7 @@ protected:
     {
         editors.clear();
         test_pump::pumpMessages();
+        otherProcessor.reset();
         processor->removeListener (&host);
         processor.reset();
         ProductTest::TearDown();
@@ -174,6 +177,16 @@ protected:
     HostLog host;
     std::unique_ptr<SorvaneProcessor> processor;
     std::vector<std::unique_ptr<SorvaneEditor>> editors;
+
+    // A second instance in the process, for a second editor; it outlives the
+    // editors, whatever a test leaves open.
+    SorvaneProcessor* second()
+    {
+        if (otherProcessor == nullptr)
+            otherProcessor = std::make_unique<SorvaneProcessor>();
+        return otherProcessor.get();
+    }
+    std::unique_ptr<SorvaneProcessor> otherProcessor;
 };
 } // namespace
 
@@ -776,7 +789,8 @@ TEST_F (ProductEditor, SettingsButtonOpensTheDialogThatFollowsEveryScaleChange)
     ASSERT_NE (overlay, nullptr);
     EXPECT_EQ (e.settingsWindow->getName(), "Settings");
     EXPECT_TRUE (e.settingsWindow->isVisible());
-    EXPECT_EQ (modalCount(), 1) << "the editor behind takes no clicks";
+    EXPECT_TRUE (DialogCover::isCovered (e)) << "the editor behind takes no clicks";
+    EXPECT_EQ (modalCount(), 0) << "other instances' editors do";
     EXPECT_EQ (overlay->getBounds().getWidth(), 460);
     EXPECT_EQ (overlay->getBounds().getHeight(), 360);
     EXPECT_EQ (e.settingsButton.getValue(), 1);
@@ -886,6 +900,182 @@ TEST_F (ProductEditor, ARightClickOnTheToolbarOpensTheContextMenuLater)
 }
 
 //==============================================================================
+// Many editors in one process
+
+namespace
+{
+// A left click through the editor's window on the middle of one of its parts.
+void clickOn (SorvaneEditor& e, juce::Component& part)
+{
+    editor_test::clickThroughPeer (e, part, part.getLocalBounds().getCentre());
+}
+
+// Whether a dialog shows, however it is kept.
+juce::Component* openDialogOf (SorvaneEditor& e)
+{
+    if (e.settingsWindow != nullptr && e.settingsWindow->isVisible())
+        return e.settingsWindow.get();
+    if (e.shortcutsWindow != nullptr && e.shortcutsWindow->isVisible())
+        return e.shortcutsWindow.get();
+    return e.dialog;
+}
+} // namespace
+
+TEST_F (ProductEditor, ADialogBlocksOnlyItsOwnEditorAndFollowsItsWindow)
+{
+    auto& a = open();
+    auto& b = open (second());
+    editor_test::putOnDesktop (a, { 20, 20 });
+    editor_test::putOnDesktop (b, { 20, 480 });
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return a.isShowing() && b.isShowing(); }));
+
+    const struct
+    {
+        const char* dialog;
+        std::function<void()> open;
+    } dialogs[] = {
+        { "settings", [&] { a.settingsButton.triggerClick(); } },
+        { "shortcuts", [&] { a.handleContextMenuClick (SorvaneEditor::shortcutsItemId, &a); } },
+        { "rename instance", [&] { a.handleContextMenuClick (QuendalEditor::renameInstanceId, &a); } },
+    };
+    for (const auto& d : dialogs)
+    {
+        SCOPED_TRACE (d.dialog);
+        d.open();
+        test_pump::pumpMessages();
+        auto* window = openDialogOf (a);
+        ASSERT_NE (window, nullptr);
+        EXPECT_TRUE (window->isAlwaysOnTop());
+
+        // B is fully usable: its theme menu opens from a click.
+        EXPECT_FALSE (b.isCurrentlyBlockedByAnotherModalComponent());
+        clickOn (b, b.themeButton);
+        EXPECT_TRUE (b.themeMenuOpen);
+        b.dismissOwnMenus();
+        ASSERT_TRUE (test_pump::pumpUntil ([&] { return ! b.themeMenuOpen; }));
+
+        // A refuses the click while its dialog is open.
+        EXPECT_TRUE (DialogCover::isCovered (a));
+        clickOn (a, a.themeButton);
+        test_pump::pumpMessages();
+        EXPECT_FALSE (a.themeMenuOpen);
+
+        // The dialog follows A's window.
+        const auto before = window->getScreenPosition();
+        a.setTopLeftPosition (a.getPosition() + juce::Point<int> (31, 17));
+        EXPECT_TRUE (test_pump::pumpUntil ([&] { return window->getScreenPosition() == before + juce::Point<int> (31, 17); }));
+        a.setTopLeftPosition (20, 20);
+        test_pump::pumpUntil ([&] { return window->getScreenPosition() == before; });
+
+        // Closed, A takes clicks again.
+        if (auto* document = dynamic_cast<juce::DocumentWindow*> (window))
+            document->closeButtonPressed();
+        test_pump::pumpMessages();
+        EXPECT_FALSE (DialogCover::isCovered (a));
+        clickOn (a, a.themeButton);
+        EXPECT_TRUE (a.themeMenuOpen);
+        a.dismissOwnMenus();
+        ASSERT_TRUE (test_pump::pumpUntil ([&] { return ! a.themeMenuOpen; }));
+    }
+}
+
+TEST_F (ProductEditor, ADialogFollowsItsEditorWhenTheWindowItIsEmbeddedInMoves)
+{
+    // A host's window with the editor's own window inside it, as a plug-in
+    // view is attached: JUCE is not told when the host moves its window.
+    juce::Component hostWindow;
+    hostWindow.setBounds (40, 40, 1000, 460);
+    hostWindow.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    hostWindow.setVisible (true);
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return hostWindow.isShowing(); }));
+
+    auto& e = open();
+    e.setTopLeftPosition (20, 30);
+    e.addToDesktop (0, hostWindow.getWindowHandle());
+    e.setVisible (true);
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return e.isShowing(); }));
+    test_pump::pumpMessages();
+
+    e.settingsButton.triggerClick();
+    test_pump::pumpMessages();
+    ASSERT_NE (e.settingsWindow, nullptr);
+    auto& window = *e.settingsWindow;
+    const auto start = window.getScreenPosition();
+
+    for (const auto& by : { juce::Point<int> (120, 70), juce::Point<int> (-60, 25) })
+    {
+        SCOPED_TRACE (by.toString());
+        const auto from = window.getScreenPosition();
+        hostWindow.setTopLeftPosition (hostWindow.getPosition() + by);
+        EXPECT_TRUE (test_pump::pumpUntil ([&] { return window.getScreenPosition() == from + by; }))
+            << window.getScreenPosition().toString() << " from " << from.toString();
+    }
+    EXPECT_EQ (window.getScreenPosition(), start + juce::Point<int> (60, 95));
+
+    e.settingsWindow->closeButtonPressed();
+    close (e);
+}
+
+TEST_F (ProductEditor, OneEditorLeavesTheOthersMenusAssetsAndJUCEsDefaultLookAlone)
+{
+    auto* defaultBefore = &juce::LookAndFeel::getDefaultLookAndFeel();
+    auto& a = open();
+    auto& b = open (second());
+    editor_test::putOnDesktop (a, { 20, 20 });
+    editor_test::putOnDesktop (b, { 20, 480 });
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return a.isShowing() && b.isShowing(); }));
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), defaultBefore);
+
+    // A's theme menu stays open while B opens and closes its context menu,
+    // opens its shortcut dialog and a slot menu there.
+    a.themeButton.triggerClick();
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return OwnMenus::anyOpen ({ &a.dialogLF }); }));
+    const std::function<void()> inB[] = {
+        [&] { b.showGlobalContextMenu (KV_MainPanelMenu::makePanelItems()); },
+        [&]
+        {
+            ASSERT_TRUE (OwnMenus::anyOpen ({ &b.contextMenuLookAndFeel }));
+            b.dismissOwnMenus();
+            EXPECT_FALSE (OwnMenus::anyOpen ({ &b.contextMenuLookAndFeel }));
+        },
+        [&] { b.handleContextMenuClick (SorvaneEditor::shortcutsItemId, &b); },
+        [&]
+        {
+            // A right click on the first slot, once the dialog has drawn it
+            // (handed to the dialog: a click through the window system would
+            // close A's menu as any click outside an open menu does).
+            auto& overlay = b.shortcutOverlay;
+            ASSERT_TRUE (test_pump::pumpUntil ([&] { return overlay.slotBounds.count ({ 0, 0 }) > 0; }));
+            overlay.mouseDown (clickAt (overlay, overlay.slotBounds.at ({ 0, 0 }).getCentre().toFloat(),
+                                        juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+        },
+    };
+    for (const auto& step : inB)
+    {
+        step();
+        test_pump::pumpMessages();
+        EXPECT_TRUE (a.themeMenuOpen);
+        EXPECT_TRUE (OwnMenus::anyOpen ({ &a.dialogLF }));
+    }
+    EXPECT_TRUE (OwnMenus::anyOpen ({ &b.shortcutOverlay.menuLookAndFeel }));
+
+    // Closing B leaves A's menu, and the assets A draws with, as they are.
+    auto* assetManager = KV_AssetManager::getInstanceWithoutCreating();
+    ASSERT_NE (assetManager, nullptr);
+    close (b);
+    EXPECT_TRUE (OwnMenus::anyOpen ({ &a.dialogLF }));
+    EXPECT_EQ (KV_AssetManager::getInstanceWithoutCreating(), assetManager);
+    EXPECT_EQ (assetManager->assetCache.count ("slider_depth"), 1u);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), defaultBefore);
+
+    // A's menu still chooses for A.
+    a.dismissOwnMenus();
+    EXPECT_TRUE (test_pump::pumpUntil ([&] { return ! a.themeMenuOpen; }));
+    close (a);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), defaultBefore);
+}
+
+//==============================================================================
 // Life cycle
 
 TEST_F (ProductEditor, TwentyOpenCloseCyclesWithAMenuOrDialogOpenWhileAudioRuns)
@@ -941,7 +1131,7 @@ TEST_F (ProductEditor, TwentyOpenCloseCyclesWithAMenuOrDialogOpenWhileAudioRuns)
                 break;
             default: e->settingsButton.triggerClick(); break;
         }
-        EXPECT_TRUE (test_pump::pumpUntil ([] { return modalCount() >= 1; }))
+        EXPECT_TRUE (test_pump::pumpUntil ([&] { return modalCount() >= 1 || DialogCover::isCovered (*e); }))
             << "a menu or a dialog is open when the editor closes";
 
         e.reset();

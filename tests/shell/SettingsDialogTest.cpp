@@ -202,7 +202,8 @@ TEST_F (SettingsDialog, OpensModalOverTheEditorWithTheSevenSectionsAndRemembersT
 
     EXPECT_EQ (sectionNames (overlay), productSections);
     EXPECT_TRUE (window.isVisible());
-    EXPECT_TRUE (window.isCurrentlyModal (false));
+    EXPECT_FALSE (window.isCurrentlyModal (false)) << "modal to its editor only";
+    EXPECT_TRUE (DialogCover::isCovered (editor));
     EXPECT_EQ (overlay.getBounds().getWidth(), 460);
     EXPECT_EQ (overlay.getHeight(), 360);
     EXPECT_EQ (window.getHeight(), 360 + 26);
@@ -222,7 +223,7 @@ TEST_F (SettingsDialog, OpensModalOverTheEditorWithTheSevenSectionsAndRemembersT
 
     window.closeButtonPressed();
     EXPECT_FALSE (window.isVisible());
-    EXPECT_FALSE (window.isCurrentlyModal (false));
+    EXPECT_FALSE (DialogCover::isCovered (editor));
     EXPECT_FALSE (editor.dialogOpen);
     EXPECT_FALSE (editor.settingsLit);
     EXPECT_EQ (editor.openChanges, 2);

@@ -420,7 +420,8 @@ TEST_F (ShortcutDialog, OpensModalOnTopWithoutTaskbarEntryAndFollowsItsOwner)
     EXPECT_EQ (w.getHeight(), 410 + 26);
     EXPECT_EQ (w.getTitleBarHeight(), 26);
     EXPECT_TRUE (w.isVisible());
-    EXPECT_TRUE (w.isCurrentlyModal (false));
+    EXPECT_FALSE (w.isCurrentlyModal (false)) << "modal to its editor only";
+    EXPECT_TRUE (DialogCover::isCovered (*owner));
     EXPECT_TRUE (w.isAlwaysOnTop());
     EXPECT_FALSE (w.isResizable());
     ASSERT_NE (w.getPeer(), nullptr);
@@ -442,7 +443,7 @@ TEST_F (ShortcutDialog, OpensModalOnTopWithoutTaskbarEntryAndFollowsItsOwner)
     owner->setVisible (false);
     w.timerCallback();
     EXPECT_FALSE (w.isVisible());
-    EXPECT_FALSE (w.isCurrentlyModal (false));
+    EXPECT_FALSE (DialogCover::isCovered (*owner));
     EXPECT_TRUE (dialogOpen);
     EXPECT_EQ (closes, 0);
 
@@ -454,7 +455,7 @@ TEST_F (ShortcutDialog, OpensModalOnTopWithoutTaskbarEntryAndFollowsItsOwner)
     EXPECT_EQ (second.getTitleBarHeight(), 39);
     second.closeButtonPressed();
     EXPECT_FALSE (second.isVisible());
-    EXPECT_FALSE (second.isCurrentlyModal (false));
+    EXPECT_FALSE (DialogCover::isCovered (*owner));
     EXPECT_FALSE (dialogOpen);
     EXPECT_EQ (closes, 1);
 

@@ -1,0 +1,362 @@
+#include "editor/NativeWindow.h"
+
+// Types and constants only: libX11 is loaded at run time, as JUCE loads it,
+// so the plug-in links no X library.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <dlfcn.h>
+
+#include <map>
+#include <type_traits>
+#include <utility>
+
+// Xlib's event type macros would replace juce::KeyPress below.
+#undef KeyPress
+#undef KeyRelease
+
+namespace
+{
+constexpr int xKeyPressEvent = 2;
+constexpr int xKeyReleaseEvent = 3;
+
+// One X connection of the product's own, shared by every editor of the
+// process and closed with the last user (juce::SharedResourcePointer). Window
+// ids are the server's, so this connection sees JUCE's windows and the host's.
+struct Connection
+{
+    Connection()
+    {
+        library = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return;
+        const auto load = [this] (auto& function, const char* name)
+        { function = reinterpret_cast<std::remove_reference_t<decltype (function)>> (dlsym (library, name)); };
+        load (openDisplay, "XOpenDisplay");
+        load (closeDisplay, "XCloseDisplay");
+        load (queryTree, "XQueryTree");
+        load (xFree, "XFree");
+        load (translateCoordinates, "XTranslateCoordinates");
+        load (internAtom, "XInternAtom");
+        load (changeProperty, "XChangeProperty");
+        load (deleteProperty, "XDeleteProperty");
+        load (sync, "XSync");
+        load (getInputFocus, "XGetInputFocus");
+        load (setInputFocus, "XSetInputFocus");
+        load (getWindowAttributes, "XGetWindowAttributes");
+        load (keysymToKeycode, "XKeysymToKeycode");
+        load (sendEvent, "XSendEvent");
+        load (defaultRootWindow, "XDefaultRootWindow");
+        const bool complete = openDisplay && closeDisplay && queryTree && xFree && translateCoordinates && internAtom
+                              && changeProperty && deleteProperty && sync && getInputFocus && setInputFocus
+                              && getWindowAttributes && keysymToKeycode && sendEvent && defaultRootWindow;
+        if (complete)
+            display = openDisplay (nullptr);
+    }
+
+    ~Connection()
+    {
+        if (display != nullptr)
+            closeDisplay (display);
+        if (library != nullptr)
+            dlclose (library);
+    }
+
+    // What this process decided for one window.
+    struct WindowState
+    {
+        bool clicksTakeFocus = false;
+        int textFieldsEdited = 0;
+        ::Window previousFocus = 0; // who had the keyboard before this window took it
+    };
+
+    void* library = nullptr;
+    ::Display* display = nullptr;
+    std::map<::Window, WindowState> windows;
+
+    ::Display* (*openDisplay) (const char*) = nullptr;
+    int (*closeDisplay) (::Display*) = nullptr;
+    int (*queryTree) (::Display*, ::Window, ::Window*, ::Window*, ::Window**, unsigned int*) = nullptr;
+    int (*xFree) (void*) = nullptr;
+    int (*translateCoordinates) (::Display*, ::Window, ::Window, int, int, int*, int*, ::Window*) = nullptr;
+    Atom (*internAtom) (::Display*, const char*, int) = nullptr;
+    int (*changeProperty) (::Display*, ::Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
+    int (*deleteProperty) (::Display*, ::Window, Atom) = nullptr;
+    int (*sync) (::Display*, int) = nullptr;
+    int (*getInputFocus) (::Display*, ::Window*, int*) = nullptr;
+    int (*setInputFocus) (::Display*, ::Window, int, Time) = nullptr;
+    int (*getWindowAttributes) (::Display*, ::Window, XWindowAttributes*) = nullptr;
+    KeyCode (*keysymToKeycode) (::Display*, KeySym) = nullptr;
+    int (*sendEvent) (::Display*, ::Window, int, long, XEvent*) = nullptr;
+    ::Window (*defaultRootWindow) (::Display*) = nullptr;
+
+    ::Window parentOf (::Window w, ::Window& root) const
+    {
+        ::Window parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (queryTree (display, w, &root, &parent, &children, &count) == 0)
+            return 0;
+        if (children != nullptr)
+            xFree (children);
+        return parent;
+    }
+
+    bool isEmbedded (::Window w) const
+    {
+        ::Window root = 0;
+        const auto parent = parentOf (w, root);
+        return parent != 0 && parent != root;
+    }
+
+    // The outermost window below the root that contains w (the host's window).
+    ::Window topLevelOf (::Window w) const
+    {
+        ::Window root = 0;
+        for (;;)
+        {
+            const auto parent = parentOf (w, root);
+            if (parent == 0 || parent == root)
+                return w;
+            w = parent;
+        }
+    }
+
+    ::Window focused() const
+    {
+        ::Window w = 0;
+        int revert = 0;
+        getInputFocus (display, &w, &revert);
+        return w;
+    }
+
+    bool isViewable (::Window w) const
+    {
+        XWindowAttributes attributes {};
+        return w != 0 && getWindowAttributes (display, w, &attributes) != 0 && attributes.map_state == IsViewable;
+    }
+
+    // JUCE stamps its focus requests with the window's _NET_WM_USER_TIME (the
+    // current time when there is none). The server ignores a request stamped
+    // earlier than the last focus change: a user time of 1 makes them void.
+    void applyFocusPolicy (::Window w, const WindowState& state)
+    {
+        const auto userTime = internAtom (display, "_NET_WM_USER_TIME", False);
+        if (state.clicksTakeFocus || state.textFieldsEdited > 0)
+            deleteProperty (display, w, userTime);
+        else
+        {
+            const long longAgo = 1;
+            changeProperty (display, w, userTime, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*> (&longAgo), 1);
+        }
+        sync (display, False);
+    }
+
+    // Where keys the editor does not use belong.
+    ::Window hostWindowFor (::Window w) const
+    {
+        const auto it = windows.find (w);
+        if (it != windows.end() && it->second.previousFocus != 0 && isViewable (it->second.previousFocus))
+            return it->second.previousFocus;
+        return topLevelOf (w);
+    }
+
+    JUCE_DECLARE_NON_COPYABLE (Connection)
+};
+
+// The X window of c's peer, or 0.
+::Window windowOf (const juce::Component& c)
+{
+    auto* peer = c.getPeer();
+    return peer != nullptr ? static_cast<::Window> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()))
+                           : 0;
+}
+
+// The connection when c's window is embedded in another window, else null.
+Connection* embeddedWindow (juce::SharedResourcePointer<Connection>& x, const juce::Component& c, ::Window& w)
+{
+    w = windowOf (c);
+    if (w == 0 || x->display == nullptr || ! x->isEmbedded (w))
+        return nullptr;
+    return &x.get();
+}
+
+// The X key symbol of a JUCE key code: the printable characters are their
+// own symbols (lower case, as the keyboard sends them); the rest by table.
+KeySym keySymOf (int code)
+{
+    static const std::pair<int, KeySym> specials[] = {
+        { juce::KeyPress::spaceKey, XK_space },    { juce::KeyPress::returnKey, XK_Return },
+        { juce::KeyPress::escapeKey, XK_Escape },  { juce::KeyPress::backspaceKey, XK_BackSpace },
+        { juce::KeyPress::deleteKey, XK_Delete },  { juce::KeyPress::tabKey, XK_Tab },
+        { juce::KeyPress::leftKey, XK_Left },      { juce::KeyPress::rightKey, XK_Right },
+        { juce::KeyPress::upKey, XK_Up },          { juce::KeyPress::downKey, XK_Down },
+        { juce::KeyPress::homeKey, XK_Home },      { juce::KeyPress::endKey, XK_End },
+        { juce::KeyPress::pageUpKey, XK_Page_Up }, { juce::KeyPress::pageDownKey, XK_Page_Down },
+        { juce::KeyPress::insertKey, XK_Insert },  { juce::KeyPress::F1Key, XK_F1 },
+        { juce::KeyPress::F2Key, XK_F2 },          { juce::KeyPress::F3Key, XK_F3 },
+        { juce::KeyPress::F4Key, XK_F4 },          { juce::KeyPress::F5Key, XK_F5 },
+        { juce::KeyPress::F6Key, XK_F6 },          { juce::KeyPress::F7Key, XK_F7 },
+        { juce::KeyPress::F8Key, XK_F8 },          { juce::KeyPress::F9Key, XK_F9 },
+        { juce::KeyPress::F10Key, XK_F10 },        { juce::KeyPress::F11Key, XK_F11 },
+        { juce::KeyPress::F12Key, XK_F12 },
+    };
+    for (const auto& [juceCode, sym] : specials)
+        if (code == juceCode)
+            return sym;
+    if (code > 0x20 && code < 0x7f)
+        return static_cast<KeySym> (juce::CharacterFunctions::toLowerCase (static_cast<juce::juce_wchar> (code)));
+    return NoSymbol;
+}
+} // namespace
+
+NativeWindow::User::User() : connection (std::make_shared<juce::SharedResourcePointer<Connection>>()) {}
+
+NativeWindow::User::~User() = default;
+
+juce::Point<int> NativeWindow::screenPositionOf (const juce::Component& c)
+{
+    const auto fallback = c.getScreenPosition();
+    juce::SharedResourcePointer<Connection> shared;
+    ::Window w = 0;
+    auto* x = embeddedWindow (shared, c, w);
+    auto* top = c.getTopLevelComponent();
+    if (x == nullptr || top == nullptr)
+        return fallback; // JUCE follows a window of its own itself
+
+    int rootX = 0, rootY = 0;
+    ::Window child = 0;
+    if (! x->translateCoordinates (x->display, w, x->defaultRootWindow (x->display), 0, 0, &rootX, &rootY, &child))
+        return fallback;
+
+    // An embedded peer's logical pixels are its physical ones over its scale.
+    const auto scale = c.getPeer()->getPlatformScaleFactor();
+    const juce::Point<int> origin (juce::roundToInt (rootX / scale), juce::roundToInt (rootY / scale));
+    return origin + top->getLocalPoint (&c, juce::Point<int>());
+}
+
+bool NativeWindow::isEmbedded (const juce::Component& c)
+{
+    juce::SharedResourcePointer<Connection> shared;
+    ::Window w = 0;
+    return embeddedWindow (shared, c, w) != nullptr;
+}
+
+void NativeWindow::setClicksTakeFocus (const juce::Component& c, bool take)
+{
+    juce::SharedResourcePointer<Connection> shared;
+    ::Window w = 0;
+    if (auto* x = embeddedWindow (shared, c, w))
+    {
+        auto& state = x->windows[w];
+        state.clicksTakeFocus = take;
+        x->applyFocusPolicy (w, state);
+    }
+}
+
+void NativeWindow::beginTextEditing (juce::Component& field)
+{
+    juce::SharedResourcePointer<Connection> shared;
+    ::Window w = 0;
+    auto* x = embeddedWindow (shared, field, w);
+    if (x == nullptr)
+        return;
+
+    auto& state = x->windows[w];
+    if (state.textFieldsEdited++ == 0)
+    {
+        const auto had = x->focused();
+        if (had != w && had != PointerRoot && had != None)
+            state.previousFocus = had;
+        x->applyFocusPolicy (w, state);
+    }
+    // JUCE's own request, made before the policy allowed it, came to nothing.
+    field.grabKeyboardFocus();
+}
+
+void NativeWindow::endTextEditing (juce::Component& field)
+{
+    juce::SharedResourcePointer<Connection> shared;
+    ::Window w = 0;
+    auto* x = embeddedWindow (shared, field, w);
+    if (x == nullptr)
+        return;
+
+    auto& state = x->windows[w];
+    if (state.textFieldsEdited == 0 || --state.textFieldsEdited > 0)
+        return;
+    x->applyFocusPolicy (w, state);
+
+    // Only a keyboard this window still has goes back; the user may have
+    // clicked elsewhere meanwhile.
+    if (! state.clicksTakeFocus && x->focused() == w)
+    {
+        const auto back = x->hostWindowFor (w);
+        if (back != w && x->isViewable (back))
+            x->setInputFocus (x->display, back, RevertToParent, CurrentTime);
+        x->sync (x->display, False);
+    }
+}
+
+bool NativeWindow::forwardKeyToHost (const juce::Component& c, const juce::KeyPress& key)
+{
+    juce::SharedResourcePointer<Connection> shared;
+    ::Window w = 0;
+    auto* x = embeddedWindow (shared, c, w);
+    if (x == nullptr)
+        return false;
+
+    const auto sym = keySymOf (key.getKeyCode());
+    const auto keycode = sym != NoSymbol ? x->keysymToKeycode (x->display, sym) : 0;
+    const auto target = x->hostWindowFor (w);
+    if (keycode == 0 || target == 0 || target == w)
+        return false;
+
+    // A window of this same JUCE would hand the key straight back to the
+    // component that has the focus (this editor's): no host to forward to.
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (auto* peer = juce::ComponentPeer::getPeer (i);
+            peer != nullptr && static_cast<::Window> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle())) == target)
+            return false;
+
+    XKeyEvent event {};
+    event.display = x->display;
+    event.window = target;
+    event.root = x->defaultRootWindow (x->display);
+    event.subwindow = None;
+    event.time = CurrentTime;
+    event.same_screen = True;
+    const auto send = [&] (KeyCode code, bool press)
+    {
+        event.keycode = code;
+        event.type = press ? xKeyPressEvent : xKeyReleaseEvent;
+        x->sendEvent (x->display, target, True, press ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*> (&event));
+    };
+
+    // The modifiers went to this window, not the host's: a toolkit that
+    // tracks them from their own key events (JUCE does) hears them first.
+    const auto mods = key.getModifiers();
+    const std::pair<bool, std::pair<KeySym, unsigned int>> modifiers[] = {
+        { mods.isShiftDown(), { XK_Shift_L, ShiftMask } },
+        { mods.isCtrlDown(), { XK_Control_L, ControlMask } },
+        { mods.isAltDown(), { XK_Alt_L, Mod1Mask } },
+    };
+    event.state = 0;
+    for (const auto& [down, modifier] : modifiers)
+        if (down)
+        {
+            send (x->keysymToKeycode (x->display, modifier.first), true);
+            event.state |= modifier.second;
+        }
+    send (keycode, true);
+    send (keycode, false);
+    for (const auto& [down, modifier] : modifiers)
+        if (down)
+        {
+            send (x->keysymToKeycode (x->display, modifier.first), false);
+            event.state &= ~modifier.second;
+        }
+    x->sync (x->display, False);
+    return true;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// What the window system knows about an editor's window that JUCE 7's X11
+// peer may not: where a window embedded in a host's window really is, and who
+// gets the keyboard when it is clicked. Message thread only. Without an X
+// display every answer falls back to JUCE's own.
+namespace NativeWindow
+{
+// Keeps the product's shared X connection, and what it remembers of each
+// window (who had the keyboard, text fields being edited), while an editor
+// lives: every editor holds one. The connection closes with the last holder.
+class User
+{
+public:
+    User();
+    ~User();
+
+private:
+    std::shared_ptr<void> connection;
+
+    JUCE_DECLARE_NON_COPYABLE (User)
+};
+
+// The screen position (logical pixels) of c's top-left corner as the X server
+// has it now. JUCE updates the position of a window embedded in another
+// application's window only on its own events, so it misses the host moving
+// its window; the server does not.
+juce::Point<int> screenPositionOf (const juce::Component& c);
+
+// Whether c's window is embedded in another window, as a plug-in's view in a
+// host's window: its X window's parent is not the root window.
+bool isEmbedded (const juce::Component& c);
+
+// Whether clicks on c's window take the keyboard focus from the window that
+// has it. JUCE's X11 peer asks for the focus on every button press; for an
+// embedded window that takes the keys from the host (transport, saving)
+// although the editor does not use them. Off, every focus request of JUCE for
+// that window is void; on, they work as usual. Only embedded windows are
+// changed: a window of its own is focused by the window manager anyway.
+void setClicksTakeFocus (const juce::Component& c, bool take);
+
+// A text field in c's window starts or ends being edited: while one is, the
+// window takes the keyboard (remembering the window that had it); when the
+// last one ends, and clicks do not take the focus, the keyboard goes back.
+void beginTextEditing (juce::Component& field);
+void endTextEditing (juce::Component& field);
+
+// Sends a key the editor does not use to the window that had the keyboard
+// before c's window (or c's host window): keys go on to the host.
+bool forwardKeyToHost (const juce::Component& c, const juce::KeyPress& key);
+} // namespace NativeWindow
