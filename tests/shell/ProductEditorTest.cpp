@@ -7,7 +7,7 @@
 
 #include "processor/KVP.h"
 #include "processor/PluginProcessor.h"
-#include "shell/KV_SettingsOverlay.h"
+#include "shell/KV_SettingsDialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "shell/KV_DialogWindow.h"
-#include "shell/KV_SettingsOverlay.h"
+#include "shell/KV_SettingsDialog.h"
 
 #include "../editor/EditorTestSupport.h"
 #include "../lookandfeel/LookAndFeelTestSupport.h"
