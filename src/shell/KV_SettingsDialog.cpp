@@ -122,8 +122,8 @@ void showKvSettings (std::unique_ptr<KV_DialogWindow>& settingsWindow, QuendalEd
     const auto size = KV_SettingsOverlay::dialogSize (s);
     overlay->setSize (size.x, size.y);
     buildSettingsContent (*overlay, &editor, &processor, KV_SettingsTheme::fromProduct (background, accent), s);
-    const int remembered = overlay->indexOfSection (KV_SettingsOverlay::rememberedSection());
-    overlay->selectSection (remembered >= 0 ? remembered : 0);
+    // Each opening starts at the first section.
+    overlay->selectSection (0);
     overlay->resized();
 
     if (onOpenChanged)

@@ -53,12 +53,6 @@ KV_SettingsOverlay::~KV_SettingsOverlay()
 
 juce::Point<int> KV_SettingsOverlay::dialogSize (float s) { return { px (460.0f, s), px (360.0f, s) }; }
 
-juce::String& KV_SettingsOverlay::rememberedSection()
-{
-    static juce::String name;
-    return name;
-}
-
 int KV_SettingsOverlay::addSection (const juce::String& name)
 {
     sections.push_back ({ name, {}, {} });
@@ -169,8 +163,6 @@ int KV_SettingsOverlay::indexOfSection (const juce::String& name) const
 void KV_SettingsOverlay::selectSection (int index)
 {
     selectedSection = juce::jlimit (0, std::max (0, static_cast<int> (sections.size()) - 1), index);
-    if (selectedSection < static_cast<int> (sections.size()))
-        rememberedSection() = sections[static_cast<size_t> (selectedSection)].name;
     relayoutSection();
     repaint();
 }

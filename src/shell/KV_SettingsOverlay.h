@@ -92,8 +92,7 @@ public:
     void addHeading (int section, const juce::String& text, int designHeight);
     void addText (int section, const juce::String& text);
 
-    // Shows section `index` (clamped into the list) and remembers it for the
-    // next opening of the dialog.
+    // Shows section `index` (clamped into the list).
     void selectSection (int index);
     int indexOfSection (const juce::String& name) const;
     void relayoutSection();
@@ -110,10 +109,6 @@ public:
     static void followEditorScale (KV_DialogWindow* window, float dialogScale);
     // The overlay a dialog window shows, or null.
     static KV_SettingsOverlay* of (KV_DialogWindow* window);
-
-    // The section last chosen in any settings dialog of the process (its
-    // name), shown first when a dialog opens.
-    static juce::String& rememberedSection();
 
     static juce::Point<int> dialogSize (float s);
 

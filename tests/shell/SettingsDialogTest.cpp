@@ -122,7 +122,6 @@ protected:
         ProductTest::SetUp();
         ::setenv ("NO_PROXY", "*", 1);
         QuendalEditor::setVersionCheckAddressForTesting ({});
-        KV_SettingsOverlay::rememberedSection() = {};
         processor = makeProcessor();
     }
 
@@ -132,7 +131,6 @@ protected:
         extraProcessors.clear();
         processor.reset();
         QuendalEditor::setVersionCheckAddressForTesting ({});
-        KV_SettingsOverlay::rememberedSection() = {};
         ProductTest::TearDown();
     }
 
@@ -193,7 +191,7 @@ protected:
 //==============================================================================
 // Frame
 
-TEST_F (SettingsDialog, OpensModalOverTheEditorWithTheSevenSectionsAndRemembersTheLastChoice)
+TEST_F (SettingsDialog, OpensModalOverTheEditorWithTheSevenSectionsAndStartsAtTheFirstEachTime)
 {
     auto& editor = openDialog();
     ASSERT_NE (editor.settingsWindow, nullptr);
@@ -227,10 +225,16 @@ TEST_F (SettingsDialog, OpensModalOverTheEditorWithTheSevenSectionsAndRemembersT
     EXPECT_FALSE (editor.settingsLit);
     EXPECT_EQ (editor.openChanges, 2);
 
-    // The next opening starts where the user left.
+    // Every opening starts at the first section, whatever was shown last, in
+    // this editor or in another one.
     editor.openSettings();
-    EXPECT_EQ (editor.overlay().selectedSection, updates);
+    EXPECT_EQ (editor.overlay().selectedSection, 0);
+    EXPECT_TRUE (editor.body<KV_SlidersSectionBody>().isVisible());
     EXPECT_TRUE (editor.dialogOpen);
+    editor.overlay().selectSection (updates);
+    auto& other = openEditor (nullptr, { 300, 300 });
+    other.openSettings();
+    EXPECT_EQ (other.overlay().selectedSection, 0);
 }
 
 TEST_F (SettingsDialog, HiddenWithItsEditorItEndsAsAClosedDialogDoesButAReplacedOneDoesNot)
