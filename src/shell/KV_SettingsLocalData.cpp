@@ -48,11 +48,18 @@ KV_LocalDataSectionBody::KV_LocalDataSectionBody (KV_SettingsLF* lf, DadoParamMa
             c->setLookAndFeel (lookAndFeel);
         addAndMakeVisible (c);
     }
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &importProgress, &cancelImportButton })
+    {
+        c->setLookAndFeel (lookAndFeel);
+        addChildComponent (c);
+    }
+    importProgress.setPercentageDisplay (true);
 
     deleteButton.onClick = [this] { clearLocalData(); };
     showButton.onClick = [this] { showLocalData(); };
     exportButton.onClick = [this] { exportZip(); };
     importButton.onClick = [this] { importZip(); };
+    cancelImportButton.onClick = [this] { cancelImport(); };
 
     juce::Component::SafePointer<KV_LocalDataSectionBody> safe (this);
     chooseFile = [safe] (const LocalData::ChooserRequest& request, std::function<void (const juce::File&)> done)
@@ -97,6 +104,8 @@ KV_LocalDataSectionBody::KV_LocalDataSectionBody (KV_SettingsLF* lf, DadoParamMa
 
 KV_LocalDataSectionBody::~KV_LocalDataSectionBody()
 {
+    stopTimer();
+    runningImport.reset();
     chooser.reset();
     detachLookAndFeels (*this);
 }
@@ -117,7 +126,66 @@ LocalData::Prompts KV_LocalDataSectionBody::prompts()
 
 void KV_LocalDataSectionBody::clearLocalData() { LocalData::runDelete (environment, prompts()); }
 void KV_LocalDataSectionBody::exportZip() { LocalData::runExport (environment, prompts()); }
-void KV_LocalDataSectionBody::importZip() { LocalData::runImport (environment, prompts()); }
+void KV_LocalDataSectionBody::importZip()
+{
+    if (isImporting())
+        return;
+    juce::Component::SafePointer<KV_LocalDataSectionBody> safe (this);
+    prompts().chooseFile (LocalData::importChooserRequest (environment), [safe] (const juce::File& chosen)
+    {
+        if (auto* body = safe.getComponent(); body != nullptr && chosen != juce::File())
+            body->startImport (chosen);
+    });
+}
+
+void KV_LocalDataSectionBody::startImport (const juce::File& package)
+{
+    if (isImporting())
+        return;
+    // The import calls back only while it exists, and this body owns it.
+    runningImport = std::make_unique<BackgroundImport> (package, environment, [this] { importUnpacked(); });
+    showImportRunning (true);
+}
+
+void KV_LocalDataSectionBody::importUnpacked()
+{
+    if (runningImport == nullptr)
+        return;
+    const auto outcome = runningImport->finish();
+    runningImport.reset();
+    showImportRunning (false);
+    if (outcome.status != LocalData::Status::cancelled && tell)
+        tell (outcome);
+}
+
+void KV_LocalDataSectionBody::cancelImport()
+{
+    if (runningImport == nullptr)
+        return;
+    // The unpacking stops at its next buffer and then calls back.
+    runningImport->cancel();
+    cancelImportButton.setEnabled (false);
+}
+
+void KV_LocalDataSectionBody::showImportRunning (bool running)
+{
+    importProgressValue = 0.0;
+    importButton.setVisible (! running);
+    importProgress.setVisible (running);
+    cancelImportButton.setEnabled (true);
+    cancelImportButton.setVisible (running);
+    if (running)
+        startTimer (50);
+    else
+        stopTimer();
+}
+
+void KV_LocalDataSectionBody::timerCallback()
+{
+    // The bar repaints itself from this value.
+    if (runningImport != nullptr)
+        importProgressValue = runningImport->progress();
+}
 
 void KV_LocalDataSectionBody::showLocalData()
 {
@@ -138,8 +206,10 @@ void KV_LocalDataSectionBody::setTheme (const KV_SettingsTheme& t)
     infoText.repaint();
     kv_themeTextEditor (exportText, theme, s);
     kv_themeTextEditor (importText, theme, s);
-    for (auto* b : { &exportButton, &importButton, &deleteButton, &showButton })
+    for (auto* b : { &exportButton, &importButton, &deleteButton, &showButton, &cancelImportButton })
         kv_themeTextButton (*b, theme);
+    importProgress.setColour (juce::ProgressBar::backgroundColourId, theme.raised);
+    importProgress.setColour (juce::ProgressBar::foregroundColourId, theme.accent);
     repaint();
 }
 
@@ -170,4 +240,9 @@ void KV_LocalDataSectionBody::resized()
     importText.setBounds (takeTop (area, px (30, s)));
     takeTop (area, r);
     importButton.setBounds (takeTop (area, px (22, s)));
+
+    auto running = importButton.getBounds();
+    cancelImportButton.setBounds (running.removeFromRight (std::min (px (70, s), running.getWidth())));
+    running.removeFromRight (std::min (r, running.getWidth()));
+    importProgress.setBounds (running);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/BackgroundImport.h"
 #include "editor/LocalDataCore.h"
 #include "shell/KV_SettingsWidgets.h"
 
@@ -12,7 +13,8 @@ class DadoParamManager;
 // presets (show, delete, export, import). The body owns its widgets, keeps its
 // own copy of the theme and reads the scale of the dialog's look-and-feel; with
 // no parameter manager its operations do nothing.
-class KV_LocalDataSectionBody : public juce::Component
+class KV_LocalDataSectionBody : public juce::Component,
+                                private juce::Timer
 {
 public:
     KV_LocalDataSectionBody (KV_SettingsLF*, DadoParamManager* manager);
@@ -23,8 +25,15 @@ public:
     // The four operations, as the buttons run them.
     void clearLocalData();
     void exportZip();
+    // Asks for a package, then unpacks and checks it away from the message
+    // thread while the import row shows its progress and a Cancel button;
+    // the folders are exchanged on the message thread once it is ready.
+    // Closing the dialog before then cancels the import.
     void importZip();
     void showLocalData();
+    // Stops the running import; the live data stays as it was.
+    void cancelImport();
+    bool isImporting() const noexcept { return runningImport != nullptr; }
 
     KV_SettingsLF* lookAndFeel;
     juce::Label titleLabel;
@@ -36,6 +45,10 @@ public:
     juce::Label importLabel;
     KV_StaticTextEditor importText;
     juce::TextButton importButton { "Import Zip" };
+    // In the import button's place while an import runs.
+    double importProgressValue = 0.0;
+    juce::ProgressBar importProgress { importProgressValue };
+    juce::TextButton cancelImportButton { "Cancel" };
     KV_SettingsTheme theme;
 
     // What the operations work on and how they talk to the user. The
@@ -48,5 +61,11 @@ public:
 
 private:
     LocalData::Prompts prompts();
+    void startImport (const juce::File& package);
+    void importUnpacked();
+    void showImportRunning (bool running);
+    void timerCallback() override;
+
     std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<BackgroundImport> runningImport;
 };

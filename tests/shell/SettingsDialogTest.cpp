@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -514,7 +515,7 @@ TEST_F (SettingsDialog, LocalDataButtonsExportDeleteShowAndImportTheFolder)
     EXPECT_EQ (told.size(), 2u);
 
     press (body.importButton);
-    ASSERT_EQ (told.size(), 3u);
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return told.size() == 3u; }));
     EXPECT_TRUE (told[2].succeeded()) << told[2].message;
     EXPECT_TRUE (told[2].message.contains ("Reload the plugin"));
     EXPECT_EQ (live.getChildFile ("presets/mine.xml").loadFileAsString(), "<p/>");
@@ -532,6 +533,71 @@ TEST_F (SettingsDialog, LocalDataButtonsExportDeleteShowAndImportTheFolder)
     EXPECT_EQ (body.infoText.getBounds(), juce::Rectangle<int> (0, 26, 259, 96));
     EXPECT_EQ (body.exportButton.getBounds(), juce::Rectangle<int> (0, 190, 259, 22));
     EXPECT_EQ (body.importButton.getBounds(), juce::Rectangle<int> (0, 280, 259, 22));
+}
+
+TEST_F (SettingsDialog, ImportUnpacksAwayFromTheMessageThreadAndCancelLeavesTheDataAsItWas)
+{
+    processor->m_global_params.saveConfig();
+    const auto live = folder();
+    const auto preset = live.getChildFile ("presets/mine.xml");
+    ASSERT_TRUE (preset.create());
+    ASSERT_TRUE (preset.replaceWithText ("<imported/>"));
+
+    KV_SettingsLF lf;
+    KV_LocalDataSectionBody body (&lf, &manager());
+    body.setBounds (0, 0, 259, 312);
+    const auto package = juce::File::createTempFile (".zip");
+    ASSERT_TRUE (LocalData::exportFolder (package, body.environment).succeeded());
+    ASSERT_TRUE (preset.replaceWithText ("<live/>"));
+
+    // Every file the import writes waits at a gate the test opens (or, should
+    // the import hold the message thread, until a bound passes).
+    std::atomic<bool> gateOpen { false };
+    std::atomic<int> atGate { 0 };
+    body.environment.ops.createFile = [&, create = body.environment.ops.createFile] (const juce::File& f)
+    {
+        ++atGate;
+        for (int i = 0; i < 5000 && ! gateOpen; ++i)
+            juce::Thread::sleep (1);
+        return create (f);
+    };
+    std::vector<LocalData::Outcome> told;
+    body.chooseFile = [&] (const LocalData::ChooserRequest&, std::function<void (const juce::File&)> done) { done (package); };
+    body.tell = [&] (const LocalData::Outcome& o) { told.push_back (o); };
+
+    // While the package unpacks, the message thread goes on handling messages
+    // and the import row shows the progress and a Cancel button.
+    press (body.importButton);
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return atGate > 0; }));
+    bool handled = false;
+    juce::MessageManager::callAsync ([&] { handled = true; });
+    EXPECT_TRUE (test_pump::pumpUntil ([&] { return handled; }));
+    EXPECT_TRUE (told.empty());
+    EXPECT_TRUE (body.isImporting());
+    EXPECT_TRUE (body.importProgress.isVisible());
+    EXPECT_TRUE (body.cancelImportButton.isVisible());
+    EXPECT_FALSE (body.importButton.isVisible());
+    EXPECT_EQ (body.cancelImportButton.getBounds().getBottom(), body.importButton.getBounds().getBottom());
+
+    // Cancel: the live data stays as it was, nothing is left beside it, and
+    // the user is told nothing.
+    press (body.cancelImportButton);
+    gateOpen = true;
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return ! body.isImporting(); }));
+    EXPECT_TRUE (told.empty());
+    EXPECT_EQ (preset.loadFileAsString(), "<live/>");
+    EXPECT_FALSE (body.environment.folders.temp().exists());
+    EXPECT_FALSE (body.environment.folders.backup().exists());
+    EXPECT_TRUE (body.importButton.isVisible());
+    EXPECT_FALSE (body.importProgress.isVisible());
+
+    // Not cancelled, it completes and says so.
+    press (body.importButton);
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return told.size() == 1; }));
+    EXPECT_TRUE (told[0].succeeded()) << told[0].message;
+    EXPECT_EQ (preset.loadFileAsString(), "<imported/>");
+    EXPECT_FALSE (body.isImporting());
+    package.deleteFile();
 }
 
 //==============================================================================
