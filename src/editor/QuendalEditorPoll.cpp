@@ -115,12 +115,15 @@ void QuendalEditor::timerCallback()
             checkProductUpdateExists (true);
     }
 
-    // 3. Another instance (or this one) changed the shared configuration.
-    if (manager.isConfigModified (true, true))
+    // 3. Another instance (or this one) changed the shared configuration: the
+    // editor follows a new UI scale and leaves everything else as it is.
+    if (manager.takeConfigChanges().touches ("ui_scale", "scale"))
     {
         juce::String stored;
         const bool found = manager.getConfigValue ("ui_scale", "scale", {}, stored);
-        setScale (found ? EditorSettings::parseScale (stored, 2.0f) : 1.0f);
+        const float storedScale = found ? EditorSettings::parseScale (stored, 2.0f) : 1.0f;
+        if (EditorLayout::chooseScale (storedScale).scale != scale)
+            setScale (storedScale);
     }
 
     // 4. Pending parameter changes go to the DSP, unless the audio thread is busy.
