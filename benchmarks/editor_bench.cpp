@@ -247,6 +247,88 @@ void BM_EditorTickIdle (benchmark::State& state)
     reportCoreShare (state, processCpuSeconds() - cpuStart);
 }
 BENCHMARK (BM_EditorTickIdle)->Arg (1)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
+
+// Configuration writes with four editors open, as when the user changes a
+// setting while several instances show their editors.
+struct FourEditors
+{
+    explicit FourEditors (float uiScale)
+    {
+        for (auto& e : editors)
+            e = std::make_unique<OpenEditor> (uiScale);
+        // Every editor takes the revisions so far, and paints what they asked for.
+        poll();
+    }
+
+    bool ready() const
+    {
+        for (const auto& e : editors)
+            if (e->peer == nullptr)
+                return false;
+        return true;
+    }
+
+    DadoParamManager& manager() { return editors[0]->processor.m_dado_param_manager; }
+
+    // Each editor's poll of the shared configuration, and the repaints it
+    // asked for, painted at once. Returns the number of paints.
+    int poll()
+    {
+        int paints = 0;
+        for (auto& e : editors)
+        {
+            const int before = e->editor->paints;
+            e->editor->QuendalEditor::timerCallback();
+            e->peer->performAnyPendingRepaintsNow();
+            paints += e->editor->paints - before;
+        }
+        pump();
+        return paints;
+    }
+
+    std::unique_ptr<OpenEditor> editors[4];
+};
+
+// One setting written: a changed value of a key that no editor shows, read,
+// changed and written back to the file.
+void BM_ConfigSettingWrite (benchmark::State& state)
+{
+    FourEditors open (1.0f);
+    if (! open.ready())
+    {
+        state.SkipWithError ("no window peer: run under an X display (xvfb-run)");
+        return;
+    }
+    auto& manager = open.manager();
+    int i = 0;
+    for (auto _ : state)
+        manager.setConfigValue ("shortcuts", "timing_up", juce::String (++i % 2 == 0 ? 87 : 65));
+}
+BENCHMARK (BM_ConfigSettingWrite)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
+
+// One revision as the four open editors live it: the write, then each
+// editor's next poll and whatever it repaints. The counter "paints" is the
+// number of editor paints per revision.
+void BM_ConfigRevisionFourEditors (benchmark::State& state)
+{
+    FourEditors open (static_cast<float> (state.range (0)));
+    if (! open.ready())
+    {
+        state.SkipWithError ("no window peer: run under an X display (xvfb-run)");
+        return;
+    }
+    auto& manager = open.manager();
+    int i = 0;
+    long paints = 0;
+    for (auto _ : state)
+    {
+        manager.setConfigValue ("shortcuts", "timing_up", juce::String (++i % 2 == 0 ? 87 : 65));
+        paints += open.poll();
+    }
+    if (state.iterations() > 0)
+        state.counters["paints"] = static_cast<double> (paints) / static_cast<double> (state.iterations());
+}
+BENCHMARK (BM_ConfigRevisionFourEditors)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
 } // namespace
 
 int main (int argc, char** argv)

@@ -31,6 +31,9 @@ constexpr juce::int64 zipMaxBytes = 0xffffffffLL;
 // What the headers of one entry may add to a package's size.
 constexpr juce::int64 headerAllowancePerEntry = 1024;
 
+// The reason an unpacking stopped because the user cancelled it.
+const char* const cancelledReason = "The import was cancelled.";
+
 const char* path (const juce::File& f) { return f.getFullPathName().toRawUTF8(); }
 
 fs::path toPath (const juce::File& f) { return fs::path (f.getFullPathName().toStdString()); }
@@ -253,7 +256,8 @@ juce::Result createFolders (const juce::File& root, const juce::StringArray& par
     return juce::Result::ok();
 }
 
-juce::Result unpackEntry (juce::ZipFile& zip, int index, const juce::File& root, const FileOps& ops)
+juce::Result unpackEntry (juce::ZipFile& zip, int index, const juce::File& root, const FileOps& ops,
+                         ImportControl* control)
 {
     const auto* entry = zip.getEntry (index);
     const auto parts = components (entry->filename);
@@ -285,6 +289,12 @@ juce::Result unpackEntry (juce::ZipFile& zip, int index, const juce::File& root,
         if (! out->write (buffer, (size_t) n))
             break;
         written += n;
+        if (control != nullptr)
+        {
+            control->unpackedBytes += n;
+            if (control->cancelled)
+                return juce::Result::fail (cancelledReason);
+        }
     }
     out->flush();
     const auto status = out->getStatus();
@@ -297,11 +307,15 @@ juce::Result unpackEntry (juce::ZipFile& zip, int index, const juce::File& root,
     return juce::Result::ok();
 }
 
-juce::Result unpackAll (juce::ZipFile& zip, const juce::File& root, const FileOps& ops)
+juce::Result unpackAll (juce::ZipFile& zip, const juce::File& root, const FileOps& ops, ImportControl* control)
 {
     for (int i = 0; i < zip.getNumEntries(); ++i)
-        if (auto r = unpackEntry (zip, i, root, ops); r.failed())
+    {
+        if (control != nullptr && control->cancelled)
+            return juce::Result::fail (cancelledReason);
+        if (auto r = unpackEntry (zip, i, root, ops, control); r.failed())
             return r;
+    }
     return juce::Result::ok();
 }
 
@@ -652,7 +666,13 @@ Outcome exportFolder (const juce::File& target, const Environment& env)
     return make (Status::done, texts.exportDoneTitle, message);
 }
 
-Outcome importPackage (const juce::File& archive, const Environment& env)
+double ImportControl::progress() const noexcept
+{
+    const auto total = totalBytes.load();
+    return total > 0 ? juce::jlimit (0.0, 1.0, (double) unpackedBytes.load() / (double) total) : 0.0;
+}
+
+Outcome unpackPackage (const juce::File& archive, const Environment& env, ImportControl* control)
 {
     const auto& texts = env.texts;
     const auto& folders = env.folders;
@@ -681,6 +701,14 @@ Outcome importPackage (const juce::File& archive, const Environment& env)
     bool missingGlobalConf = false;
     if (auto r = inspectPackage (zip, limits, &missingGlobalConf); r.failed())
         return missingGlobalConf ? invalid() : refused (r.getErrorMessage());
+    if (control != nullptr)
+    {
+        // The inspection bounded every declared size: the sum cannot overflow.
+        juce::int64 total = 0;
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+            total += zip.getEntry (i)->uncompressedSize;
+        control->totalBytes = total;
+    }
 
     // A fresh folder of our own: nothing left from an earlier attempt can
     // count toward this package.
@@ -693,42 +721,61 @@ Outcome importPackage (const juce::File& archive, const Environment& env)
         return notUnpacked (Status::unpackFailed, "The folder " + quoted (temp) + " could not be created.");
 
     Outcome outcome;
-    if (auto r = unpackAll (zip, temp, env.ops); r.failed())
-        outcome = notUnpacked (Status::unpackFailed, r.getErrorMessage());
+    if (auto r = unpackAll (zip, temp, env.ops, control); r.failed())
+        outcome = control != nullptr && control->cancelled ? make (Status::cancelled, {}, r.getErrorMessage() + " " + nothingChanged)
+                                                           : notUnpacked (Status::unpackFailed, r.getErrorMessage());
     else if (checkLocalData (temp).failed())
         outcome = invalid();
     else
-    {
-        const bool hadLive = present (folders.live);
-        SwapResult swap;
-        {
-            // No instance of this process reads or writes a configuration
-            // file while the folders change places.
-            const juce::ScopedLock cl (DadoParamManager::config_root_guard);
-            const juce::ScopedLock fl (DadoParamManager::file_guard);
-            swap = swapFolders (folders, env.ops, env.now());
-            if (swap.ok)
-            {
-                if (hadLive)
-                    markReplacedFiles (folders.live, swap.backup);
-                rereadConfiguration (env.manager);
-            }
-        }
-        if (swap.ok)
-        {
-            auto message = texts.importDoneMessage;
-            if (hadLive)
-                message << "\n\nThe previous local data has been kept in " << quoted (swap.backup) << ".";
-            outcome = make (Status::done, texts.importDoneTitle, message + pruneBackups (folders, env.ops, swap.backup));
-        }
-        else
-        {
-            outcome = make (Status::swapFailed, "Import failed", swap.message);
-        }
-    }
+        return outcome; // done: the verified data waits in the temp folder
 
     env.ops.removeAll (temp);
     return outcome;
+}
+
+Outcome installUnpacked (const Environment& env)
+{
+    const auto& texts = env.texts;
+    const auto& folders = env.folders;
+    const bool hadLive = present (folders.live);
+    SwapResult swap;
+    {
+        // No instance of this process reads or writes a configuration
+        // file while the folders change places.
+        const juce::ScopedLock cl (DadoParamManager::config_root_guard);
+        const juce::ScopedLock fl (DadoParamManager::file_guard);
+        swap = swapFolders (folders, env.ops, env.now());
+        if (swap.ok)
+        {
+            if (hadLive)
+                markReplacedFiles (folders.live, swap.backup);
+            rereadConfiguration (env.manager);
+        }
+    }
+
+    Outcome outcome;
+    if (swap.ok)
+    {
+        auto message = texts.importDoneMessage;
+        if (hadLive)
+            message << "\n\nThe previous local data has been kept in " << quoted (swap.backup) << ".";
+        outcome = make (Status::done, texts.importDoneTitle, message + pruneBackups (folders, env.ops, swap.backup));
+    }
+    else
+    {
+        outcome = make (Status::swapFailed, "Import failed", swap.message);
+    }
+
+    discardUnpacked (env);
+    return outcome;
+}
+
+void discardUnpacked (const Environment& env) { env.ops.removeAll (env.folders.temp()); }
+
+Outcome importPackage (const juce::File& archive, const Environment& env)
+{
+    auto outcome = unpackPackage (archive, env);
+    return outcome.succeeded() ? installUnpacked (env) : outcome;
 }
 
 Outcome deleteLocalData (const Environment& env)
@@ -792,11 +839,14 @@ void runExport (const Environment& env, const Prompts& prompts)
     });
 }
 
+ChooserRequest importChooserRequest (const Environment& env)
+{
+    return { env.texts.importChooserTitle, juce::File::getSpecialLocation (juce::File::userDesktopDirectory), "*.zip", false };
+}
+
 void runImport (const Environment& env, const Prompts& prompts)
 {
-    const ChooserRequest request { env.texts.importChooserTitle,
-                                   juce::File::getSpecialLocation (juce::File::userDesktopDirectory), "*.zip", false };
-    prompts.chooseFile (request, [env, prompts] (const juce::File& chosen) {
+    prompts.chooseFile (importChooserRequest (env), [env, prompts] (const juce::File& chosen) {
         if (chosen != juce::File())
             prompts.tell (importPackage (chosen, env));
     });

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -10,7 +11,8 @@ class DadoParamManager;
 // The user's local data: the maker folder that every plug-in of the maker keeps
 // its settings, configuration files and user presets in. These functions export
 // it as a ZIP package, import such a package in its place, delete it and open it
-// in the file manager. They run on the message thread.
+// in the file manager. They run on the message thread (unpackPackage may run
+// on any).
 //
 // Nothing here trusts a package: an import unpacks into a freshly made folder,
 // refuses unsafe or oversized archives before anything is written, and replaces
@@ -129,7 +131,8 @@ enum class Status
     unpackFailed,      // import: an entry could not be unpacked
     swapFailed,        // import: the folders could not be exchanged (rolled back)
     deleteFailed,
-    openFailed         // show: the file manager did not start
+    openFailed,        // show: the file manager did not start
+    cancelled          // import: the user stopped it before the exchange (nothing changed)
 };
 
 // An outcome as the user is told it: every outcome gets a message.
@@ -181,7 +184,34 @@ juce::Result inspectPackage (juce::ZipFile& zip, const Limits& limits, bool* mis
 // put in the target's place; the target keeps its old content on any failure.
 Outcome exportFolder (const juce::File& target, const Environment& env);
 
-// Imports the package `archive` in place of the live folder. See the notes at
+// How an unpacking that runs on another thread reports its progress and is
+// stopped. The unpacking reads `cancelled` after every buffer it writes.
+struct ImportControl
+{
+    std::atomic<bool> cancelled { false };
+    std::atomic<juce::int64> unpackedBytes { 0 };
+    std::atomic<juce::int64> totalBytes { 0 }; // the package's declared size
+    // The share unpacked so far, 0 to 1.
+    double progress() const noexcept;
+};
+
+// The first half of an import, which touches only the temp folder and may run
+// on any thread: every check of the package, the unpacking into a fresh temp
+// folder and the check of what came out. Status::done (with no message) means
+// the temp folder now holds the verified data for installUnpacked; any other
+// outcome has removed the temp folder again. With a control, the unpacking
+// reports its progress and stops with Status::cancelled when asked to.
+Outcome unpackPackage (const juce::File& archive, const Environment& env, ImportControl* control = nullptr);
+
+// The second half, on the message thread: puts the data that unpackPackage
+// left in place of the live folder, then removes the temp folder.
+Outcome installUnpacked (const Environment& env);
+
+// Removes the temp folder, for an unpacked import that will not be installed.
+void discardUnpacked (const Environment& env);
+
+// Imports the package `archive` in place of the live folder (unpackPackage,
+// then installUnpacked). See the notes at
 // the top for how it guards the disk. During the exchange of the folders the
 // configuration locks of the process are held; afterwards the shared
 // configuration is read again and every replaced file's modification time
@@ -232,6 +262,8 @@ struct Prompts
 // Export: without local data the failure is told at once; otherwise a save
 // chooser, then exportFolder and its outcome. Cancelling ends without a message.
 void runExport (const Environment& env, const Prompts& prompts);
+// The chooser an import asks for its package with.
+ChooserRequest importChooserRequest (const Environment& env);
 // Import: an open chooser, then importPackage and its outcome.
 void runImport (const Environment& env, const Prompts& prompts);
 // Delete: the question and, when the texts have one, the confirmation; then

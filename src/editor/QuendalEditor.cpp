@@ -134,8 +134,8 @@ QuendalEditor::QuendalEditor (QuendalAudioProcessor* p)
         const juce::String current = configValue ("current_version", "version");
         if (current != VersionCheck::builtInVersion)
         {
-            manager.setConfigValue ("current_version", "version", VersionCheck::builtInVersion);
-            manager.setConfigValue ("last_update_check", "version", VersionCheck::builtInVersion);
+            manager.setConfigValues ({ { "current_version", "version", VersionCheck::builtInVersion },
+                                       { "last_update_check", "version", VersionCheck::builtInVersion } });
             stored = VersionCheck::builtInVersion;
         }
         if (stored != latestVersion)

@@ -516,8 +516,8 @@ void QuendalEditor::handleVersionReply (const juce::String& body)
     }
 
     auto& manager = *paramManager;
-    manager.setConfigValue ("last_update_check", "version", version);
-    manager.setConfigValue ("last_update_check", "time", juce::String (juce::Time::currentTimeMillis()));
+    manager.setConfigValues ({ { "last_update_check", "version", version },
+                               { "last_update_check", "time", juce::String (juce::Time::currentTimeMillis()) } });
     refreshLocalProductUpdateInfo();
     tellSettingsDialog ({});
 }

@@ -118,7 +118,7 @@ void QuendalEditor::timerCallback()
     // 3. Another instance (or this one) changed the shared configuration. The
     // scale follows only a stored scale that really changed: other settings,
     // or an editor that opened clamped, leave what this one shows alone.
-    if (manager.isConfigModified (true, true))
+    if (manager.takeConfigChanges().touches ("ui_scale", "scale"))
     {
         juce::String stored;
         const bool found = manager.getConfigValue ("ui_scale", "scale", {}, stored);
@@ -127,7 +127,9 @@ void QuendalEditor::timerCallback()
         if (stored != seenStoredScale)
         {
             seenStoredScale = stored;
-            setScale (found ? EditorSettings::parseScale (stored, 2.0f) : 1.0f);
+            const float storedScale = found ? EditorSettings::parseScale (stored, 2.0f) : 1.0f;
+            if (EditorLayout::chooseScale (storedScale).scale != scale)
+                setScale (storedScale);
         }
     }
 

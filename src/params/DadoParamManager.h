@@ -118,6 +118,30 @@ public:
     // False when the value could not be written (for example an unreadable file,
     // which is then left as it is).
     bool setConfigValue (const juce::String& section, const juce::String& key, const juce::String& value);
+    // Several values of one user action in one read-modify-write of the file
+    // and one revision; values that are already stored write nothing.
+    struct ConfigEntry
+    {
+        juce::String section, key, value;
+    };
+    bool setConfigValues (const std::vector<ConfigEntry>& entries);
+
+    // What changed in the shared configuration since this manager last asked.
+    struct ConfigChanges
+    {
+        bool any = false;
+        // Unknown which values changed: the file was read afresh (another
+        // process wrote it, or an import replaced it).
+        bool everything = false;
+        juce::StringArray keys; // "section/key"
+        bool touches (const juce::String& section, const juce::String& key) const
+        {
+            return everything || keys.contains (section + "/" + key);
+        }
+    };
+    // Answers the changes since the last call (or since isConfigModified
+    // acknowledged) and acknowledges them.
+    ConfigChanges takeConfigChanges();
     bool getConfigValue (const juce::String& section, const juce::String& key, const juce::String& fallbackKey, juce::String& value);
     bool getConfigValue (const juce::String& section, const juce::String& key, juce::String& value);
     bool getConfigValueByHash (int sectionHash, int keyHash, juce::String& value);
@@ -159,9 +183,26 @@ private:
     static std::unique_ptr<juce::XmlElement> config_root;
     static std::atomic<int> config_root_revision;
     static juce::Time config_file_modification;
+    // The file's bytes as last read or written.
+    static juce::MemoryBlock config_file_bytes;
+    // The newest revisions and what each changed ("section/key"; empty: the
+    // whole file), oldest first.
+    struct ConfigRevision
+    {
+        int revision;
+        juce::StringArray keys;
+    };
+    static std::vector<ConfigRevision> config_revisions;
 
-    // Rereads the configuration file into the shared tree; file_guard held.
-    bool reloadConfigTree();
+    // Brings the shared tree up to the file: reads the file and parses it only
+    // when its bytes differ from those last read or written. `changed` tells
+    // whether the tree was replaced. Takes file_guard.
+    bool refreshConfigTree (bool& changed);
+    // Writes the shared tree to the file and remembers its bytes; file_guard held.
+    bool writeConfigTree();
+    // Counts one revision made of these changes (an empty list: unknown, the
+    // whole file); config_root_guard held.
+    static void addConfigRevision (const juce::StringArray& keys);
     // Propagates a snap list, remap or range set on band 0 to the band's base.
     bool isBaseBandIndex (int index, int& member) const;
     bool stepPresetFromUI (bool upwards);

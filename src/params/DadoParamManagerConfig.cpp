@@ -1,18 +1,78 @@
 #include "params/DadoParamManager.h"
 
+#include "params/ParamList.h"
+#include "params/ParamManager.h"
+
+#include <algorithm>
+
 std::unique_ptr<juce::XmlElement> DadoParamManager::config_root;
 std::atomic<int> DadoParamManager::config_root_revision { 0 };
 juce::Time DadoParamManager::config_file_modification;
+juce::MemoryBlock DadoParamManager::config_file_bytes;
+std::vector<DadoParamManager::ConfigRevision> DadoParamManager::config_revisions;
 juce::CriticalSection DadoParamManager::config_root_guard;
 juce::CriticalSection DadoParamManager::file_guard;
 
-bool DadoParamManager::reloadConfigTree()
+namespace
 {
+// How many revisions keep the record of what they changed: an editor that
+// falls further behind rereads everything it shows.
+constexpr size_t revisionsRecorded = 64;
+} // namespace
+
+void DadoParamManager::addConfigRevision (const juce::StringArray& keys)
+{
+    const int revision = config_root_revision.load() + 1;
+    if (config_revisions.size() >= revisionsRecorded)
+        config_revisions.erase (config_revisions.begin());
+    config_revisions.push_back ({ revision, keys });
+    config_root_revision = revision;
+}
+
+bool DadoParamManager::refreshConfigTree (bool& changed)
+{
+    changed = false;
     const juce::ScopedLock fl (file_guard);
+    // Modification times have one-second resolution, so they cannot tell
+    // whether another process wrote the file since our last look; its bytes
+    // can, and comparing them costs far less than parsing the file again.
+    const juce::File file (ParamList::getConfigFileFullPath (configFileName));
+    juce::MemoryBlock bytes;
+    if (config_root != nullptr && file.existsAsFile() && file.loadFileAsData (bytes) && bytes == config_file_bytes)
+    {
+        configFile = file;
+        config_file_modification = file.getLastModificationTime();
+        return true;
+    }
+
+    // A file that cannot be read leaves no tree: a tree that goes is a
+    // change, a missing one staying missing is none.
+    changed = config_root != nullptr;
+    config_file_bytes.reset();
     if (! ParamManager::openConfig (configFileName, configFile, config_root, true))
+    {
+        config_root.reset();
         return false;
+    }
+    changed = true;
+    config_file_bytes = bytes;
     config_file_modification = configFile.getLastModificationTime();
-    ++config_root_revision;
+    return true;
+}
+
+bool DadoParamManager::writeConfigTree()
+{
+    if (! ParamList::writeXmlFile (*config_root, configFile))
+    {
+        // The tree no longer matches the file: the next read takes the file.
+        config_root.reset();
+        config_file_bytes.reset();
+        return false;
+    }
+    juce::MemoryOutputStream written;
+    config_root->writeTo (written, ParamList::WRITE_TO_FILE_PARAMS);
+    config_file_bytes = written.getMemoryBlock();
+    config_file_modification = configFile.getLastModificationTime();
     return true;
 }
 
@@ -22,29 +82,50 @@ void DadoParamManager::syncConfigValues()
     if (config_root != nullptr && configFile.existsAsFile()
         && configFile.getLastModificationTime() == config_file_modification)
         return;
-    reloadConfigTree();
+    bool changed = false;
+    refreshConfigTree (changed);
+    if (changed)
+        addConfigRevision ({});
 }
 
 bool DadoParamManager::setConfigValue (const juce::String& section, const juce::String& key, const juce::String& value)
 {
+    return setConfigValues ({ { section, key, value } });
+}
+
+bool DadoParamManager::setConfigValues (const std::vector<ConfigEntry>& entries)
+{
     const juce::ScopedLock cl (config_root_guard);
-    juce::String current;
-    if (config_root != nullptr && ParamManager::getConfigValue_xml (config_root.get(), section, key, current) && current == value)
+    const auto isStored = [] (const ConfigEntry& e)
+    {
+        juce::String current;
+        return ParamManager::getConfigValue_xml (config_root.get(), e.section, e.key, current) && current == e.value;
+    };
+    if (config_root != nullptr && std::all_of (entries.begin(), entries.end(), isStored))
         return true;
 
-    // Modification times have one-second resolution: a preset written by
-    // another instance within the same second as our last read would be lost
-    // if we wrote back the tree we hold. So the file is always read afresh,
-    // and file_guard is held until our write is done.
+    // Another process may have written the file since our last look: its
+    // values are kept, and file_guard is held until our write is done.
     const juce::ScopedLock fl (file_guard);
-    if (! reloadConfigTree() || config_root == nullptr)
-        return false;
+    bool reread = false;
+    const bool readable = refreshConfigTree (reread) && config_root != nullptr;
+    juce::StringArray keys;
+    if (readable)
+        for (const auto& e : entries)
+            if (! isStored (e))
+            {
+                ParamManager::setConfigValue_xml (config_root.get(), e.section, e.key, e.value);
+                keys.addIfNotAlreadyThere (e.section + "/" + e.key);
+            }
 
-    ParamManager::setConfigValue_xml (config_root.get(), section, key, value);
-    if (! ParamList::writeXmlFile (*config_root, configFile))
-        return false;
-    ++config_root_revision;
-    return true;
+    const bool written = readable && (keys.isEmpty() || writeConfigTree());
+    // One revision for the action, naming its keys, unless the file brought
+    // changes of its own.
+    if (reread)
+        addConfigRevision ({});
+    else if (written && ! keys.isEmpty())
+        addConfigRevision (keys);
+    return written;
 }
 
 bool DadoParamManager::getConfigValue (const juce::String& section, const juce::String& key, const juce::String& fallbackKey, juce::String& value)
@@ -68,6 +149,27 @@ bool DadoParamManager::getConfigValueByHash (int sectionHash, int keyHash, juce:
     if (config_root == nullptr)
         syncConfigValues();
     return ParamManager::getConfigValueByHash_xml (config_root.get(), sectionHash, keyHash, value);
+}
+
+DadoParamManager::ConfigChanges DadoParamManager::takeConfigChanges()
+{
+    ConfigChanges changes;
+    const juce::ScopedLock cl (config_root_guard);
+    const int revision = config_root_revision.load();
+    if (revision == configRevisionSeen)
+        return changes;
+    changes.any = true;
+    // Whether the record reaches back to the first revision not yet seen.
+    changes.everything = config_revisions.empty() || config_revisions.front().revision > configRevisionSeen + 1;
+    for (const auto& r : config_revisions)
+        if (r.revision > configRevisionSeen)
+        {
+            changes.everything = changes.everything || r.keys.isEmpty();
+            changes.keys.addArray (r.keys);
+        }
+    changes.keys.removeDuplicates (false);
+    configRevisionSeen = revision;
+    return changes;
 }
 
 bool DadoParamManager::isConfigModified (bool acknowledge, bool fast)
@@ -158,10 +260,14 @@ void DadoParamManager::dumpSnapValues (bool overwrite)
 {
     const juce::ScopedLock cl (config_root_guard);
     const juce::ScopedLock fl (file_guard);
-    if (! reloadConfigTree() || config_root == nullptr)
+    bool reread = false;
+    const bool readable = refreshConfigTree (reread) && config_root != nullptr;
+    if (reread)
+        addConfigRevision ({});
+    if (! readable)
         return;
 
-    bool written = false;
+    juce::StringArray keys;
     for (int i = 0; i < paramManager->size(); ++i)
     {
         const auto* p = (*paramManager)[i];
@@ -178,15 +284,16 @@ void DadoParamManager::dumpSnapValues (bool overwrite)
         const auto current = p->getSnapValues();
         if (! (overwrite && stored == current))
             ParamManager::setConfigValue_xml (config_root.get(), SNAP_SECTION, p->getInternalName(), current);
-        written = true;
+        keys.add (juce::String (SNAP_SECTION) + "/" + p->getInternalName());
     }
 
-    if (written && ParamList::writeXmlFile (*config_root, configFile))
-        ++config_root_revision;
+    if (! keys.isEmpty() && writeConfigTree() && ! reread)
+        addConfigRevision (keys);
 }
 
 void DadoParamManager::cleanupLastInstance()
 {
     const juce::ScopedLock cl (config_root_guard);
     config_root.reset();
+    config_file_bytes.reset();
 }

@@ -221,13 +221,16 @@ void KV_ShortcutOverlay::storeAll()
 {
     if (paramManager == nullptr)
         return;
+    // One write of the file for the whole table.
+    std::vector<DadoParamManager::ConfigEntry> entries;
     for (const auto& row : rows)
     {
         for (const auto& slot : row.slots)
-            paramManager->setConfigValue (configSection, slot.name, juce::String (slot.keyCode));
+            entries.push_back ({ configSection, slot.name, juce::String (slot.keyCode) });
         if (row.enabledKey.isNotEmpty())
-            paramManager->setConfigValue (configSection, row.enabledKey, row.enabled ? "1" : "0");
+            entries.push_back ({ configSection, row.enabledKey, row.enabled ? "1" : "0" });
     }
+    paramManager->setConfigValues (entries);
 }
 
 void KV_ShortcutOverlay::writeOption (const char* key, bool value)

@@ -7,7 +7,7 @@
 #include "processor/KVP.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ProductInfo.h"
-#include "shell/KV_SettingsOverlay.h"
+#include "shell/KV_SettingsDialog.h"
 #include "shell/Themes.h"
 
 #include <algorithm>

@@ -17,7 +17,7 @@
 
 #include "processor/KVP.h"
 #include "shell/KV_DialogWindow.h"
-#include "shell/KV_SettingsOverlay.h"
+#include "shell/KV_SettingsDialog.h"
 #include "shell/PluginEditor.h"
 
 #include <gtest/gtest.h>

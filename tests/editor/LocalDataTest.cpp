@@ -1,3 +1,4 @@
+#include "editor/BackgroundImport.h"
 #include "editor/LocalDataCore.h"
 #include "editor/LocalDataManager.h"
 
@@ -528,6 +529,88 @@ TEST_F (LocalDataTest, StaleTemporaryFolderCannotValidateAnImport)
     EXPECT_EQ (outcome.status, Status::unpackFailed);
     EXPECT_EQ (outcome.title, "Opening file failed");
     EXPECT_EQ (snapshot (live), before);
+}
+
+TEST_F (LocalDataTest, UnpackingAloneReportsProgressAndChangesNothingUntilInstalled)
+{
+    makeLocalData ("first");
+    const auto original = snapshot (live);
+    const auto target = exportPackage();
+    live.deleteRecursively();
+    makeLocalData ("second");
+    const auto changed = snapshot (live);
+
+    // Unpacked and checked: the live folder is untouched until the install.
+    LocalData::ImportControl control;
+    auto outcome = LocalData::unpackPackage (target, env, &control);
+    ASSERT_EQ (outcome.status, Status::done) << outcome.message;
+    EXPECT_GT (control.totalBytes.load(), 70000);
+    EXPECT_EQ (control.unpackedBytes.load(), control.totalBytes.load());
+    EXPECT_EQ (control.progress(), 1.0);
+    EXPECT_EQ (snapshot (live), changed);
+    outcome = LocalData::installUnpacked (env);
+    ASSERT_EQ (outcome.status, Status::done) << outcome.message;
+    EXPECT_EQ (snapshot (live), original);
+    EXPECT_TRUE (leftovers().empty());
+
+    // Cancelled, or unpacked and discarded: nothing changes and nothing is left.
+    LocalData::ImportControl cancelled;
+    cancelled.cancelled = true;
+    EXPECT_EQ (LocalData::unpackPackage (target, env, &cancelled).status, Status::cancelled);
+    ASSERT_EQ (LocalData::unpackPackage (target, env).status, Status::done);
+    LocalData::discardUnpacked (env);
+    EXPECT_EQ (snapshot (live), original);
+    EXPECT_TRUE (leftovers().empty());
+}
+
+TEST_F (LocalDataTest, BackgroundImportRunsOneAtATimeAndLeavesNothingWhenDropped)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    makeLocalData ("first");
+    const auto target = exportPackage();
+    live.deleteRecursively();
+    makeLocalData ("second");
+    const auto before = snapshot (live);
+
+    // The first import waits at its first file until the test lets it go.
+    std::atomic<bool> gateOpen { false };
+    std::atomic<int> atGate { 0 };
+    auto gated = env;
+    gated.ops.createFile = [&, create = env.ops.createFile] (const juce::File& f)
+    {
+        ++atGate;
+        while (! gateOpen)
+            juce::Thread::sleep (1);
+        return create (f);
+    };
+    int unpackedCalls = 0;
+    auto first = std::make_unique<BackgroundImport> (target, gated, [&] { ++unpackedCalls; });
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return atGate > 0; }));
+
+    // A second import meanwhile is refused at once, without touching anything.
+    bool secondEnded = false;
+    BackgroundImport second (target, env, [&] { secondEnded = true; });
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return secondEnded; }));
+    const auto refused = second.finish();
+    EXPECT_EQ (refused.status, Status::unpackFailed);
+    EXPECT_TRUE (refused.message.contains ("Another import")) << refused.message;
+
+    // Dropped while it unpacks (the dialog closed): it stops, cleans up and
+    // never calls back.
+    gateOpen = true;
+    first.reset();
+    test_pump::pumpMessages();
+    EXPECT_EQ (unpackedCalls, 0);
+    EXPECT_EQ (snapshot (live), before);
+    EXPECT_TRUE (leftovers().empty());
+
+    // The place is free again.
+    bool ended = false;
+    BackgroundImport third (target, env, [&] { ended = true; });
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return ended; }));
+    EXPECT_EQ (third.finish().status, Status::done);
+    EXPECT_NE (snapshot (live), before);
+    EXPECT_TRUE (leftovers().empty());
 }
 
 TEST_F (LocalDataTest, FailureAtEachSwapStepLeavesACompleteFolderAndAWarning)

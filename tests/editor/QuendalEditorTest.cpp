@@ -516,6 +516,30 @@ TEST_F (EditorBase, AnotherEditorOpeningClampedLeavesThisOnesScaleAndTheStoredCh
     EXPECT_EQ (b.scale, 1.25f);
 }
 
+TEST_F (EditorBase, OnlyAChangedScaleRescalesAnOpenEditor)
+{
+    auto& e = openStill();
+    e.poll();
+    ASSERT_EQ (e.scale, 1.0f);
+    // A size of its own, which a rescale would replace.
+    e.setSize (10, 10);
+
+    // Another instance writes settings this editor does not show, or the
+    // scale it already has: the editor stays as it is.
+    manager().setConfigValue ("shortcuts", "timing_up", "87");
+    e.poll();
+    manager().setConfigValue ("theme", "selected", "Classic");
+    manager().setConfigValue ("ui_scale", "scale", "1");
+    e.poll();
+    EXPECT_EQ (e.getWidth(), 10);
+
+    // A new scale is taken at the next poll.
+    manager().setConfigValue ("ui_scale", "scale", "1.25");
+    e.poll();
+    EXPECT_EQ (e.scale, 1.25f);
+    EXPECT_NE (e.getWidth(), 10);
+}
+
 //==============================================================================
 // Timer thread and poll
 

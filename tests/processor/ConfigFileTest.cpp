@@ -59,6 +59,48 @@ TEST_F (ConfigFile, SameValueTouchesNothingAndInstancesSeeEachOthersChanges)
     EXPECT_EQ (value, "Light");
 }
 
+TEST_F (ConfigFile, OneActionIsOneWriteAndOneRevisionThatNamesItsKeys)
+{
+    auto first = SorvaneParameters::createManager();
+    auto second = SorvaneParameters::createManager();
+    first->setConfigValue ("theme", "selected", "Dark");
+    second->takeConfigChanges();
+
+    // One value, or several at once: one revision each, named by its keys.
+    int revision = DadoParamManager::getConfigRevision();
+    ASSERT_TRUE (first->setConfigValue ("ui_scale", "scale", "1.50"));
+    EXPECT_EQ (DadoParamManager::getConfigRevision(), revision + 1);
+    ASSERT_TRUE (first->setConfigValues ({ { "shortcuts", "a", "65" }, { "shortcuts", "b", "66" }, { "theme", "selected", "Dark" } }));
+    EXPECT_EQ (DadoParamManager::getConfigRevision(), revision + 2);
+    auto changes = second->takeConfigChanges();
+    EXPECT_TRUE (changes.any);
+    EXPECT_FALSE (changes.everything);
+    EXPECT_EQ (changes.keys, (juce::StringArray { "ui_scale/scale", "shortcuts/a", "shortcuts/b" }));
+    EXPECT_TRUE (changes.touches ("shortcuts", "b"));
+    EXPECT_FALSE (changes.touches ("theme", "selected")) << "a value already stored is no change";
+    EXPECT_FALSE (second->takeConfigChanges().any) << "acknowledged";
+    EXPECT_EQ (readConfig()->getChildByName ("shortcuts")->getStringAttribute ("b"), "66");
+
+    // Values already stored write nothing.
+    revision = DadoParamManager::getConfigRevision();
+    EXPECT_TRUE (first->setConfigValues ({ { "shortcuts", "a", "65" }, { "ui_scale", "scale", "1.50" } }));
+    EXPECT_EQ (DadoParamManager::getConfigRevision(), revision);
+
+    // Another process's write, found at our next one, is a change of unknown
+    // keys; so is a record that no longer reaches back far enough.
+    auto root = readConfig();
+    root->createNewChildElement ("other")->setAttribute ("x", "1");
+    ASSERT_TRUE (ParamList::writeXmlFile (*root, configFile()));
+    ASSERT_TRUE (first->setConfigValue ("shortcuts", "a", "67"));
+    EXPECT_EQ (DadoParamManager::getConfigRevision(), revision + 1);
+    EXPECT_TRUE (second->takeConfigChanges().everything);
+    for (int i = 0; i < 100; ++i)
+        first->setConfigValue ("shortcuts", "a", juce::String (i));
+    changes = second->takeConfigChanges();
+    EXPECT_TRUE (changes.everything);
+    EXPECT_TRUE (changes.touches ("ui_scale", "scale"));
+}
+
 TEST_F (ConfigFile, ChangesOfAnotherProcessAreKept)
 {
     auto manager = SorvaneParameters::createManager();

@@ -9,7 +9,7 @@
 #include "processor/KVP.h"
 #include "lookandfeel/OwnMenus.h"
 #include "processor/PluginProcessor.h"
-#include "shell/KV_SettingsOverlay.h"
+#include "shell/KV_SettingsDialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "shell/KV_DialogWindow.h"
-#include "shell/KV_SettingsOverlay.h"
+#include "shell/KV_SettingsDialog.h"
 
 #include "../editor/EditorTestSupport.h"
 #include "../lookandfeel/LookAndFeelTestSupport.h"
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -122,7 +123,6 @@ protected:
         ProductTest::SetUp();
         ::setenv ("NO_PROXY", "*", 1);
         QuendalEditor::setVersionCheckAddressForTesting ({});
-        KV_SettingsOverlay::rememberedSection() = {};
         processor = makeProcessor();
     }
 
@@ -132,7 +132,6 @@ protected:
         extraProcessors.clear();
         processor.reset();
         QuendalEditor::setVersionCheckAddressForTesting ({});
-        KV_SettingsOverlay::rememberedSection() = {};
         ProductTest::TearDown();
     }
 
@@ -193,7 +192,7 @@ protected:
 //==============================================================================
 // Frame
 
-TEST_F (SettingsDialog, OpensModalOverTheEditorWithTheSevenSectionsAndRemembersTheLastChoice)
+TEST_F (SettingsDialog, OpensModalOverTheEditorWithTheSevenSectionsAndStartsAtTheFirstEachTime)
 {
     auto& editor = openDialog();
     ASSERT_NE (editor.settingsWindow, nullptr);
@@ -228,10 +227,16 @@ TEST_F (SettingsDialog, OpensModalOverTheEditorWithTheSevenSectionsAndRemembersT
     EXPECT_FALSE (editor.settingsLit);
     EXPECT_EQ (editor.openChanges, 2);
 
-    // The next opening starts where the user left.
+    // Every opening starts at the first section, whatever was shown last, in
+    // this editor or in another one.
     editor.openSettings();
-    EXPECT_EQ (editor.overlay().selectedSection, updates);
+    EXPECT_EQ (editor.overlay().selectedSection, 0);
+    EXPECT_TRUE (editor.body<KV_SlidersSectionBody>().isVisible());
     EXPECT_TRUE (editor.dialogOpen);
+    editor.overlay().selectSection (updates);
+    auto& other = openEditor (nullptr, { 300, 300 });
+    other.openSettings();
+    EXPECT_EQ (other.overlay().selectedSection, 0);
 }
 
 TEST_F (SettingsDialog, HiddenWithItsEditorItEndsAsAClosedDialogDoesButAReplacedOneDoesNot)
@@ -511,7 +516,7 @@ TEST_F (SettingsDialog, LocalDataButtonsExportDeleteShowAndImportTheFolder)
     EXPECT_EQ (told.size(), 2u);
 
     press (body.importButton);
-    ASSERT_EQ (told.size(), 3u);
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return told.size() == 3u; }));
     EXPECT_TRUE (told[2].succeeded()) << told[2].message;
     EXPECT_TRUE (told[2].message.contains ("Reload the plugin"));
     EXPECT_EQ (live.getChildFile ("presets/mine.xml").loadFileAsString(), "<p/>");
@@ -607,6 +612,71 @@ TEST_F (SettingsDialog, OnlyAClickOnYesDeletesLocalDataAndTheDataIsKeptBesideIt)
     EXPECT_EQ (kept[0].getChildFile ("global.conf").loadFileAsString(), original);
     EXPECT_TRUE (told[0].message.contains (kept[0].getFullPathName())) << told[0].message;
     kept[0].deleteRecursively();
+}
+
+TEST_F (SettingsDialog, ImportUnpacksAwayFromTheMessageThreadAndCancelLeavesTheDataAsItWas)
+{
+    processor->m_global_params.saveConfig();
+    const auto live = folder();
+    const auto preset = live.getChildFile ("presets/mine.xml");
+    ASSERT_TRUE (preset.create());
+    ASSERT_TRUE (preset.replaceWithText ("<imported/>"));
+
+    KV_SettingsLF lf;
+    KV_LocalDataSectionBody body (&lf, &manager());
+    body.setBounds (0, 0, 259, 312);
+    const auto package = juce::File::createTempFile (".zip");
+    ASSERT_TRUE (LocalData::exportFolder (package, body.environment).succeeded());
+    ASSERT_TRUE (preset.replaceWithText ("<live/>"));
+
+    // Every file the import writes waits at a gate the test opens (or, should
+    // the import hold the message thread, until a bound passes).
+    std::atomic<bool> gateOpen { false };
+    std::atomic<int> atGate { 0 };
+    body.environment.ops.createFile = [&, create = body.environment.ops.createFile] (const juce::File& f)
+    {
+        ++atGate;
+        for (int i = 0; i < 5000 && ! gateOpen; ++i)
+            juce::Thread::sleep (1);
+        return create (f);
+    };
+    std::vector<LocalData::Outcome> told;
+    body.chooseFile = [&] (const LocalData::ChooserRequest&, std::function<void (const juce::File&)> done) { done (package); };
+    body.tell = [&] (const LocalData::Outcome& o) { told.push_back (o); };
+
+    // While the package unpacks, the message thread goes on handling messages
+    // and the import row shows the progress and a Cancel button.
+    press (body.importButton);
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return atGate > 0; }));
+    bool handled = false;
+    juce::MessageManager::callAsync ([&] { handled = true; });
+    EXPECT_TRUE (test_pump::pumpUntil ([&] { return handled; }));
+    EXPECT_TRUE (told.empty());
+    EXPECT_TRUE (body.isImporting());
+    EXPECT_TRUE (body.importProgress.isVisible());
+    EXPECT_TRUE (body.cancelImportButton.isVisible());
+    EXPECT_FALSE (body.importButton.isVisible());
+    EXPECT_EQ (body.cancelImportButton.getBounds().getBottom(), body.importButton.getBounds().getBottom());
+
+    // Cancel: the live data stays as it was, nothing is left beside it, and
+    // the user is told nothing.
+    press (body.cancelImportButton);
+    gateOpen = true;
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return ! body.isImporting(); }));
+    EXPECT_TRUE (told.empty());
+    EXPECT_EQ (preset.loadFileAsString(), "<live/>");
+    EXPECT_FALSE (body.environment.folders.temp().exists());
+    EXPECT_FALSE (body.environment.folders.backup().exists());
+    EXPECT_TRUE (body.importButton.isVisible());
+    EXPECT_FALSE (body.importProgress.isVisible());
+
+    // Not cancelled, it completes and says so.
+    press (body.importButton);
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return told.size() == 1; }));
+    EXPECT_TRUE (told[0].succeeded()) << told[0].message;
+    EXPECT_EQ (preset.loadFileAsString(), "<imported/>");
+    EXPECT_FALSE (body.isImporting());
+    package.deleteFile();
 }
 
 //==============================================================================

@@ -489,7 +489,9 @@ TEST_F (ShortcutDialog, AssigningAKeyTakesItFromItsOldSlotAndStoresEverything)
     EXPECT_EQ (overlay->selectedRow, timingRow);
     EXPECT_EQ (overlay->selectedSlot, up);
     EXPECT_TRUE (overlay->isTimerRunning());
+    const int revision = DadoParamManager::getConfigRevision();
     EXPECT_TRUE (letter ('w')) << "lower case, as the display reports an unshifted letter";
+    EXPECT_EQ (DadoParamManager::getConfigRevision(), revision + 1) << "one assignment, one write of the file";
 
     EXPECT_EQ (code (timingRow, up), 'W');
     EXPECT_EQ (code (depthRow, up), 0);
