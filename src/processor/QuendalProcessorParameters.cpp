@@ -239,15 +239,7 @@ void QuendalAudioProcessor::setParameterNotifyingHost (int index, float normaliz
 {
     const bool touched = m_dado_param_manager.changeParameterFromUI (index, normalized);
 
-    if (getRemoteDSPBackend() == nullptr)
-    {
-        const auto& callbackLock = getCallbackLock();
-        if (callbackLock.tryEnter())
-        {
-            processParametersChange (false);
-            callbackLock.exit();
-        }
-    }
+    processParametersChangeWhileAudioStopped();
 
     // The host is told outside the front end's lock: its listeners may call back.
     if (auto* hostParameter = getHostParameterForIndex (index))
@@ -283,6 +275,9 @@ void QuendalAudioProcessor::endParameterChangeGesture (int index)
 
 void QuendalAudioProcessor::notifyHost()
 {
+    // While the audio runs, its own pass delivers the meta parameters first
+    // thing in the next block.
+    if (! isAudioRunning())
     {
         const juce::ScopedLock sl (getCallbackLock());
         processMetaParametersChange();
@@ -311,15 +306,7 @@ void QuendalAudioProcessor::HostValueReporter::handleAsyncUpdate()
 
 void QuendalAudioProcessor::updateHostDisplay()
 {
-    if (getRemoteDSPBackend() == nullptr)
-    {
-        const auto& callbackLock = getCallbackLock();
-        if (callbackLock.tryEnter())
-        {
-            processParametersChange (false);
-            callbackLock.exit();
-        }
-    }
+    processParametersChangeWhileAudioStopped();
     juce::AudioProcessor::updateHostDisplay (ChangeDetails::getDefaultFlags());
 }
 
@@ -373,8 +360,48 @@ bool QuendalAudioProcessor::isAudioStarted() const
     return m_audio_started.load();
 }
 
+bool QuendalAudioProcessor::isAudioRunning() const
+{
+    if (! m_prepared.load())
+        return false;
+    const auto blocks = m_audio_blocks.load (std::memory_order_acquire);
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const juce::SpinLock::ScopedLockType sl (m_audio_watch_lock);
+    // A count that moved since the last look counts as a block just now: it
+    // may be older, but then the stall shows at a later look, and until then
+    // the changes wait for a block instead of the audio waiting for a pass.
+    if (blocks != m_watched_blocks)
+    {
+        m_watched_blocks = blocks;
+        m_blocks_moved_at_ms = now;
+    }
+    return now - m_blocks_moved_at_ms < audioStallMs;
+}
+
+void QuendalAudioProcessor::forgetAudioBlocks()
+{
+    const juce::SpinLock::ScopedLockType sl (m_audio_watch_lock);
+    m_watched_blocks = m_audio_blocks.load (std::memory_order_acquire);
+    m_blocks_moved_at_ms = -audioStallMs;
+}
+
+void QuendalAudioProcessor::processParametersChangeWhileAudioStopped()
+{
+    if (getRemoteDSPBackend() != nullptr || isAudioRunning())
+        return;
+    // Tried, not waited for: the host may start processing at any moment.
+    const auto& callbackLock = getCallbackLock();
+    if (callbackLock.tryEnter())
+    {
+        processParametersChange (false);
+        callbackLock.exit();
+    }
+}
+
 void QuendalAudioProcessor::processParametersChange (bool fromAudioThread)
 {
+    if (fromAudioThread)
+        m_audio_blocks.fetch_add (1, std::memory_order_release);
     if (getRemoteDSPBackend() != nullptr)
         return;
     if (fromAudioThread)

@@ -2,6 +2,7 @@
 
 #include "../lookandfeel/LookAndFeelTestSupport.h"
 #include "../processor/ProductTestHome.h"
+#include "support/LockWatch.h"
 #include "support/MessagePump.h"
 #include "support/TestHome.h"
 
@@ -912,6 +913,64 @@ TEST_F (ProductEditor, TwentyOpenCloseCyclesWithAMenuOrDialogOpenWhileAudioRuns)
     audio.join();
     EXPECT_GT (blocks.load(), before) << "the audio ran throughout";
     EXPECT_EQ (config ("theme", "selected"), "Classic") << "no menu chose anything";
+}
+
+// The host's process waits for the callback lock: while the audio runs, the
+// editor's writes (a master knob writes a dozen values per step) and its ticks
+// leave the delivery to the audio thread and never take that lock.
+TEST_F (ProductEditor, WhileAudioRunsTheEditorNeverTakesTheCallbackLock)
+{
+    processor->prepareToPlay (44100, 512);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        while (! stop.load())
+        {
+            buffer.clear();
+            {
+                const juce::ScopedLock sl (processor->getCallbackLock());
+                processor->processBlock (buffer, midi);
+            }
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (11));
+        }
+    });
+    auto waitForBlocks = [&] (int n)
+    {
+        const int target = blocks.load() + n;
+        return test_pump::pumpUntil ([&] { return blocks.load() >= target; });
+    };
+
+    auto& e = open();
+    ASSERT_TRUE (waitForBlocks (3));
+    {
+        // A CriticalSection is its pthread mutex.
+        const ScopedAcquisitionCounter watch (&processor->getCallbackLock(), audio.native_handle());
+        for (int step = 0; step < 60; ++step)
+        {
+            for (auto* knob : { &e.mainPanel.depthSlider, &e.mainPanel.outputSlider })
+            {
+                auto& slider = *knob->entries.front().slider;
+                slider.setValue (slider.getMinimum() + (slider.getMaximum() - slider.getMinimum()) * (step % 20) / 20.0,
+                                 juce::sendNotificationSync);
+            }
+            if (step % 15 == 0)
+                e.deltaButton.triggerClick();
+            e.timerCallback();
+            test_pump::pumpMessages();
+        }
+        EXPECT_EQ (watch.acquisitions(), 0u);
+    }
+
+    // The audio thread's passes deliver what the editor wrote.
+    ASSERT_TRUE (waitForBlocks (10));
+    stop = true;
+    audio.join();
+    for (int i = 0; i < KVP.numParameters; ++i)
+        EXPECT_FALSE (param (i).isChanged (ChangedBit::DSP)) << i;
 }
 
 //==============================================================================
