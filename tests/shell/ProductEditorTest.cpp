@@ -141,6 +141,20 @@ protected:
         return e;
     }
 
+    // What a real press does first: JUCE brings the pressed window to the
+    // front with the keyboard focus. JUCE's menus stay open only while one of
+    // the process's windows has the focus; without it they close at their
+    // first tick, which a test may or may not see them before.
+    static bool focusAsAPressDoes (juce::Component& c)
+    {
+        return test_pump::pumpUntil ([&]
+        {
+            if (! juce::Process::isForegroundProcess())
+                c.toFront (true);
+            return juce::Process::isForegroundProcess();
+        });
+    }
+
     void close (SorvaneEditor& e)
     {
         for (auto it = editors.begin(); it != editors.end(); ++it)
@@ -826,6 +840,7 @@ TEST_F (ProductEditor, ARightClickOnTheToolbarOpensTheContextMenuLater)
     auto& e = open();
     e.addToDesktop (0);
     e.setVisible (true);
+    ASSERT_TRUE (focusAsAPressDoes (e));
     ASSERT_EQ (modalCount(), 0);
     e.mouseDown (clickAt (e, { 300.0f, 10.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
     EXPECT_EQ (modalCount(), 0) << "nothing during the click itself";
@@ -833,6 +848,9 @@ TEST_F (ProductEditor, ARightClickOnTheToolbarOpensTheContextMenuLater)
     // 128 messages through its pipe, so with the tick thread posting, a drain
     // can stop while the menu's message still waits.
     EXPECT_TRUE (test_pump::pumpUntil ([] { return modalCount() == 1; }));
+    // Open it stays, however long the message loop takes to come back.
+    test_pump::pumpUntil ([] { return false; }, 200);
+    EXPECT_EQ (modalCount(), 1);
     juce::PopupMenu::dismissAllActiveMenus();
     test_pump::pumpUntil ([] { return modalCount() == 0; });
 
@@ -882,6 +900,7 @@ TEST_F (ProductEditor, TwentyOpenCloseCyclesWithAMenuOrDialogOpenWhileAudioRuns)
         auto e = std::make_unique<SorvaneEditor> (processor.get());
         e->addToDesktop (0);
         e->setVisible (true);
+        ASSERT_TRUE (focusAsAPressDoes (*e));
         ASSERT_TRUE (test_pump::pumpUntil ([&] { return e->tickCount >= 5; }));
 
         switch (cycle % 5)
