@@ -2,6 +2,9 @@
 
 namespace
 {
+// Set on a thread once it has run an audio pass.
+thread_local bool isAudioThread = false;
+
 constexpr int maxSweeps = 3;
 constexpr int samplesPerDelivery = 32;
 constexpr int fastPositionLimit = 1000000000;
@@ -70,14 +73,17 @@ void QuendalAudioProcessor::QuendalAudioProcessorParameter::setValue (float newV
 
     // The host calls this from its audio thread too, which must not wait while
     // the message thread holds the lock around file input and output: there
-    // the value waits for the next parameter pass.
-    const bool mayWait = juce::MessageManager::existsAndIsCurrentThread();
-    if (mayWait)
-        lock.enter();
-    else if (! lock.tryEnter())
+    // the value waits for the next parameter pass. Tried first, and an audio
+    // thread is known without asking JUCE, whose check for the message thread
+    // takes a lock that every instance's threads share.
+    if (! lock.tryEnter())
     {
-        m_processor.deferHostWrite (m_index, newValue);
-        return;
+        if (isAudioThread || ! juce::MessageManager::existsAndIsCurrentThread())
+        {
+            m_processor.deferHostWrite (m_index, newValue);
+            return;
+        }
+        lock.enter();
     }
 
     m_processor.clearDeferredHostWrite (m_index);
@@ -401,7 +407,10 @@ void QuendalAudioProcessor::processParametersChangeWhileAudioStopped()
 void QuendalAudioProcessor::processParametersChange (bool fromAudioThread)
 {
     if (fromAudioThread)
+    {
+        isAudioThread = true;
         m_audio_blocks.fetch_add (1, std::memory_order_release);
+    }
     if (getRemoteDSPBackend() != nullptr)
         return;
     if (fromAudioThread)

@@ -26,6 +26,7 @@ std::atomic<LockFn> realLock { nullptr }, realTryLock { nullptr };
 
 thread_local int waitCountingDepth = 0;
 thread_local std::size_t waitCount = 0;
+thread_local void* firstWaitCaller = nullptr;
 
 std::atomic<const void*> watchedMutex { nullptr };
 std::atomic<pthread_t> allowedThread {};
@@ -53,7 +54,8 @@ int pthread_mutex_lock (pthread_mutex_t* m)
                 noteAcquired (m);
             return tried;
         }
-        ++waitCount;
+        if (waitCount++ == 0)
+            firstWaitCaller = __builtin_return_address (0);
     }
     const int result = realFunction (realLock, "pthread_mutex_lock") (m);
     if (result == 0)
@@ -84,6 +86,11 @@ ScopedLockWaitCounter::~ScopedLockWaitCounter()
 std::size_t ScopedLockWaitCounter::waits() const
 {
     return waitCount;
+}
+
+void* ScopedLockWaitCounter::firstWaiter() const
+{
+    return waitCount > 0 ? firstWaitCaller : nullptr;
 }
 
 ScopedAcquisitionCounter::ScopedAcquisitionCounter (const void* mutex, pthread_t allowed)

@@ -24,6 +24,8 @@ public:
 
     // Locks this thread asked for and found held by another thread.
     std::size_t waits() const;
+    // The code address that asked for the first lock found busy, or null.
+    void* firstWaiter() const;
 };
 
 class ScopedAcquisitionCounter
