@@ -133,16 +133,10 @@ void QuendalEditor::timerCallback()
         }
     }
 
-    // 4. Pending parameter changes go to the DSP, unless the audio thread is busy.
+    // 4. Pending parameter changes go to the DSP, while the audio is stopped
+    //    (while it runs, its next block takes them).
     if (manager.isChangedAny (1))
-    {
-        const auto& callbackLock = quendalProcessor.getCallbackLock();
-        if (callbackLock.tryEnter())
-        {
-            quendalProcessor.processParametersChange (false);
-            callbackLock.exit();
-        }
-    }
+        quendalProcessor.processParametersChangeWhileAudioStopped();
 
     // 5. Global settings changed by another instance.
     global.idleCheck();

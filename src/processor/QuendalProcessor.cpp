@@ -153,6 +153,8 @@ const juce::String QuendalAudioProcessor::getName() const
 void QuendalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     m_audio_started = false;
+    forgetAudioBlocks();
+    m_prepared = true;
     m_sample_rate = sampleRate;
     m_dado_param_manager.setSampleRate (sampleRate);
     readHighestQualitySetting (false);
@@ -166,6 +168,8 @@ void QuendalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
 void QuendalAudioProcessor::releaseResources()
 {
     m_audio_started = false;
+    m_prepared = false;
+    forgetAudioBlocks();
     m_dado_param_manager.getSmoother().reset();
 }
 
@@ -258,12 +262,7 @@ void QuendalAudioProcessor::setCurrentProgram (int index)
                 changed.push_back (i);
     }
 
-    const auto& callbackLock = getCallbackLock();
-    if (callbackLock.tryEnter())
-    {
-        processParametersChange (false);
-        callbackLock.exit();
-    }
+    processParametersChangeWhileAudioStopped();
 
     // The host chose the program, but the plug-in changed these values, so
     // the host's view of each must follow, without a call into the host from

@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -24,7 +25,9 @@
 //
 // Locks, always taken in this order: the AudioProcessor callback lock, then the
 // parameter front end's lock. The audio thread only ever tries the front end's
-// lock: the message thread holds it around file input and output.
+// lock: the message thread holds it around file input and output. While the
+// audio runs no other thread takes the callback lock, which the host's process
+// waits for: changes then reach the product through the audio thread's passes.
 class QuendalAudioProcessor : public juce::AudioProcessor, public DataInterface
 {
 public:
@@ -124,6 +127,18 @@ public:
     void processParametersChange (bool fromAudioThread, bool wholePass = false);
     // Every pending change at once, after prepareToPlay.
     void processAllParametersChange();
+    // A pass from a thread other than the audio thread, for the editor's
+    // writes and ticks and the host's program and display calls. While the
+    // audio runs it does nothing: the audio thread's own pass at the start of
+    // its next block delivers the changes, and only the audio thread takes the
+    // callback lock, which the host's process waits for. While the audio is
+    // stopped it runs a pass when the callback lock is free.
+    void processParametersChangeWhileAudioStopped();
+    // Whether blocks are being processed: prepared, and a block went through
+    // within the last audioStallMs (a host may stop calling process while the
+    // plug-in stays prepared). Any thread but the audio thread.
+    bool isAudioRunning() const;
+    static constexpr double audioStallMs = 500.0;
     void processMetaParametersChange();
     void processParametersChangeFast (int numSamples);
     int processBandsChanged();
@@ -209,6 +224,9 @@ private:
     bool updateHostControllerView (const std::vector<int>& indices);
     template <typename Fn>
     bool forEachHostController (Fn&& fn);
+    // The block count as seen now, with no block seen recently: the host does
+    // not process during prepareToPlay and releaseResources.
+    void forgetAudioBlocks();
     void buildGlobalSettings();
     void readHighestQualitySetting (bool writeWhenMissing);
     bool isNameTakenByOther (const juce::String& name) const;
@@ -234,6 +252,14 @@ private:
     juce::CriticalSection m_host_controllers_lock;
     std::atomic<bool> m_host_bypassed { false };
     int m_num_bands = 0;
+
+    // Blocks seen by the audio thread's passes, and when a thread other than
+    // the audio thread last saw that count move (guarded by m_audio_watch_lock).
+    std::atomic<std::uint32_t> m_audio_blocks { 0 };
+    std::atomic<bool> m_prepared { false };
+    mutable juce::SpinLock m_audio_watch_lock;
+    mutable std::uint32_t m_watched_blocks = 0;
+    mutable double m_blocks_moved_at_ms = -audioStallMs;
 
     // The maximum block size of the last prepareToPlay: the pass budget.
     std::atomic<int> m_max_block_size { 0 };

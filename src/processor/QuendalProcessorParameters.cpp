@@ -3,6 +3,9 @@
 
 namespace
 {
+// Set on a thread once it has run an audio pass.
+thread_local bool isAudioThread = false;
+
 constexpr int maxSweeps = 3;
 constexpr int samplesPerDelivery = 32;
 constexpr int fastPositionLimit = 1000000000;
@@ -80,14 +83,17 @@ void QuendalAudioProcessor::QuendalAudioProcessorParameter::setValue (float newV
 
     // The host calls this from its audio thread too, which must not wait while
     // the message thread holds the lock around file input and output: there
-    // the value waits for the next parameter pass.
-    const bool mayWait = juce::MessageManager::existsAndIsCurrentThread();
-    if (mayWait)
-        lock.enter();
-    else if (! lock.tryEnter())
+    // the value waits for the next parameter pass. Tried first, and an audio
+    // thread is known without asking JUCE, whose check for the message thread
+    // takes a lock that every instance's threads share.
+    if (! lock.tryEnter())
     {
-        m_processor.deferHostWrite (m_index, newValue);
-        return;
+        if (isAudioThread || ! juce::MessageManager::existsAndIsCurrentThread())
+        {
+            m_processor.deferHostWrite (m_index, newValue);
+            return;
+        }
+        lock.enter();
     }
 
     m_processor.clearDeferredHostWrite (m_index);
@@ -271,15 +277,7 @@ void QuendalAudioProcessor::setParameterNotifyingHost (int index, float normaliz
 {
     const bool touched = m_dado_param_manager.changeParameterFromUI (index, normalized);
 
-    if (getRemoteDSPBackend() == nullptr)
-    {
-        const auto& callbackLock = getCallbackLock();
-        if (callbackLock.tryEnter())
-        {
-            processParametersChange (false);
-            callbackLock.exit();
-        }
-    }
+    processParametersChangeWhileAudioStopped();
 
     // The host is told outside the front end's lock: its listeners may call back.
     if (auto* hostParameter = getHostParameterForIndex (index))
@@ -315,6 +313,9 @@ void QuendalAudioProcessor::endParameterChangeGesture (int index)
 
 void QuendalAudioProcessor::notifyHost()
 {
+    // While the audio runs, its own pass delivers the meta parameters first
+    // thing in the next block.
+    if (! isAudioRunning())
     {
         const juce::ScopedLock sl (getCallbackLock());
         processMetaParametersChange();
@@ -407,15 +408,7 @@ bool QuendalAudioProcessor::updateHostControllerView (const std::vector<int>& in
 
 void QuendalAudioProcessor::updateHostDisplay()
 {
-    if (getRemoteDSPBackend() == nullptr)
-    {
-        const auto& callbackLock = getCallbackLock();
-        if (callbackLock.tryEnter())
-        {
-            processParametersChange (false);
-            callbackLock.exit();
-        }
-    }
+    processParametersChangeWhileAudioStopped();
     juce::AudioProcessor::updateHostDisplay (ChangeDetails::getDefaultFlags());
 }
 
@@ -469,8 +462,51 @@ bool QuendalAudioProcessor::isAudioStarted() const
     return m_audio_started.load();
 }
 
+bool QuendalAudioProcessor::isAudioRunning() const
+{
+    if (! m_prepared.load())
+        return false;
+    const auto blocks = m_audio_blocks.load (std::memory_order_acquire);
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const juce::SpinLock::ScopedLockType sl (m_audio_watch_lock);
+    // A count that moved since the last look counts as a block just now: it
+    // may be older, but then the stall shows at a later look, and until then
+    // the changes wait for a block instead of the audio waiting for a pass.
+    if (blocks != m_watched_blocks)
+    {
+        m_watched_blocks = blocks;
+        m_blocks_moved_at_ms = now;
+    }
+    return now - m_blocks_moved_at_ms < audioStallMs;
+}
+
+void QuendalAudioProcessor::forgetAudioBlocks()
+{
+    const juce::SpinLock::ScopedLockType sl (m_audio_watch_lock);
+    m_watched_blocks = m_audio_blocks.load (std::memory_order_acquire);
+    m_blocks_moved_at_ms = -audioStallMs;
+}
+
+void QuendalAudioProcessor::processParametersChangeWhileAudioStopped()
+{
+    if (getRemoteDSPBackend() != nullptr || isAudioRunning())
+        return;
+    // Tried, not waited for: the host may start processing at any moment.
+    const auto& callbackLock = getCallbackLock();
+    if (callbackLock.tryEnter())
+    {
+        processParametersChange (false);
+        callbackLock.exit();
+    }
+}
+
 void QuendalAudioProcessor::processParametersChange (bool fromAudioThread, bool wholePass)
 {
+    if (fromAudioThread)
+    {
+        isAudioThread = true;
+        m_audio_blocks.fetch_add (1, std::memory_order_release);
+    }
     if (getRemoteDSPBackend() != nullptr)
         return;
     if (fromAudioThread)

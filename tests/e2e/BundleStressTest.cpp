@@ -2,19 +2,24 @@
 // editor opened through the VST3 view interface and closed again while audio
 // runs and other threads automate parameters, random values sent from the
 // host's own thread while the editor is open, and the sample rate and block
-// size changed under an open editor. Nothing may crash, hang, leave a
-// sanitizer report behind or allocate on the audio thread beyond what JUCE's
-// hosting layer itself does per call.
+// size changed under an open editor, and eight instances with their editors in
+// one process. Nothing may crash, hang, leave a sanitizer report behind,
+// allocate on the audio thread beyond what JUCE's hosting layer itself does
+// per call, or make the audio thread wait for a lock.
 #include "ScreenGrab.h"
+#include "DesktopInput.h"
 #include "VST3TestHost.h"
 #include "support/AllocationCounter.h"
+#include "support/LockWatch.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <atomic>
 #include <cmath>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <thread>
@@ -47,6 +52,46 @@ int pixelsNear (juce::Rectangle<int> area, juce::Colour c, int tolerance)
                  : 0;
     }
     return n;
+}
+
+// JUCE 7's VST3 layer hands every host value that reaches the audio thread to
+// the parameter's listeners under the parameter's listener lock, which its
+// edit controller and the plug-in's own host reports take on the message
+// thread: a wait in JUCE's code, not the plug-in's. Where that function lies
+// in the loaded plug-in, from its symbol table.
+struct CodeRange
+{
+    const char* begin = nullptr;
+    const char* end = nullptr;
+};
+
+CodeRange findJuceListenerCode()
+{
+    // Any exported function of the plug-in gives its file and load address.
+    CodeRange range;
+    Dl_info info {};
+    void* handle = dlopen ((juce::String (SORVANE_VST3_BINARY_DIR) + "/Sorvane.so").toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+    void* factory = handle != nullptr ? dlsym (handle, "GetPluginFactory") : nullptr;
+    juce::ChildProcess nm;
+    if (factory == nullptr || dladdr (factory, &info) == 0
+        || ! nm.start (juce::StringArray { "nm", "-C", "-S", "--defined-only", info.dli_fname }))
+        return range;
+    for (const auto& line : juce::StringArray::fromLines (nm.readAllProcessOutput()))
+        if (line.contains ("AudioProcessorParameter::sendValueChangedMessageToListeners(float)") && ! line.contains ("[clone"))
+        {
+            const auto words = juce::StringArray::fromTokens (line, " ", "");
+            range.begin = static_cast<const char*> (info.dli_fbase) + words[0].getHexValue64();
+            range.end = range.begin + words[1].getHexValue64();
+        }
+    return range;
+}
+
+CodeRange juceListenerCode;
+
+bool isJuceListenerLock (const void* caller)
+{
+    const auto* c = static_cast<const char*> (caller);
+    return c != nullptr && c >= juceListenerCode.begin && c < juceListenerCode.end;
 }
 
 // A host's audio thread: blocks of noise with resonances, back to back at
@@ -100,6 +145,21 @@ public:
     int blocks() const { return processed.load(); }
     // The most heap operations (allocations plus frees) any block made.
     std::size_t worstBlock() const { return worst.load(); }
+    // Locks the audio thread found held by another thread, over all counted
+    // blocks: in the plug-in, and (apart) in JUCE's VST3 layer handing a host
+    // value to a parameter's listeners.
+    std::size_t lockWaits() const { return waits.load(); }
+    std::size_t juceListenerLockWaits() const { return juceListenerWaits.load(); }
+    // Where the first wait came from, as a symbol name when one is known.
+    juce::String firstWaiter() const
+    {
+        Dl_info info {};
+        void* where = waiter.load();
+        if (where == nullptr || dladdr (where, &info) == 0)
+            return {};
+        return juce::String (info.dli_fname) + " 0x"
+               + juce::String::toHexString (static_cast<juce::int64> (static_cast<char*> (where) - static_cast<char*> (info.dli_fbase)));
+    }
 
     // Waits (handling messages) until `n` more blocks went through.
     bool advance (int n)
@@ -131,10 +191,24 @@ private:
                     buffer.setSample (c, i, noise (rng) + 0.4f * static_cast<float> (std::sin (phase[c])));
                 }
             {
+                const ScopedLockWaitCounter lockWaits;
                 const ScopedAllocationCounter counter;
                 instance.processBlock (buffer, midi);
                 if (counting.load())
+                {
                     worst = std::max (worst.load(), counter.count());
+                    if (lockWaits.waits() > 0)
+                    {
+                        if (isJuceListenerLock (lockWaits.firstWaiter()))
+                            juceListenerWaits += lockWaits.waits();
+                        else
+                        {
+                            waits += lockWaits.waits();
+                            if (waiter.load() == nullptr)
+                                waiter = lockWaits.firstWaiter();
+                        }
+                    }
+                }
             }
             ++processed;
             std::this_thread::sleep_until (start + blockTime);
@@ -147,6 +221,8 @@ private:
     std::atomic<bool> counting { false };
     std::atomic<int> processed { 0 };
     std::atomic<std::size_t> worst { 0 };
+    std::atomic<std::size_t> waits { 0 }, juceListenerWaits { 0 };
+    std::atomic<void*> waiter { nullptr };
     std::thread thread;
 };
 
@@ -156,9 +232,10 @@ private:
 class AutomationThread
 {
 public:
-    explicit AutomationThread (juce::AudioPluginInstance& instance)
+    // Writes the parameters from `first` up to `end` (excluded).
+    explicit AutomationThread (juce::AudioPluginInstance& instance, int first = 0, int end = numParameters)
     {
-        for (int i = 0; i < numParameters; ++i)
+        for (int i = first; i < end; ++i)
             parameters.push_back (instance.getParameters()[i]);
         thread = std::thread ([this]
         {
@@ -232,6 +309,12 @@ protected:
     // window its size.
     ::testing::AssertionResult openEditor (juce::AudioPluginInstance& instance, juce::Point<int> at = { 60, 60 })
     {
+        return openEditorInto (editor, instance, at);
+    }
+
+    static ::testing::AssertionResult openEditorInto (std::unique_ptr<juce::AudioProcessorEditor>& editor,
+                                                      juce::AudioPluginInstance& instance, juce::Point<int> at)
+    {
         editor.reset (instance.createEditorIfNeeded());
         if (editor == nullptr)
             return ::testing::AssertionFailure() << "no editor";
@@ -247,9 +330,10 @@ protected:
     // The lit Active lamp of the product editor on the screen (the panel
     // starts under the 28 pixel toolbar; the lamp's design rectangle is
     // 1664, 41, 110, 110 in units of half a pixel).
-    int activeLampPixels (juce::Colour lit)
+    int activeLampPixels (juce::Colour lit) { return activeLampPixels (*editor, lit); }
+    static int activeLampPixels (juce::Component& e, juce::Colour lit)
     {
-        const auto origin = editor->getScreenPosition();
+        const auto origin = e.getScreenPosition();
         return pixelsNear ({ origin.x + 832, origin.y + 28 + 21, 55, 55 }, lit, 28);
     }
 
@@ -284,6 +368,7 @@ TEST_F (BundleStress, FiftyEditorOpeningsWhileAudioRunsAndAnotherThreadAutomates
         EXPECT_GT (automation.written.load(), 100);
         audio.stop();
         EXPECT_LE (audio.worstBlock(), share) << "the audio thread allocates beyond the hosting layer's " << share;
+        EXPECT_EQ (audio.lockWaits(), 0u);
     }
 
     // The instance still has a working editor.
@@ -320,6 +405,7 @@ TEST_F (BundleStress, RandomValuesFromTheHostThreadWhileTheEditorIsOpen)
         EXPECT_TRUE (audio.advance (20));
         audio.stop();
         EXPECT_LE (audio.worstBlock(), share);
+        EXPECT_EQ (audio.lockWaits(), 0u);
     }
 
     // The editor still follows the host: Active off turns its lamp off, on again lights it.
@@ -355,9 +441,209 @@ TEST_F (BundleStress, SampleRateAndBlockSizeChangeUnderAnOpenEditor)
         EXPECT_TRUE (audio.advance (60));
         audio.stop();
         EXPECT_LE (audio.worstBlock(), share);
+        EXPECT_EQ (audio.lockWaits(), 0u);
         // The editor is still there and still draws.
         EXPECT_EQ (editor->getWidth(), editorWidth);
         EXPECT_EQ (editor->getHeight(), editorHeight);
         EXPECT_TRUE (pumpUntil ([&] { return activeLampPixels (classicActive) > 200; }));
     }
+}
+
+namespace
+{
+// Where a toolbar control of the product editor lies at a UI scale, from the
+// editor's top-left corner: the toolbar's buttons keep their distance from
+// its right edge, scaled (the editor's width is 919 at scale 1).
+juce::Point<int> toolbarPoint (juce::Component& e, float scale, int fromRightAtScaleOne)
+{
+    const auto origin = e.getScreenPosition();
+    return { origin.x + e.getWidth() - juce::roundToInt (fromRightAtScaleOne * scale), origin.y + juce::roundToInt (14 * scale) };
+}
+constexpr int themeFromRight = 919 - 828, settingsFromRight = 919 - 878, emptyToolbarFromRight = 919 - 579;
+
+// Every host-side value of an instance, in index order.
+std::vector<float> valuesOf (juce::AudioPluginInstance& instance)
+{
+    std::vector<float> values;
+    for (auto* p : instance.getParameters())
+        values.push_back (p->getValue());
+    return values;
+}
+
+bool hasDesktopTools() { return desktop::hasTool ("xdotool"); }
+
+// A host's transport, playing.
+struct PlayingTransport : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (120.0);
+        return info;
+    }
+};
+} // namespace
+
+// A session with many tracks: eight instances in one host process, each with
+// its editor open and its own audio thread. The user picks a theme in one
+// editor, a scale from another's context menu and opens the settings in a
+// third, while the host changes programs in two more and automates three
+// from another thread. Every audio thread runs on without allocating beyond
+// the hosting layer or waiting for a lock, every editor follows the shared
+// theme and scale, and every instance's state restores exactly.
+TEST_F (BundleStress, EightInstancesWithEditorsAudioAndAutomationInOneProcess)
+{
+    if (! hasDesktopTools())
+    {
+        ASSERT_FALSE (desktop::isCI()) << "xdotool is missing";
+        GTEST_SKIP() << "xdotool is missing";
+    }
+    constexpr int count = 8;
+    struct Track
+    {
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        std::unique_ptr<juce::AudioProcessorEditor> editor; // goes before the instance
+        std::unique_ptr<AudioThread> audio;                 // goes before both
+        std::unique_ptr<AutomationThread> automation;
+    };
+    PlayingTransport playing; // outlives the tracks
+    std::vector<Track> tracks (count);
+    for (auto& t : tracks)
+    {
+        juce::String error;
+        t.instance = host.createInstance (44100.0, 256, error);
+        ASSERT_NE (t.instance, nullptr) << error;
+        ASSERT_TRUE (VST3TestHost::setLayout (*t.instance, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
+        t.instance->prepareToPlay (44100.0, 256);
+    }
+    const auto share = hostingShare (*tracks[0].instance);
+    juceListenerCode = findJuceListenerCode();
+    ASSERT_NE (juceListenerCode.begin, nullptr) << "the plug-in's symbols are not readable with nm";
+    ASSERT_TRUE (desktop::moveTo ({ 1560, 1160 }));
+
+    // Two columns of four; the left one opens last and lies on top, so every
+    // editor's toolbar and Active lamp stay in sight.
+    for (int i = 0; i < count; ++i)
+    {
+        const int column = i < count / 2 ? 1 : 0, row = i % (count / 2);
+        ASSERT_TRUE (openEditorInto (tracks[static_cast<size_t> (i)].editor, *tracks[static_cast<size_t> (i)].instance,
+                                     { 4 + 676 * column, 4 + 290 * row }));
+    }
+    for (auto& t : tracks)
+    {
+        t.audio = std::make_unique<AudioThread> (*t.instance, 256);
+        ASSERT_TRUE (t.audio->warmUp (*t.instance->getParameters()[7]));
+    }
+    auto lampsShow = [&] (juce::Colour c, bool lit)
+    {
+        return std::all_of (tracks.begin(), tracks.end(), [&] (Track& t)
+        {
+            const int n = activeLampPixels (*t.editor, c);
+            return lit ? n > 200 : n < 20;
+        });
+    };
+    ASSERT_TRUE (pumpUntil ([&] { return lampsShow (classicActive, true); })) << "the editors do not show";
+
+    // A theme from the first editor's theme menu (chosen with the keys, which
+    // go to the open menu): every editor follows.
+    auto& first = *tracks[4].editor; // the top left editor
+    ASSERT_TRUE (desktop::click (toolbarPoint (first, 1.0f, themeFromRight), 1, false));
+    desktop::pumpFor (300);
+    for (int k = 0; k < 4; ++k) // Classic, Fire & Ice, Clean, Nordic
+        ASSERT_TRUE (desktop::key ("Down"));
+    ASSERT_TRUE (desktop::key ("Return"));
+    EXPECT_TRUE (pumpUntil ([&] { return lampsShow (classicActive, false); })) << "not every editor left Classic";
+
+    // The host automates three instances from its own thread and changes the
+    // programs of two more from its message thread, while the user works.
+    for (size_t i : { 5u, 6u, 7u })
+    {
+        // Automation plays back with the transport running, as in a host.
+        // (With the transport stopped, JUCE 7's VST3 layer hands an automated
+        // value to the parameter's listeners from the audio thread and again
+        // from the edit controller on the message thread, under the
+        // parameter's listener lock: a wait of its own, outside the plug-in.)
+        tracks[i].instance->setPlayHead (&playing);
+        tracks[i].automation = std::make_unique<AutomationThread> (*tracks[i].instance, 1, numParameters - 1);
+    }
+    int program = 0;
+    auto hostTurn = [&]
+    {
+        ++program;
+        for (size_t i : { 2u, 3u })
+            tracks[i].instance->setCurrentProgram (program % tracks[i].instance->getNumPrograms());
+        pumpFor (40);
+    };
+
+    // 125 % from the second editor's context menu (Shortcuts, then 100 %,
+    // then 125 %): every editor takes the new size.
+    auto& second = *tracks[5].editor;
+    ASSERT_TRUE (desktop::click (toolbarPoint (second, 1.0f, emptyToolbarFromRight), 3, false));
+    hostTurn();
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE (desktop::key ("Down"));
+    ASSERT_TRUE (desktop::key ("Return"));
+    const int scaledWidth = juce::roundToInt (editorWidth * 1.25f);
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        hostTurn();
+        return std::all_of (tracks.begin(), tracks.end(), [&] (Track& t) { return std::abs (t.editor->getWidth() - scaledWidth) <= 1; });
+    })) << "not every editor took 125 %";
+
+    // The settings of a third editor open and stay open while the host works on.
+    auto& third = *tracks[6].editor;
+    ASSERT_TRUE (desktop::click (toolbarPoint (third, 1.25f, settingsFromRight), 1, false));
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        hostTurn();
+        const auto r = desktop::run ({ "xdotool", "search", "--name", "^Settings$" });
+        return r.finished && r.exitCode == 0 && r.output.trim().isNotEmpty();
+    })) << "no settings dialog";
+    for (int turn = 0; turn < 25; ++turn)
+        hostTurn();
+
+    // Every audio thread ran on throughout, within the hosting layer's own
+    // heap use and never waiting for a lock.
+    // The last automated values reach each instance with its next blocks.
+    for (auto& t : tracks)
+        t.automation.reset();
+    for (auto& t : tracks)
+        EXPECT_TRUE (t.audio->advance (10));
+    for (auto& t : tracks)
+        t.audio->stop();
+    for (size_t i = 0; i < tracks.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_LE (tracks[i].audio->worstBlock(), share);
+        EXPECT_EQ (tracks[i].audio->lockWaits(), 0u) << "instance " << i << ": " << tracks[i].audio->firstWaiter();
+        if (const auto juceWaits = tracks[i].audio->juceListenerLockWaits(); juceWaits > 0)
+            std::cout << "instance " << i << ": " << juceWaits << " waits in JUCE's parameter listener lock\n";
+    }
+
+    // Every instance's state, saved now, restores exactly over another's. (The
+    // host's own view of a value it automated is what it wrote, so the values
+    // to expect are the ones the instance shows with its state restored.)
+    std::vector<juce::MemoryBlock> states (tracks.size());
+    for (size_t i = 0; i < tracks.size(); ++i)
+        tracks[i].instance->getStateInformation (states[i]);
+    for (auto& t : tracks)
+        t.editor.reset(); // with the settings dialog open
+    pumpFor (100);
+    std::vector<std::vector<float>> values (tracks.size());
+    for (size_t i = 0; i < tracks.size(); ++i)
+    {
+        auto& own = *tracks[i].instance;
+        own.setStateInformation (states[i].getData(), static_cast<int> (states[i].getSize()));
+        pumpFor (50);
+        values[i] = valuesOf (own);
+    }
+    for (size_t i = 0; i < tracks.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        auto& other = *tracks[(i + 1) % tracks.size()].instance;
+        other.setStateInformation (states[i].getData(), static_cast<int> (states[i].getSize()));
+        EXPECT_TRUE (pumpUntil ([&] { return valuesOf (other) == values[i]; }, 5000));
+    }
+
 }

@@ -1,6 +1,7 @@
 #include "FrameworkTestSupport.h"
 #include "processor/KVP.h"
 #include "support/AllocationCounter.h"
+#include "support/LockWatch.h"
 
 #include "params/FrequencyParameter.h"
 
@@ -56,6 +57,49 @@ private:
     juce::WaitableEvent locked, release;
     std::thread thread;
 };
+
+// A host's audio thread: blocks back to back at about the pace of the audio,
+// each under the callback lock, waited for, as JUCE's VST3 layer takes it.
+class AudioLoop
+{
+public:
+    explicit AudioLoop (TestProcessor& p, int blockSize = 512)
+        : thread ([this, &p, blockSize] {
+              const auto blockTime = std::chrono::microseconds (1000000 * blockSize / 48000);
+              while (running.load())
+              {
+                  p.runBlock (blockSize);
+                  ++blocks;
+                  std::this_thread::sleep_for (blockTime);
+              }
+          })
+    {
+    }
+    ~AudioLoop() { stop(); }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    // Waits (within a bound, never asserted) for n more blocks.
+    bool advance (int n)
+    {
+        const int target = blocks.load() + n;
+        for (int i = 0; i < 10000 && blocks.load() < target; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        return blocks.load() >= target;
+    }
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
+
+// JUCE's CriticalSection is its pthread mutex and nothing else.
+const void* mutexOf (const juce::CriticalSection& lock) { return &lock; }
 } // namespace
 
 TEST_F (ParameterPass, BudgetSpreadsAWholePresetOverBlocks)
@@ -372,4 +416,93 @@ TEST_F (ParameterPass, HostTranslationTableReordersTheHostsView)
 
     p.host (1).setValue (0.9f);
     EXPECT_FLOAT_EQ (p.param (0).getNormalizedValue(), 0.9f);
+}
+
+// The host's process waits for the callback lock, so while the audio runs no
+// other thread may take it, even for a moment: the editor's writes, the host's
+// program and display calls and the notifications leave the delivery to the
+// audio thread's own pass.
+TEST_F (ParameterPass, WhileAudioRunsOnlyTheAudioThreadTakesTheCallbackLock)
+{
+    TestProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    p.settle();
+    {
+        // The watch sees another thread's acquisition.
+        const ScopedAcquisitionCounter watch (mutexOf (p.getCallbackLock()), pthread_self());
+        std::thread ([&] { p.runBlock(); }).join();
+        ASSERT_EQ (watch.acquisitions(), 1u);
+    }
+    p.settle();
+
+    AudioLoop audio (p);
+    ASSERT_TRUE (audio.advance (3));
+    {
+        const ScopedAcquisitionCounter watch (mutexOf (p.getCallbackLock()), audio.thread.native_handle());
+        for (int i = 0; i < 300; ++i)
+        {
+            p.setParameterNotifyingHost (KVP.depth, static_cast<float> (i % 100) / 100.0f);
+            p.setParameterNotifyingHost (KVP.guard, 0.3f + static_cast<float> (i % 7) / 20.0f);
+            if (i % 10 == 0)
+            {
+                p.setCurrentProgram ((i / 10) % p.getNumPrograms());
+                p.updateHostDisplay();
+                p.notifyHost();
+            }
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+        EXPECT_EQ (watch.acquisitions(), 0u);
+    }
+
+    // The audio thread's passes deliver every write.
+    p.setParameterNotifyingHost (KVP.depth, 0.25f);
+    ASSERT_TRUE (audio.advance (12));
+    audio.stop();
+    auto& set = p.m_dado_param_manager.getParamManager();
+    for (int i = 0; i < set.size(); ++i)
+        EXPECT_FALSE (p.param (i).isChanged (ChangedBit::DSP)) << i;
+    EXPECT_NE (std::find (p.delivered.begin(), p.delivered.end(), KVP.depth), p.delivered.end());
+}
+
+// A host may stop calling process and keep the plug-in prepared (its
+// transport stopped); the values written meanwhile must still reach the
+// signal path, through the message thread's pass once the audio is seen
+// stopped, as before the first block and after releaseResources.
+TEST_F (ParameterPass, ValuesReachTheSignalPathWhenTheHostStopsProcessing)
+{
+    TestProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    p.settle();
+    EXPECT_FALSE (p.isAudioRunning()) << "prepared, no block yet";
+    p.setParameterNotifyingHost (KVP.depth, 0.4f);
+    EXPECT_EQ (p.delivered, std::vector<int> { KVP.depth });
+
+    {
+        AudioLoop audio (p);
+        ASSERT_TRUE (audio.advance (3));
+        EXPECT_TRUE (p.isAudioRunning());
+    }
+    const int blocks = p.blocks;
+    p.delivered.clear();
+    p.setParameterNotifyingHost (KVP.depth, 0.6f);
+    // The editor's tick retries while the change waits.
+    for (int i = 0; i < 5000 && p.delivered.empty(); ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        p.processParametersChangeWhileAudioStopped();
+    }
+    EXPECT_EQ (p.delivered, std::vector<int> { KVP.depth });
+    EXPECT_EQ (p.blocks, blocks) << "delivered without a block";
+    EXPECT_FALSE (p.isAudioRunning());
+
+    // Released: stopped at once, whatever the last block's time.
+    {
+        AudioLoop audio (p);
+        ASSERT_TRUE (audio.advance (3));
+    }
+    p.releaseResources();
+    EXPECT_FALSE (p.isAudioRunning());
+    p.delivered.clear();
+    p.setParameterNotifyingHost (KVP.guard, 0.2f);
+    EXPECT_EQ (p.delivered, std::vector<int> { KVP.guard });
 }

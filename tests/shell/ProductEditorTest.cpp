@@ -3,6 +3,7 @@
 #include "../editor/EditorTestSupport.h"
 #include "../lookandfeel/LookAndFeelTestSupport.h"
 #include "../processor/ProductTestHome.h"
+#include "support/LockWatch.h"
 #include "support/MessagePump.h"
 #include "support/TestHome.h"
 
@@ -143,6 +144,20 @@ protected:
         for (int i = 0; i < QuendalEditor::curtainGoneTick; ++i)
             e.timerCallback();
         return e;
+    }
+
+    // What a real press does first: JUCE brings the pressed window to the
+    // front with the keyboard focus. JUCE's menus stay open only while one of
+    // the process's windows has the focus; without it they close at their
+    // first tick, which a test may or may not see them before.
+    static bool focusAsAPressDoes (juce::Component& c)
+    {
+        return test_pump::pumpUntil ([&]
+        {
+            if (! juce::Process::isForegroundProcess())
+                c.toFront (true);
+            return juce::Process::isForegroundProcess();
+        });
     }
 
     void close (SorvaneEditor& e)
@@ -883,6 +898,7 @@ TEST_F (ProductEditor, ARightClickOnTheToolbarOpensTheContextMenuLater)
     auto& e = open();
     e.addToDesktop (0);
     e.setVisible (true);
+    ASSERT_TRUE (focusAsAPressDoes (e));
     ASSERT_EQ (modalCount(), 0);
     e.mouseDown (clickAt (e, { 300.0f, 10.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
     EXPECT_EQ (modalCount(), 0) << "nothing during the click itself";
@@ -890,6 +906,9 @@ TEST_F (ProductEditor, ARightClickOnTheToolbarOpensTheContextMenuLater)
     // 128 messages through its pipe, so with the tick thread posting, a drain
     // can stop while the menu's message still waits.
     EXPECT_TRUE (test_pump::pumpUntil ([] { return modalCount() == 1; }));
+    // Open it stays, however long the message loop takes to come back.
+    test_pump::pumpUntil ([] { return false; }, 200);
+    EXPECT_EQ (modalCount(), 1);
     juce::PopupMenu::dismissAllActiveMenus();
     test_pump::pumpUntil ([] { return modalCount() == 0; });
 
@@ -1115,6 +1134,7 @@ TEST_F (ProductEditor, TwentyOpenCloseCyclesWithAMenuOrDialogOpenWhileAudioRuns)
         auto e = std::make_unique<SorvaneEditor> (processor.get());
         e->addToDesktop (0);
         e->setVisible (true);
+        ASSERT_TRUE (focusAsAPressDoes (*e));
         ASSERT_TRUE (test_pump::pumpUntil ([&] { return e->tickCount >= 5; }));
 
         switch (cycle % 5)
@@ -1146,6 +1166,64 @@ TEST_F (ProductEditor, TwentyOpenCloseCyclesWithAMenuOrDialogOpenWhileAudioRuns)
     audio.join();
     EXPECT_GT (blocks.load(), before) << "the audio ran throughout";
     EXPECT_EQ (config ("theme", "selected"), "Classic") << "no menu chose anything";
+}
+
+// The host's process waits for the callback lock: while the audio runs, the
+// editor's writes (a master knob writes a dozen values per step) and its ticks
+// leave the delivery to the audio thread and never take that lock.
+TEST_F (ProductEditor, WhileAudioRunsTheEditorNeverTakesTheCallbackLock)
+{
+    processor->prepareToPlay (44100, 512);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        while (! stop.load())
+        {
+            buffer.clear();
+            {
+                const juce::ScopedLock sl (processor->getCallbackLock());
+                processor->processBlock (buffer, midi);
+            }
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (11));
+        }
+    });
+    auto waitForBlocks = [&] (int n)
+    {
+        const int target = blocks.load() + n;
+        return test_pump::pumpUntil ([&] { return blocks.load() >= target; });
+    };
+
+    auto& e = open();
+    ASSERT_TRUE (waitForBlocks (3));
+    {
+        // A CriticalSection is its pthread mutex.
+        const ScopedAcquisitionCounter watch (&processor->getCallbackLock(), audio.native_handle());
+        for (int step = 0; step < 60; ++step)
+        {
+            for (auto* knob : { &e.mainPanel.depthSlider, &e.mainPanel.outputSlider })
+            {
+                auto& slider = *knob->entries.front().slider;
+                slider.setValue (slider.getMinimum() + (slider.getMaximum() - slider.getMinimum()) * (step % 20) / 20.0,
+                                 juce::sendNotificationSync);
+            }
+            if (step % 15 == 0)
+                e.deltaButton.triggerClick();
+            e.timerCallback();
+            test_pump::pumpMessages();
+        }
+        EXPECT_EQ (watch.acquisitions(), 0u);
+    }
+
+    // The audio thread's passes deliver what the editor wrote.
+    ASSERT_TRUE (waitForBlocks (10));
+    stop = true;
+    audio.join();
+    for (int i = 0; i < KVP.numParameters; ++i)
+        EXPECT_FALSE (param (i).isChanged (ChangedBit::DSP)) << i;
 }
 
 //==============================================================================

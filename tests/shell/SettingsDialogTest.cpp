@@ -666,7 +666,7 @@ TEST_F (SettingsDialog, ImportUnpacksAwayFromTheMessageThreadAndCancelLeavesTheD
     EXPECT_TRUE (told.empty());
     EXPECT_EQ (preset.loadFileAsString(), "<live/>");
     EXPECT_FALSE (body.environment.folders.temp().exists());
-    EXPECT_FALSE (body.environment.folders.backup().exists());
+    EXPECT_TRUE (body.environment.folders.backups().isEmpty());
     EXPECT_TRUE (body.importButton.isVisible());
     EXPECT_FALSE (body.importProgress.isVisible());
 
