@@ -507,6 +507,14 @@ TEST_F (BundleStress, EightInstancesWithEditorsAudioAndAutomationInOneProcess)
         std::unique_ptr<AudioThread> audio;                 // goes before both
         std::unique_ptr<AutomationThread> automation;
     };
+    // The user below works the menus with the keys, so the keyboard shortcuts
+    // are on: only then does a click give the editor the keyboard (with them
+    // off, keys stay with the host's window).
+    {
+        const juce::File config (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}) + "/Quendal/Sorvane.conf");
+        ASSERT_TRUE (config.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (config.replaceWithText ("<Quendal><theme selected=\"Classic\"/><shortcuts enabled=\"1\"/></Quendal>"));
+    }
     PlayingTransport playing; // outlives the tracks
     std::vector<Track> tracks (count);
     for (auto& t : tracks)

@@ -214,11 +214,14 @@ TEST_F (ConfigFile, APeekLeavesTheChangeForTheNextAcknowledgement)
     EXPECT_TRUE (first->isConfigModified (true, true));
     EXPECT_FALSE (first->isConfigModified (false, true));
 
-    // File-time path: another process rewrote the file.
+    // File-time path: another process rewrote the file (a new text, so the
+    // reload is a real change, not only a new time).
     first->isConfigModified (true, false);
     second->isConfigModified (true, true);
     ASSERT_FALSE (first->isConfigModified (false, false));
-    configFile().setLastModificationTime (configFile().getLastModificationTime() - juce::RelativeTime::seconds (10));
+    const auto written = configFile().getLastModificationTime();
+    ASSERT_TRUE (configFile().replaceWithText (configFile().loadFileAsString().replace ("Light", "Other")));
+    configFile().setLastModificationTime (written - juce::RelativeTime::seconds (10));
     EXPECT_TRUE (first->isConfigModified (false, false));
     EXPECT_TRUE (first->isConfigModified (false, false)) << "a peek neither reloads nor marks the change as seen";
     EXPECT_FALSE (second->isConfigModified (false, true)) << "nor does it raise the shared revision";
