@@ -449,6 +449,10 @@ TEST_F (BundleStress, SampleRateAndBlockSizeChangeUnderAnOpenEditor)
     }
 }
 
+// Eight sanitized engines and editors at once need several minutes of a small
+// machine (the run's time limit is ten): the sanitized build leaves the
+// session below to the plain build and keeps the other bundle tests.
+#if ! SORVANE_SANITIZED
 namespace
 {
 // Where a toolbar control of the product editor lies at a UI scale, from the
@@ -485,10 +489,6 @@ struct PlayingTransport : juce::AudioPlayHead
 };
 } // namespace
 
-// Eight sanitized engines and editors at once need several minutes of a small
-// machine (the run's time limit is ten): the sanitized build leaves this one
-// to the plain build and keeps the other bundle tests.
-#if ! SORVANE_SANITIZED
 // A session with many tracks: eight instances in one host process, each with
 // its editor open and its own audio thread. The user picks a theme in one
 // editor, a scale from another's context menu and opens the settings in a
