@@ -356,7 +356,7 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
     // So are the copies of earlier host writes that the next audio blocks may
     // still bring.
     m_load_thread.store (std::this_thread::get_id(), std::memory_order_relaxed);
-    m_load_pass.store (m_audio_passes.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    m_load_pass.store (m_audio_blocks.load (std::memory_order_relaxed), std::memory_order_relaxed);
     m_load_recent.store (true, std::memory_order_release);
 
     // The host restored the values itself and reads them back; its display

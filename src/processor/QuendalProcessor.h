@@ -253,8 +253,9 @@ private:
     std::atomic<bool> m_host_bypassed { false };
     int m_num_bands = 0;
 
-    // Blocks seen by the audio thread's passes, and when a thread other than
-    // the audio thread last saw that count move (guarded by m_audio_watch_lock).
+    // Blocks seen by the audio thread's passes (whether audio runs, and how
+    // many blocks since a state load), and when a thread other than the audio
+    // thread last saw that count move (guarded by m_audio_watch_lock).
     std::atomic<std::uint32_t> m_audio_blocks { 0 };
     std::atomic<bool> m_prepared { false };
     mutable juce::SpinLock m_audio_watch_lock;
@@ -278,7 +279,6 @@ private:
     std::unique_ptr<std::atomic<float>[]> m_values_before_load;
     std::atomic<std::uint32_t> m_load_pass { 0 };
     std::atomic<bool> m_load_recent { false };
-    std::atomic<std::uint32_t> m_audio_passes { 0 };
     // The thread that loaded the last state: the host's, which also writes
     // through its controller; its writes are never copies.
     std::atomic<std::thread::id> m_load_thread {};

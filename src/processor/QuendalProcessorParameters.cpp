@@ -195,7 +195,7 @@ bool QuendalAudioProcessor::isStaleHostCopy (int index, float hostValue)
     // their host changes before it. Later blocks may still carry a copy of the
     // host's last write before the load (a host updates its queue only when
     // it takes the loaded values in); a different value is a new write.
-    const auto blocks = m_audio_passes.load (std::memory_order_relaxed) - m_load_pass.load (std::memory_order_relaxed);
+    const auto blocks = m_audio_blocks.load (std::memory_order_relaxed) - m_load_pass.load (std::memory_order_relaxed);
     if (blocks <= 1)
         return true;
     if (blocks <= staleCopyBlocks)
@@ -510,10 +510,7 @@ void QuendalAudioProcessor::processParametersChange (bool fromAudioThread, bool 
     if (getRemoteDSPBackend() != nullptr)
         return;
     if (fromAudioThread)
-    {
         m_audio_started = true;
-        m_audio_passes.fetch_add (1, std::memory_order_relaxed);
-    }
 
     // Scoped: these passes also run on the host's message thread, whose
     // floating-point mode is not ours to change for good.

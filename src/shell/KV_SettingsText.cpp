@@ -1,23 +1,13 @@
 #include "shell/KV_SettingsText.h"
 
 #include "editor/QuendalEditor.h"
+#include "editor/SettingsOverlay.h"
 #include "processor/ProductInfo.h"
 
-// The build's web addresses (https only; empty: the link shows no button).
-#ifndef SORVANE_MANUAL_URL
- #define SORVANE_MANUAL_URL ""
-#endif
-#ifndef SORVANE_VIDEO_URL
- #define SORVANE_VIDEO_URL ""
-#endif
-#ifndef SORVANE_BUG_REPORT_URL
- #define SORVANE_BUG_REPORT_URL ""
-#endif
+// The store's web address (https only; empty: the link shows no button). The
+// other addresses are the framework dialog's, set once by the build.
 #ifndef SORVANE_STORE_URL
  #define SORVANE_STORE_URL ""
-#endif
-#ifndef SORVANE_SOCIAL_URL
- #define SORVANE_SOCIAL_URL ""
 #endif
 
 namespace KV_SettingsText
@@ -131,12 +121,12 @@ juce::String credits()
 //==============================================================================
 namespace KV_SettingsLinks
 {
-juce::String manual() { return SORVANE_MANUAL_URL; }
-juce::String video() { return SORVANE_VIDEO_URL; }
-juce::String bugReport() { return SORVANE_BUG_REPORT_URL; }
+juce::String manual() { return SettingsRules::Links::fromBuild().manual; }
+juce::String video() { return SettingsRules::Links::fromBuild().video; }
+juce::String bugReport() { return SettingsRules::Links::fromBuild().bugReport; }
 juce::String store() { return SORVANE_STORE_URL; }
 juce::String website() { return QuendalEditor::getProductPageAddress(); }
-juce::String social() { return SORVANE_SOCIAL_URL; }
+juce::String social() { return SettingsRules::Links::fromBuild().social; }
 
 bool isUsable (const juce::String& address)
 {

@@ -482,7 +482,10 @@ TEST_F (ProductEditor, DeltaAndSidechainClicksToggleTheirParametersThroughTheUse
     e.uiStateChanged (KVP.sidechain, 0.7, 0);
     EXPECT_EQ (e.sidechainButton.getValue(), 0);
 
-    // Theme changes no parameter; the button is on while its menu is open.
+    // Theme changes no parameter; the button is on while its menu is open
+    // (a menu needs a window of the process to have the focus, or it closes).
+    editor_test::putOnDesktop (e, { 20, 20 });
+    ASSERT_TRUE (focusAsAPressDoes (e));
     host.events.clear();
     e.themeButton.triggerClick();
     test_pump::pumpMessages();
@@ -1047,6 +1050,7 @@ TEST_F (ProductEditor, OneEditorLeavesTheOthersMenusAssetsAndJUCEsDefaultLookAlo
 
     // A's theme menu stays open while B opens and closes its context menu,
     // opens its shortcut dialog and a slot menu there.
+    ASSERT_TRUE (focusAsAPressDoes (a));
     a.themeButton.triggerClick();
     ASSERT_TRUE (test_pump::pumpUntil ([&] { return OwnMenus::anyOpen ({ &a.dialogLF }); }));
     const std::function<void()> inB[] = {
