@@ -368,7 +368,7 @@ TEST_F (BundleStress, FiftyEditorOpeningsWhileAudioRunsAndAnotherThreadAutomates
         EXPECT_GT (automation.written.load(), 100);
         audio.stop();
         EXPECT_LE (audio.worstBlock(), share) << "the audio thread allocates beyond the hosting layer's " << share;
-        EXPECT_EQ (audio.lockWaits(), 0u);
+        EXPECT_EQ (audio.lockWaits(), 0u) << audio.firstWaiter();
     }
 
     // The instance still has a working editor.
@@ -405,7 +405,7 @@ TEST_F (BundleStress, RandomValuesFromTheHostThreadWhileTheEditorIsOpen)
         EXPECT_TRUE (audio.advance (20));
         audio.stop();
         EXPECT_LE (audio.worstBlock(), share);
-        EXPECT_EQ (audio.lockWaits(), 0u);
+        EXPECT_EQ (audio.lockWaits(), 0u) << audio.firstWaiter();
     }
 
     // The editor still follows the host: Active off turns its lamp off, on again lights it.
@@ -441,7 +441,7 @@ TEST_F (BundleStress, SampleRateAndBlockSizeChangeUnderAnOpenEditor)
         EXPECT_TRUE (audio.advance (60));
         audio.stop();
         EXPECT_LE (audio.worstBlock(), share);
-        EXPECT_EQ (audio.lockWaits(), 0u);
+        EXPECT_EQ (audio.lockWaits(), 0u) << audio.firstWaiter();
         // The editor is still there and still draws.
         EXPECT_EQ (editor->getWidth(), editorWidth);
         EXPECT_EQ (editor->getHeight(), editorHeight);

@@ -170,9 +170,11 @@ TEST_P (RawHost, StateLoadCallsNothingBackAndRefreshesAfterwards)
         controllerState = saved.getControllerState();
     }
 
+    // Cleared before the call: with the editor closed JUCE's own message
+    // thread may deliver the refresh before this thread gets back from it.
+    host->clearCallbacks();
     host->setState (componentState, controllerState);
     EXPECT_TRUE (host->reentrantCallbacks().empty()) << describe (host->reentrantCallbacks());
-    host->clearCallbacks();
     EXPECT_TRUE (refreshArrives());
     EXPECT_TRUE (host->reentrantCallbacks().empty()) << describe (host->reentrantCallbacks());
     EXPECT_EQ (count (host->callbacks(), "performEdit"), editsOfTheCurveKnobs (host->callbacks()));
