@@ -98,10 +98,9 @@ FFT_Impl<T>::FFT_Impl (int n) : fft_length (n)
     wrapper.new_setup (n, PFFFTBase<T>::Transform::Real);
     input_buffer.resize (toSize (n));
     output_buffer.resize (toSize (n));
-    work_buffer.resize (toSize (n));
 }
 
-// Members go in reverse order: the three buffers (work, output, input), then
+// Members go in reverse order: the two buffers (output, input), then
 // the wrapper with its set-up.
 template <typename T>
 FFT_Impl<T>::~FFT_Impl() = default;
@@ -113,9 +112,9 @@ std::unique_ptr<FFT_Interface> FFT_Impl<T>::clone() const
     copy->fft_length = fft_length;
     copy->wrapper.new_setup (wrapper.setup_length, wrapper.transform_kind);
 
-    const AlignedBuffer<T>* sources[] = { &input_buffer, &output_buffer, &work_buffer };
-    AlignedBuffer<T>* targets[] = { &copy->input_buffer, &copy->output_buffer, &copy->work_buffer };
-    for (int b = 0; b < 3; ++b)
+    const AlignedBuffer<T>* sources[] = { &input_buffer, &output_buffer };
+    AlignedBuffer<T>* targets[] = { &copy->input_buffer, &copy->output_buffer };
+    for (int b = 0; b < 2; ++b)
     {
         targets[b]->resize (sources[b]->n_elements);
         if (sources[b]->n_elements > 0)
@@ -247,7 +246,6 @@ void FFT_Impl<T>::flush()
 {
     input_buffer.clear();
     output_buffer.clear();
-    work_buffer.clear();
 }
 
 template class AlignedBuffer<float>;
@@ -337,29 +335,17 @@ void KV_FFT::init (int n, bool minimum_phase, FFT_Precision precision)
     fft_length = n;
     minimum_phase_enabled = minimum_phase;
 
-    const arma::uword full = toSize (n);
-    const arma::uword bins = full / 2 + 1;
-    time_in.zeros (full);
-    time_out.zeros (full);
-    spectrum.zeros (bins);
-    log_spectrum.zeros (bins);
-
-    if (minimum_phase)
-    {
-        log_magnitude.zeros (bins);
-        folded_spectrum.zeros (bins);
-        min_phase_spectrum.zeros (bins);
-        cepstrum.zeros (full);
-        folded_cepstrum.zeros (full);
-    }
-    else
-    {
-        log_magnitude.reset();
-        folded_spectrum.reset();
-        min_phase_spectrum.reset();
-        cepstrum.reset();
-        folded_cepstrum.reset();
-    }
+    // The work vectors serve the minimum-phase routines alone. A transform
+    // without them (the convolution and analysis transforms of a filter) keeps
+    // none: an instance holds many transforms, and every byte of them is
+    // memory the host waits for while the plug-in is set up.
+    const arma::uword full = minimum_phase ? toSize (n) : 0;
+    const arma::uword bins = minimum_phase ? full / 2 + 1 : 0;
+    for (auto* v : { &time_in, &time_out, &cepstrum, &folded_cepstrum })
+        v->zeros (full);
+    log_magnitude.zeros (bins);
+    for (auto* v : { &spectrum, &log_spectrum, &folded_spectrum, &min_phase_spectrum })
+        v->zeros (bins);
 
     initialized = true;
     backend->flush();
@@ -512,18 +498,10 @@ void KV_FFT::flush()
 
     if (backend != nullptr)
         backend->flush();
-    time_in.zeros();
-    spectrum.zeros();
-    time_out.zeros();
-    log_spectrum.zeros();
-    if (minimum_phase_enabled)
-    {
-        log_magnitude.zeros();
-        cepstrum.zeros();
-        folded_cepstrum.zeros();
-        folded_spectrum.zeros();
-        min_phase_spectrum.zeros();
-    }
+    for (auto* v : { &time_in, &time_out, &cepstrum, &folded_cepstrum, &log_magnitude })
+        v->zeros();
+    for (auto* v : { &spectrum, &log_spectrum, &folded_spectrum, &min_phase_spectrum })
+        v->zeros();
 }
 
 int KV_FFT::get_fft_size() const

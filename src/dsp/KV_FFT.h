@@ -99,7 +99,6 @@ public:
     PFFFTBase<T> wrapper;
     AlignedBuffer<T> input_buffer;
     AlignedBuffer<T> output_buffer;
-    AlignedBuffer<T> work_buffer;
 
 private:
     FFT_Impl() = default;
@@ -211,8 +210,8 @@ public:
     bool initialized = false;
     bool minimum_phase_enabled = false;
 
-    // Work vectors of minimum_phase_realtime; the last five exist only with
-    // minimum phase enabled. mutable: the const routine fills them.
+    // Work vectors of the minimum-phase routines; they exist only with minimum
+    // phase enabled. mutable: the const routines fill them.
     mutable arma::Col<double> time_in;
     mutable arma::Col<std::complex<double>> spectrum;
     mutable arma::Col<double> time_out;

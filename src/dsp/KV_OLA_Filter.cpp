@@ -181,8 +181,10 @@ void KV_OLA_Filter::init (int sample_rate, int n, const std::string& mode, doubl
     const int A = KV_FFT::next_power_of_2 (N);
     const int F = KV_FFT::next_power_of_2 (N);
 
-    conv_fft.init (C, true, FFT_Precision::Float);
-    analysis_fft.init (A, true, FFT_Precision::Float);
+    // Only the design transform runs the minimum-phase routines; the others
+    // keep no work vectors for them.
+    conv_fft.init (C, false, FFT_Precision::Float);
+    analysis_fft.init (A, false, FFT_Precision::Float);
     filter_fft.init (F, true, FFT_Precision::Float);
 
     overlap_length = M - 1;

@@ -122,12 +122,17 @@ TEST (FftLifecycle, SizesBeforeAndAfterInit)
     EXPECT_EQ (fft.spectrum.n_elem, 2049u);
     EXPECT_EQ (fft.cepstrum.n_elem, 4096u);
 
-    // Without minimum phase the five design vectors are not kept.
+    // Without minimum phase none of its work vectors are kept (a filter holds
+    // several such transforms), and the transforms still run.
     fft.init (64, false, FFT_Precision::Float);
     EXPECT_EQ (fft.get_fft_size(), 64);
-    EXPECT_EQ (fft.time_in.n_elem, 64u);
-    EXPECT_TRUE (fft.cepstrum.is_empty());
-    EXPECT_TRUE (fft.min_phase_spectrum.is_empty());
+    for (const auto* v : { &fft.time_in, &fft.time_out, &fft.cepstrum, &fft.folded_cepstrum, &fft.log_magnitude })
+        EXPECT_TRUE (v->is_empty());
+    for (const auto* v : { &fft.spectrum, &fft.log_spectrum, &fft.folded_spectrum, &fft.min_phase_spectrum })
+        EXPECT_TRUE (v->is_empty());
+    arma::cx_vec out (33);
+    fft.rfft_realtime (arma::vec (64, arma::fill::ones), out);
+    EXPECT_NEAR (out[0].real(), 64.0, 1e-4);
 }
 
 //==============================================================================
@@ -477,7 +482,7 @@ TEST (FftLifecycle, FlushZeroesEverythingAndKeepsTheSize)
     EXPECT_EQ (arma::abs (fft.cepstrum).max(), 0.0);
     EXPECT_EQ (arma::abs (fft.min_phase_spectrum).max(), 0.0);
     const auto& backend = dynamic_cast<const FFT_Float_Impl&> (*fft.backend);
-    for (const auto* buffer : { &backend.input_buffer, &backend.output_buffer, &backend.work_buffer })
+    for (const auto* buffer : { &backend.input_buffer, &backend.output_buffer })
         for (unsigned long i = 0; i < buffer->n_elements; ++i)
             ASSERT_EQ (buffer->data[i], 0.0f);
 
