@@ -314,6 +314,11 @@ void swap (KV_FFT& a, KV_FFT& b) noexcept
 
 void KV_FFT::init (int n, bool minimum_phase, FFT_Precision precision)
 {
+    init (n, minimum_phase ? FFT_MinimumPhase::Full : FFT_MinimumPhase::None, precision);
+}
+
+void KV_FFT::init (int n, FFT_MinimumPhase minimum_phase, FFT_Precision precision)
+{
     n = std::max (n, 0);
 
     std::unique_ptr<FFT_Interface> fresh;
@@ -333,19 +338,24 @@ void KV_FFT::init (int n, bool minimum_phase, FFT_Precision precision)
     backend = std::move (fresh);
 
     fft_length = n;
-    minimum_phase_enabled = minimum_phase;
+    minimum_phase_enabled = minimum_phase != FFT_MinimumPhase::None;
 
-    // The work vectors serve the minimum-phase routines alone. A transform
-    // without them (the convolution and analysis transforms of a filter) keeps
-    // none: an instance holds many transforms, and every byte of them is
-    // memory the host waits for while the plug-in is set up.
-    const arma::uword full = minimum_phase ? toSize (n) : 0;
-    const arma::uword bins = minimum_phase ? full / 2 + 1 : 0;
+    // The work vectors serve the minimum-phase routines alone, and a transform
+    // keeps only those of the routines it serves: an instance holds many
+    // transforms, and every byte of them is memory the host waits for while
+    // the plug-in is set up. The design from magnitudes needs the others only
+    // off the single-precision backend.
+    const bool all = minimum_phase == FFT_MinimumPhase::Full
+                     || (minimum_phase == FFT_MinimumPhase::FromMagnitudes && precision != FFT_Precision::Float);
+    const arma::uword full = toSize (n);
+    const arma::uword bins = full / 2 + 1;
     for (auto* v : { &time_in, &time_out, &cepstrum, &folded_cepstrum })
-        v->zeros (full);
-    log_magnitude.zeros (bins);
-    for (auto* v : { &spectrum, &log_spectrum, &folded_spectrum, &min_phase_spectrum })
-        v->zeros (bins);
+        v->zeros (all ? full : 0);
+    for (auto* v : { &spectrum, &log_spectrum })
+        v->zeros (all ? bins : 0);
+    log_magnitude.zeros (minimum_phase_enabled ? bins : 0);
+    for (auto* v : { &folded_spectrum, &min_phase_spectrum })
+        v->zeros (minimum_phase_enabled ? bins : 0);
 
     initialized = true;
     backend->flush();
@@ -378,8 +388,8 @@ void KV_FFT::irfft_raw (std::complex<double> const* in, double* out, unsigned lo
 void KV_FFT::minimum_phase_realtime (arma::Col<double> const& input, arma::Col<double>& output,
                                      arma::Col<double>& scratch, int requested_size, bool half_length) const
 {
-    // The minimum-phase vectors only exist when init enabled them.
-    if (! initialized || ! minimum_phase_enabled || backend == nullptr)
+    // The minimum-phase vectors only exist when init enabled them all.
+    if (! initialized || ! minimum_phase_enabled || backend == nullptr || time_in.is_empty())
         return;
     if (next_power_of_2 (requested_size < 1 ? fft_length : requested_size) != fft_length)
         return;
@@ -427,6 +437,14 @@ void KV_FFT::minimum_phase_from_magnitudes (const double* magnitudes, double* ou
     const FFT_Float_Impl* f = float_backend();
     if (f == nullptr || ! f->wrapper.has_setup())
     {
+        // Without a set-up every transform writes zeros, and so does the
+        // design; a transform set up for the design from magnitudes alone
+        // keeps no vectors for the transforms' way there.
+        if (cepstrum.is_empty())
+        {
+            std::fill (output, output + std::min (count, n), 0.0);
+            return;
+        }
         minimumPhaseFromLogMagnitudes();
         if (const arma::uword written = std::min (count, n); written > 0)
             std::memcpy (output, time_out.memptr(), written * sizeof (double));

@@ -118,7 +118,8 @@ public:
     int get_latency_samples() const { return latency; }
     void get_freqs (arma::Col<double>& out) const { out = eq_bin_freqs; }
     void get_analysis_freqs (arma::Col<double>& out) const { out = analysis_bin_freqs; }
-    // Stores the mode and its latency; the next design uses it.
+    // Stores the mode and its latency, and sizes the design's vectors for it
+    // (so not on an audio thread); the next design uses it.
     void setPhaseMode (const std::string& mode);
 
     void print_info() const;
@@ -168,11 +169,11 @@ public:
     mutable arma::Col<double> side_buffer;
     mutable arma::Col<std::complex<double>> side_spectrum;
     mutable arma::Col<double> side_mags;
+    // The windowed zero-phase response of the modes other than minimum phase
+    // (empty in that mode, which designs from the gains alone).
     arma::Col<double> design_impulse;
     arma::Col<double> design_windowed;
     arma::Col<double> design_taps;
-    arma::Col<double> minphase_taps;
-    arma::Col<double> minphase_scratch;
     arma::Col<double> padded_taps;
     arma::Col<std::complex<double>> design_spectrum; // F/2+1: the gains as the design reads them
     arma::Col<double> design_magnitudes;             // F/2+1: of the windowed, centred response
