@@ -398,6 +398,36 @@ TEST (FftMinimumPhase, RequestedSizeAndOutputLength)
     }
 }
 
+TEST (FftMinimumPhase, DesignFromMagnitudesAloneGivesTheFullSetUpsResult)
+{
+    // A filter's design transform is set up for the design from magnitudes
+    // alone: it keeps three work vectors on the single-precision backend, and
+    // designs exactly what a transform with every vector designs.
+    const int n = 256;
+    const arma::vec m = magnitudes (TestSignals::noise (n, 11), n);
+    for (const auto precision : { FFT_Precision::Float, FFT_Precision::Double })
+    {
+        KV_FFT lean, full;
+        lean.init (n, FFT_MinimumPhase::FromMagnitudes, precision);
+        full.init (n, FFT_MinimumPhase::Full, precision);
+        arma::vec a (n), b (n);
+        lean.minimum_phase_from_magnitudes (m.memptr(), a.memptr(), n);
+        full.minimum_phase_from_magnitudes (m.memptr(), b.memptr(), n);
+        EXPECT_TRUE (arma::all (a == b));
+        EXPECT_GT (arma::abs (a).max(), 0.0);
+        EXPECT_EQ (lean.cepstrum.is_empty(), precision == FFT_Precision::Float);
+        EXPECT_EQ (lean.time_in.is_empty(), precision == FFT_Precision::Float);
+        EXPECT_EQ (lean.min_phase_spectrum.n_elem, static_cast<arma::uword> (n / 2 + 1));
+    }
+
+    // The other routine needs the full set-up and does nothing without it.
+    KV_FFT lean;
+    lean.init (n, FFT_MinimumPhase::FromMagnitudes, FFT_Precision::Float);
+    arma::vec x (n, arma::fill::ones), out (n, arma::fill::value (9.0)), scratch (n);
+    lean.minimum_phase_realtime (x, out, scratch, -1, false);
+    EXPECT_EQ (out[0], 9.0);
+}
+
 TEST (FftMinimumPhase, ShortScratchStopsBeforeTheOutput)
 {
     const int n = 64;
