@@ -205,6 +205,8 @@ void KV_OLA_Filter::init (int sample_rate, int n, const std::string& mode, doubl
     design_spectrum.zeros (u (F / 2 + 1));
     design_magnitudes.zeros (u (F / 2 + 1));
     conv_spectrum.zeros (u (C / 2 + 1));
+    chunk_input.zeros (u (C));
+    chunk_output.zeros (u (C));
     old_output.zeros (u (N));
     new_output.zeros (u (N));
     mixed_output.zeros (u (N));
@@ -248,8 +250,6 @@ void KV_OLA_Filter::init (int sample_rate, int n, const std::string& mode, doubl
         state.filter_spectrum.zeros (u (C / 2 + 1));
         state.overlap_buffer.zeros (u (M - 1 + H));
         state.block_output.zeros (u (N));
-        state.chunk_input.zeros (u (C));
-        state.chunk_output.zeros (u (C));
         state.input_copy.zeros (u (N));
         state.taps.zeros (u (N));
         state.taps_finite = true;
@@ -524,17 +524,17 @@ void KV_OLA_Filter::_ola_chunk_for_history (const arma::Col<double>& chunk, Filt
     // Only the first H places of chunk_input are ever written; the rest stays
     // the zero padding that keeps the linear convolution from wrapping.
     const arma::uword available = std::min (H, chunk.n_elem);
-    copySamples (state.chunk_input.memptr(), chunk.memptr(), available);
-    std::fill (state.chunk_input.begin() + static_cast<std::ptrdiff_t> (available),
-               state.chunk_input.begin() + static_cast<std::ptrdiff_t> (H), 0.0);
-    conv_fft.rfft_realtime (state.chunk_input, conv_spectrum);
+    copySamples (chunk_input.memptr(), chunk.memptr(), available);
+    std::fill (chunk_input.begin() + static_cast<std::ptrdiff_t> (available),
+               chunk_input.begin() + static_cast<std::ptrdiff_t> (H), 0.0);
+    conv_fft.rfft_realtime (chunk_input, conv_spectrum);
 
     multiplyBins (conv_spectrum.memptr(), state.filter_spectrum.memptr(),
                   std::min (conv_spectrum.n_elem, state.filter_spectrum.n_elem));
-    conv_fft.irfft_realtime (conv_spectrum, state.chunk_output);
+    conv_fft.irfft_realtime (conv_spectrum, chunk_output);
 
     double* acc = state.overlap_buffer.memptr();
-    const double* y = state.chunk_output.memptr();
+    const double* y = chunk_output.memptr();
     for (arma::uword j = 0; j < H + tail; ++j)
         acc[j] += y[j];
     std::memmove (acc, acc + H, tail * sizeof (double));
@@ -558,14 +558,14 @@ void KV_OLA_Filter::_ola_block_core (const arma::Col<double>& block, FilterState
     {
         // A block shorter than N (outside the contract) reads as zero-padded.
         const arma::uword available = block.n_elem > start ? std::min (H, block.n_elem - start) : 0;
-        copySamples (state.chunk_input.memptr(), block.memptr() + start, available);
-        std::fill (state.chunk_input.begin() + static_cast<std::ptrdiff_t> (available),
-                   state.chunk_input.begin() + static_cast<std::ptrdiff_t> (H), 0.0);
-        conv_fft.rfft_realtime (state.chunk_input, conv_spectrum);
+        copySamples (chunk_input.memptr(), block.memptr() + start, available);
+        std::fill (chunk_input.begin() + static_cast<std::ptrdiff_t> (available),
+                   chunk_input.begin() + static_cast<std::ptrdiff_t> (H), 0.0);
+        conv_fft.rfft_realtime (chunk_input, conv_spectrum);
         multiplyBins (conv_spectrum.memptr(), spectrum.memptr(), std::min (conv_spectrum.n_elem, spectrum.n_elem));
-        conv_fft.irfft_realtime (conv_spectrum, state.chunk_output);
+        conv_fft.irfft_realtime (conv_spectrum, chunk_output);
 
-        const double* y = state.chunk_output.memptr();
+        const double* y = chunk_output.memptr();
         for (arma::uword j = 0; j < H + tail; ++j)
             acc[j] += y[j];
         copySamples (state.block_output.memptr() + start, acc, H);
@@ -987,7 +987,7 @@ void KV_OLA_Filter::print_realtime_info() const
     const std::initializer_list<const arma::Col<double>*> real = {
         &input_block,   &design_window,   &analysis_window,  &fade_in_ramp, &fade_out_ramp, &end_taper,
         &analysis_buffer, &analysis_mags, &side_buffer,      &side_mags,    &design_impulse, &design_windowed,
-        &design_taps,   &padded_taps,  &old_output,    &new_output,
+        &design_taps,   &padded_taps,     &chunk_input,      &chunk_output, &old_output,    &new_output,
         &mixed_output,  &history,         &history_chunk
     };
     for (const auto* v : real)
@@ -1001,8 +1001,6 @@ void KV_OLA_Filter::print_realtime_info() const
         add (s.filter_spectrum);
         add (s.overlap_buffer);
         add (s.block_output);
-        add (s.chunk_input);
-        add (s.chunk_output);
         add (s.input_copy);
     }
 

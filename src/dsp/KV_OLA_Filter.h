@@ -57,8 +57,6 @@ public:
         arma::Col<std::complex<double>> filter_spectrum; // C/2+1: the N taps zero-padded to C
         arma::Col<double> overlap_buffer;                // M-1+H: pending tail, zeros after it
         arma::Col<double> block_output;                  // N: last block filtered with this state
-        arma::Col<double> chunk_input;                   // C: one hop, zero-padded
-        arma::Col<double> chunk_output;                  // C
         arma::Col<double> input_copy;                    // N: the block taken by eq_block
         arma::Col<double> taps;                          // N: the taps behind filter_spectrum
         bool taps_finite = true;                         // no NaN or infinity among them
@@ -178,6 +176,10 @@ public:
     arma::Col<std::complex<double>> design_spectrum; // F/2+1: the gains as the design reads them
     arma::Col<double> design_magnitudes;             // F/2+1: of the windowed, centred response
     arma::Col<std::complex<double>> conv_spectrum;
+    // One hop zero-padded to C, and its filtered C samples: work vectors of a
+    // convolution, which both states use in turn.
+    arma::Col<double> chunk_input;
+    arma::Col<double> chunk_output;
     arma::Col<double> old_output;
     arma::Col<double> new_output;
     arma::Col<double> mixed_output;
