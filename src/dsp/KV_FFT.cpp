@@ -98,10 +98,9 @@ FFT_Impl<T>::FFT_Impl (int n) : fft_length (n)
     wrapper.new_setup (n, PFFFTBase<T>::Transform::Real);
     input_buffer.resize (toSize (n));
     output_buffer.resize (toSize (n));
-    work_buffer.resize (toSize (n));
 }
 
-// Members go in reverse order: the three buffers (work, output, input), then
+// Members go in reverse order: the two buffers (output, input), then
 // the wrapper with its set-up.
 template <typename T>
 FFT_Impl<T>::~FFT_Impl() = default;
@@ -113,9 +112,9 @@ std::unique_ptr<FFT_Interface> FFT_Impl<T>::clone() const
     copy->fft_length = fft_length;
     copy->wrapper.new_setup (wrapper.setup_length, wrapper.transform_kind);
 
-    const AlignedBuffer<T>* sources[] = { &input_buffer, &output_buffer, &work_buffer };
-    AlignedBuffer<T>* targets[] = { &copy->input_buffer, &copy->output_buffer, &copy->work_buffer };
-    for (int b = 0; b < 3; ++b)
+    const AlignedBuffer<T>* sources[] = { &input_buffer, &output_buffer };
+    AlignedBuffer<T>* targets[] = { &copy->input_buffer, &copy->output_buffer };
+    for (int b = 0; b < 2; ++b)
     {
         targets[b]->resize (sources[b]->n_elements);
         if (sources[b]->n_elements > 0)
@@ -247,7 +246,6 @@ void FFT_Impl<T>::flush()
 {
     input_buffer.clear();
     output_buffer.clear();
-    work_buffer.clear();
 }
 
 template class AlignedBuffer<float>;
@@ -316,6 +314,11 @@ void swap (KV_FFT& a, KV_FFT& b) noexcept
 
 void KV_FFT::init (int n, bool minimum_phase, FFT_Precision precision)
 {
+    init (n, minimum_phase ? FFT_MinimumPhase::Full : FFT_MinimumPhase::None, precision);
+}
+
+void KV_FFT::init (int n, FFT_MinimumPhase minimum_phase, FFT_Precision precision)
+{
     n = std::max (n, 0);
 
     std::unique_ptr<FFT_Interface> fresh;
@@ -335,31 +338,24 @@ void KV_FFT::init (int n, bool minimum_phase, FFT_Precision precision)
     backend = std::move (fresh);
 
     fft_length = n;
-    minimum_phase_enabled = minimum_phase;
+    minimum_phase_enabled = minimum_phase != FFT_MinimumPhase::None;
 
+    // The work vectors serve the minimum-phase routines alone, and a transform
+    // keeps only those of the routines it serves: an instance holds many
+    // transforms, and every byte of them is memory the host waits for while
+    // the plug-in is set up. The design from magnitudes needs the others only
+    // off the single-precision backend.
+    const bool all = minimum_phase == FFT_MinimumPhase::Full
+                     || (minimum_phase == FFT_MinimumPhase::FromMagnitudes && precision != FFT_Precision::Float);
     const arma::uword full = toSize (n);
     const arma::uword bins = full / 2 + 1;
-    time_in.zeros (full);
-    time_out.zeros (full);
-    spectrum.zeros (bins);
-    log_spectrum.zeros (bins);
-
-    if (minimum_phase)
-    {
-        log_magnitude.zeros (bins);
-        folded_spectrum.zeros (bins);
-        min_phase_spectrum.zeros (bins);
-        cepstrum.zeros (full);
-        folded_cepstrum.zeros (full);
-    }
-    else
-    {
-        log_magnitude.reset();
-        folded_spectrum.reset();
-        min_phase_spectrum.reset();
-        cepstrum.reset();
-        folded_cepstrum.reset();
-    }
+    for (auto* v : { &time_in, &time_out, &cepstrum, &folded_cepstrum })
+        v->zeros (all ? full : 0);
+    for (auto* v : { &spectrum, &log_spectrum })
+        v->zeros (all ? bins : 0);
+    log_magnitude.zeros (minimum_phase_enabled ? bins : 0);
+    for (auto* v : { &folded_spectrum, &min_phase_spectrum })
+        v->zeros (minimum_phase_enabled ? bins : 0);
 
     initialized = true;
     backend->flush();
@@ -392,8 +388,8 @@ void KV_FFT::irfft_raw (std::complex<double> const* in, double* out, unsigned lo
 void KV_FFT::minimum_phase_realtime (arma::Col<double> const& input, arma::Col<double>& output,
                                      arma::Col<double>& scratch, int requested_size, bool half_length) const
 {
-    // The minimum-phase vectors only exist when init enabled them.
-    if (! initialized || ! minimum_phase_enabled || backend == nullptr)
+    // The minimum-phase vectors only exist when init enabled them all.
+    if (! initialized || ! minimum_phase_enabled || backend == nullptr || time_in.is_empty())
         return;
     if (next_power_of_2 (requested_size < 1 ? fft_length : requested_size) != fft_length)
         return;
@@ -441,6 +437,14 @@ void KV_FFT::minimum_phase_from_magnitudes (const double* magnitudes, double* ou
     const FFT_Float_Impl* f = float_backend();
     if (f == nullptr || ! f->wrapper.has_setup())
     {
+        // Without a set-up every transform writes zeros, and so does the
+        // design; a transform set up for the design from magnitudes alone
+        // keeps no vectors for the transforms' way there.
+        if (cepstrum.is_empty())
+        {
+            std::fill (output, output + std::min (count, n), 0.0);
+            return;
+        }
         minimumPhaseFromLogMagnitudes();
         if (const arma::uword written = std::min (count, n); written > 0)
             std::memcpy (output, time_out.memptr(), written * sizeof (double));
@@ -512,18 +516,10 @@ void KV_FFT::flush()
 
     if (backend != nullptr)
         backend->flush();
-    time_in.zeros();
-    spectrum.zeros();
-    time_out.zeros();
-    log_spectrum.zeros();
-    if (minimum_phase_enabled)
-    {
-        log_magnitude.zeros();
-        cepstrum.zeros();
-        folded_cepstrum.zeros();
-        folded_spectrum.zeros();
-        min_phase_spectrum.zeros();
-    }
+    for (auto* v : { &time_in, &time_out, &cepstrum, &folded_cepstrum, &log_magnitude })
+        v->zeros();
+    for (auto* v : { &spectrum, &log_spectrum, &folded_spectrum, &min_phase_spectrum })
+        v->zeros();
 }
 
 int KV_FFT::get_fft_size() const

@@ -21,6 +21,16 @@ enum class FFT_Precision : int
     Double = 1
 };
 
+// Which minimum-phase routines a transform serves, and so which work vectors
+// it keeps: none, the design from magnitudes alone (on the single-precision
+// backend it needs three of them), or both routines.
+enum class FFT_MinimumPhase : int
+{
+    None = 0,
+    FromMagnitudes = 1,
+    Full = 2
+};
+
 // The arithmetic behind KV_FFT. The realtime transforms use only the backend's
 // own buffers, which are sized once, so they allocate nothing. Even the const
 // operations write those buffers: one backend belongs to one thread.
@@ -99,7 +109,6 @@ public:
     PFFFTBase<T> wrapper;
     AlignedBuffer<T> input_buffer;
     AlignedBuffer<T> output_buffer;
-    AlignedBuffer<T> work_buffer;
 
 private:
     FFT_Impl() = default;
@@ -131,8 +140,9 @@ public:
     // n must be a power of two of at least 32 (as next_power_of_2 gives); a
     // negative n counts as 0. Any non-zero precision selects double. If the
     // backend cannot be allocated, the previous one stays and the object is
-    // left uninitialised.
+    // left uninitialised. minimum_phase true is FFT_MinimumPhase::Full.
     void init (int n, bool minimum_phase, FFT_Precision precision);
+    void init (int n, FFT_MinimumPhase minimum_phase, FFT_Precision precision);
 
     // Forward: the first min(length, N) samples, zero-padded to N, into the
     // first N/2 + 1 entries of out. Inverse: the bins of in (missing bins count
@@ -148,7 +158,8 @@ public:
     // The minimum-phase response with the magnitude spectrum of input. A
     // requested_size below 1 means N; other sizes are rounded up as
     // next_power_of_2 does, and a result other than N does nothing. Writes
-    // min(L', N) samples to output, L' the input length or half of it.
+    // min(L', N) samples to output, L' the input length or half of it. Needs
+    // the full minimum-phase set-up; nothing happens otherwise.
     void minimum_phase_realtime (arma::Col<double> const& input, arma::Col<double>& output, arma::Col<double>& scratch,
                                  int requested_size, bool half_length) const;
 
@@ -211,8 +222,10 @@ public:
     bool initialized = false;
     bool minimum_phase_enabled = false;
 
-    // Work vectors of minimum_phase_realtime; the last five exist only with
-    // minimum phase enabled. mutable: the const routine fills them.
+    // Work vectors of the minimum-phase routines; they exist only with minimum
+    // phase enabled, and with the design from magnitudes alone on the
+    // single-precision backend only log_magnitude, folded_spectrum and
+    // min_phase_spectrum do. mutable: the const routines fill them.
     mutable arma::Col<double> time_in;
     mutable arma::Col<std::complex<double>> spectrum;
     mutable arma::Col<double> time_out;

@@ -181,9 +181,11 @@ void KV_OLA_Filter::init (int sample_rate, int n, const std::string& mode, doubl
     const int A = KV_FFT::next_power_of_2 (N);
     const int F = KV_FFT::next_power_of_2 (N);
 
-    conv_fft.init (C, true, FFT_Precision::Float);
-    analysis_fft.init (A, true, FFT_Precision::Float);
-    filter_fft.init (F, true, FFT_Precision::Float);
+    // Only the design transform runs a minimum-phase routine, the design from
+    // magnitudes; the others keep no work vectors for it.
+    conv_fft.init (C, FFT_MinimumPhase::None, FFT_Precision::Float);
+    analysis_fft.init (A, FFT_MinimumPhase::None, FFT_Precision::Float);
+    filter_fft.init (F, FFT_MinimumPhase::FromMagnitudes, FFT_Precision::Float);
 
     overlap_length = M - 1;
 
@@ -198,15 +200,13 @@ void KV_OLA_Filter::init (int sample_rate, int n, const std::string& mode, doubl
     side_buffer.zeros (u (A));
     side_spectrum.zeros (u (A / 2 + 1));
     side_mags.zeros (u (A / 2 + 1));
-    design_impulse.zeros (u (F));
-    design_windowed.zeros (u (F));
     design_taps.zeros (u (N));
-    minphase_taps.zeros (u (N));
-    minphase_scratch.zeros (u (F));
     padded_taps.zeros (u (C));
     design_spectrum.zeros (u (F / 2 + 1));
     design_magnitudes.zeros (u (F / 2 + 1));
     conv_spectrum.zeros (u (C / 2 + 1));
+    chunk_input.zeros (u (C));
+    chunk_output.zeros (u (C));
     old_output.zeros (u (N));
     new_output.zeros (u (N));
     mixed_output.zeros (u (N));
@@ -240,8 +240,7 @@ void KV_OLA_Filter::init (int sample_rate, int n, const std::string& mode, doubl
     fade_in_ramp[u (N - 1)] = 1.0;
     fade_out_ramp[u (N - 1)] = 0.0;
 
-    phase_mode = mode;
-    setLatencyForMode();
+    setPhaseMode (mode);
 
     eq_bin_freqs = KV_FFT::rfftfreq (N, 1.0 / rate_hz);
     analysis_bin_freqs = KV_FFT::rfftfreq (N, 1.0 / rate_hz);
@@ -251,8 +250,6 @@ void KV_OLA_Filter::init (int sample_rate, int n, const std::string& mode, doubl
         state.filter_spectrum.zeros (u (C / 2 + 1));
         state.overlap_buffer.zeros (u (M - 1 + H));
         state.block_output.zeros (u (N));
-        state.chunk_input.zeros (u (C));
-        state.chunk_output.zeros (u (C));
         state.input_copy.zeros (u (N));
         state.taps.zeros (u (N));
         state.taps_finite = true;
@@ -287,6 +284,12 @@ void KV_OLA_Filter::setPhaseMode (const std::string& mode)
 {
     phase_mode = mode;
     setLatencyForMode();
+    // The minimum-phase design works from the gains alone; only the other
+    // modes go through the windowed response, whose vectors are kept only for
+    // them.
+    const arma::uword F = mode == "minimum" ? 0u : static_cast<arma::uword> (filter_fft.get_fft_size());
+    design_impulse.zeros (F);
+    design_windowed.zeros (F);
 }
 
 void KV_OLA_Filter::flush()
@@ -402,7 +405,7 @@ void KV_OLA_Filter::designTaps (const arma::Col<Complex>& gains, FilterState& st
     const arma::uword N = static_cast<arma::uword> (block_size);
     const arma::uword F = design_impulse.n_elem;
 
-    if (phase_mode == "minimum" && F == N && design_window.n_elem == N)
+    if (phase_mode == "minimum")
     {
         designMinimumPhaseTaps (gains);
     }
@@ -418,29 +421,9 @@ void KV_OLA_Filter::designTaps (const arma::Col<Complex>& gains, FilterState& st
             design_windowed[k] = design_impulse[k] * design_window[k];
         std::fill (design_windowed.begin() + static_cast<std::ptrdiff_t> (windowed), design_windowed.end(), 0.0);
 
-        // All-zero gains stay silent. The cepstral design would floor every
-        // magnitude at 1e-12 and return a faint impulse instead, and the filter
-        // would no longer count as silent.
-        const bool silent =
-            std::all_of (design_windowed.begin(), design_windowed.end(), [] (double v) { return v == 0.0; });
-        arma::uword written = 0; // taps from the design; the rest are zero
-        if (silent)
-        {
-        }
-        else if (phase_mode == "minimum")
-        {
-            filter_fft.minimum_phase_realtime (design_windowed, minphase_taps, minphase_scratch, -1, false);
-            written = std::min (N, minphase_taps.n_elem);
-            copySamples (design_taps.memptr(), minphase_taps.memptr(), written);
-            taperEnd();
-        }
-        else
-        {
-            // Linear phase: the windowed response stays centred on tap F/2.
-            written = windowed;
-            copySamples (design_taps.memptr(), design_windowed.memptr(), windowed);
-        }
-        std::fill (design_taps.begin() + static_cast<std::ptrdiff_t> (written), design_taps.end(), 0.0);
+        // Linear phase: the windowed response stays centred on tap F/2.
+        copySamples (design_taps.memptr(), design_windowed.memptr(), windowed);
+        std::fill (design_taps.begin() + static_cast<std::ptrdiff_t> (windowed), design_taps.end(), 0.0);
     }
 
     copySamples (state.taps.memptr(), design_taps.memptr(), std::min (N, state.taps.n_elem));
@@ -541,17 +524,17 @@ void KV_OLA_Filter::_ola_chunk_for_history (const arma::Col<double>& chunk, Filt
     // Only the first H places of chunk_input are ever written; the rest stays
     // the zero padding that keeps the linear convolution from wrapping.
     const arma::uword available = std::min (H, chunk.n_elem);
-    copySamples (state.chunk_input.memptr(), chunk.memptr(), available);
-    std::fill (state.chunk_input.begin() + static_cast<std::ptrdiff_t> (available),
-               state.chunk_input.begin() + static_cast<std::ptrdiff_t> (H), 0.0);
-    conv_fft.rfft_realtime (state.chunk_input, conv_spectrum);
+    copySamples (chunk_input.memptr(), chunk.memptr(), available);
+    std::fill (chunk_input.begin() + static_cast<std::ptrdiff_t> (available),
+               chunk_input.begin() + static_cast<std::ptrdiff_t> (H), 0.0);
+    conv_fft.rfft_realtime (chunk_input, conv_spectrum);
 
     multiplyBins (conv_spectrum.memptr(), state.filter_spectrum.memptr(),
                   std::min (conv_spectrum.n_elem, state.filter_spectrum.n_elem));
-    conv_fft.irfft_realtime (conv_spectrum, state.chunk_output);
+    conv_fft.irfft_realtime (conv_spectrum, chunk_output);
 
     double* acc = state.overlap_buffer.memptr();
-    const double* y = state.chunk_output.memptr();
+    const double* y = chunk_output.memptr();
     for (arma::uword j = 0; j < H + tail; ++j)
         acc[j] += y[j];
     std::memmove (acc, acc + H, tail * sizeof (double));
@@ -575,14 +558,14 @@ void KV_OLA_Filter::_ola_block_core (const arma::Col<double>& block, FilterState
     {
         // A block shorter than N (outside the contract) reads as zero-padded.
         const arma::uword available = block.n_elem > start ? std::min (H, block.n_elem - start) : 0;
-        copySamples (state.chunk_input.memptr(), block.memptr() + start, available);
-        std::fill (state.chunk_input.begin() + static_cast<std::ptrdiff_t> (available),
-                   state.chunk_input.begin() + static_cast<std::ptrdiff_t> (H), 0.0);
-        conv_fft.rfft_realtime (state.chunk_input, conv_spectrum);
+        copySamples (chunk_input.memptr(), block.memptr() + start, available);
+        std::fill (chunk_input.begin() + static_cast<std::ptrdiff_t> (available),
+                   chunk_input.begin() + static_cast<std::ptrdiff_t> (H), 0.0);
+        conv_fft.rfft_realtime (chunk_input, conv_spectrum);
         multiplyBins (conv_spectrum.memptr(), spectrum.memptr(), std::min (conv_spectrum.n_elem, spectrum.n_elem));
-        conv_fft.irfft_realtime (conv_spectrum, state.chunk_output);
+        conv_fft.irfft_realtime (conv_spectrum, chunk_output);
 
-        const double* y = state.chunk_output.memptr();
+        const double* y = chunk_output.memptr();
         for (arma::uword j = 0; j < H + tail; ++j)
             acc[j] += y[j];
         copySamples (state.block_output.memptr() + start, acc, H);
@@ -956,7 +939,7 @@ void KV_OLA_Filter::eq_block (arma::Col<double>& out)
         state.filter_spectrum.zeros (static_cast<arma::uword> (conv_fft_size / 2 + 1));
         if (last_gains_empty)
         {
-            last_gains.ones (design_impulse.n_elem / 2 + 1);
+            last_gains.ones (static_cast<arma::uword> (filter_fft.get_rfft_output_size()));
             last_gains_empty = false;
         }
         _create_filter (last_gains);
@@ -1004,7 +987,7 @@ void KV_OLA_Filter::print_realtime_info() const
     const std::initializer_list<const arma::Col<double>*> real = {
         &input_block,   &design_window,   &analysis_window,  &fade_in_ramp, &fade_out_ramp, &end_taper,
         &analysis_buffer, &analysis_mags, &side_buffer,      &side_mags,    &design_impulse, &design_windowed,
-        &design_taps,   &minphase_taps,   &minphase_scratch, &padded_taps,  &old_output,    &new_output,
+        &design_taps,   &padded_taps,     &chunk_input,      &chunk_output, &old_output,    &new_output,
         &mixed_output,  &history,         &history_chunk
     };
     for (const auto* v : real)
@@ -1018,8 +1001,6 @@ void KV_OLA_Filter::print_realtime_info() const
         add (s.filter_spectrum);
         add (s.overlap_buffer);
         add (s.block_output);
-        add (s.chunk_input);
-        add (s.chunk_output);
         add (s.input_copy);
     }
 

@@ -57,8 +57,6 @@ public:
         arma::Col<std::complex<double>> filter_spectrum; // C/2+1: the N taps zero-padded to C
         arma::Col<double> overlap_buffer;                // M-1+H: pending tail, zeros after it
         arma::Col<double> block_output;                  // N: last block filtered with this state
-        arma::Col<double> chunk_input;                   // C: one hop, zero-padded
-        arma::Col<double> chunk_output;                  // C
         arma::Col<double> input_copy;                    // N: the block taken by eq_block
         arma::Col<double> taps;                          // N: the taps behind filter_spectrum
         bool taps_finite = true;                         // no NaN or infinity among them
@@ -118,7 +116,8 @@ public:
     int get_latency_samples() const { return latency; }
     void get_freqs (arma::Col<double>& out) const { out = eq_bin_freqs; }
     void get_analysis_freqs (arma::Col<double>& out) const { out = analysis_bin_freqs; }
-    // Stores the mode and its latency; the next design uses it.
+    // Stores the mode and its latency, and sizes the design's vectors for it
+    // (so not on an audio thread); the next design uses it.
     void setPhaseMode (const std::string& mode);
 
     void print_info() const;
@@ -168,15 +167,19 @@ public:
     mutable arma::Col<double> side_buffer;
     mutable arma::Col<std::complex<double>> side_spectrum;
     mutable arma::Col<double> side_mags;
+    // The windowed zero-phase response of the modes other than minimum phase
+    // (empty in that mode, which designs from the gains alone).
     arma::Col<double> design_impulse;
     arma::Col<double> design_windowed;
     arma::Col<double> design_taps;
-    arma::Col<double> minphase_taps;
-    arma::Col<double> minphase_scratch;
     arma::Col<double> padded_taps;
     arma::Col<std::complex<double>> design_spectrum; // F/2+1: the gains as the design reads them
     arma::Col<double> design_magnitudes;             // F/2+1: of the windowed, centred response
     arma::Col<std::complex<double>> conv_spectrum;
+    // One hop zero-padded to C, and its filtered C samples: work vectors of a
+    // convolution, which both states use in turn.
+    arma::Col<double> chunk_input;
+    arma::Col<double> chunk_output;
     arma::Col<double> old_output;
     arma::Col<double> new_output;
     arma::Col<double> mixed_output;

@@ -424,7 +424,9 @@ void KV_Sorvane_Algorithm::setParameters (KV_ParameterStack& master)
 
     cacheEntries();
     flushPending = true;
-    findParameterChanges(); // ends with the flush
+    // Deferred, the entries keep their change flags for the first intake.
+    if (! setUpDeferred)
+        findParameterChanges(); // ends with the flush
 }
 
 void KV_Sorvane_Algorithm::findParameterChanges()
@@ -570,6 +572,13 @@ void KV_Sorvane_Algorithm::init (int sampleRate, int numChannels)
     guardCurve.resize (gridSize);
 
     flushPending = true;
+}
+
+int KV_Sorvane_Algorithm::latencyAt (int processingRate)
+{
+    // The block size as init finds it; the minimum-phase filter lags by one
+    // sample less.
+    return KV_OLA_Filter::transform_sizes (processingRate, referenceRate, referenceBlockSize, 0.5)[0] - 1;
 }
 
 void KV_Sorvane_Algorithm::prepareTransforms (int processingRate)

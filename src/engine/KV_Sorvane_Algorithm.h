@@ -122,6 +122,14 @@ public:
     void linkGuiBridge (KV_Algorithm_GUI_Bridge* bridge) override;
 
     void init (int sampleRate, int numChannels);
+    // The latency init gives at this processing rate, without setting up.
+    static int latencyAt (int processingRate);
+
+    // While set, setParameters only takes the stack: the set-up (its memory,
+    // the bulk of an instance) and the intake wait, and the first
+    // setParameters after it is cleared runs them as a first use does. For
+    // a processor a host creates, which sets up at the rate it is prepared at.
+    bool setUpDeferred = false;
     // Measured transform plans for the filters an instance sets up at this
     // processing rate (host rate times oversampling), which every instance at
     // that rate then runs on. Blocks for up to a second or two the first time

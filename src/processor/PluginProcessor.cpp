@@ -31,13 +31,22 @@ SorvaneProcessor::SorvaneProcessor()
     host.fadeWindowMs = host.fadeWaitMs = 10.0f;
 
     registerStackEntries();
+    // The engine instances set up (most of an instance's memory) when the host
+    // prepares the processor, at the rate it prepares at: a host that only
+    // scans the plug-in, or prepares it at another rate, never waits for a
+    // set-up at the default rate.
+    host.instances.resize (2);
+    for (auto& algo : host.instances)
+        algo.setUpDeferred = true;
     host.init (m_instanceId);
 
     // Hosts may ask for the latency before they prepare the plug-in: report
-    // what the engine has at the default rate right away.
-    if (const auto* latency = host.activeInstance().paramStack.find (KVP.latencySamples))
+    // what the engine will have at the default rate right away.
+    const auto* rate = host.masterStack.find (KVP.hostSampleRate);
+    const auto* factor = host.masterStack.find (KVP.oversamplingX);
+    if (rate != nullptr && factor != nullptr)
     {
-        m_latency = static_cast<int> (latency->value);
+        m_latency = KV_Sorvane_Algorithm::latencyAt (static_cast<int> (rate->value * std::max (1.0f, factor->value)));
         setNewLatencySamples (m_latency.load());
     }
 }
@@ -126,6 +135,8 @@ void SorvaneProcessor::initAlgoSpecific (int numChannels)
         static_cast<int> (static_cast<float> (m_sampleRate) * std::max (1.0f, factor != nullptr ? factor->value : 1.0f)),
         true);
 
+    for (auto& algo : host.instances)
+        algo.setUpDeferred = false;
     host.flush();
 
     const auto* latencyEntry = host.activeInstance().paramStack.find (KVP.latencySamples);

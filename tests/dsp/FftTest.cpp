@@ -122,12 +122,17 @@ TEST (FftLifecycle, SizesBeforeAndAfterInit)
     EXPECT_EQ (fft.spectrum.n_elem, 2049u);
     EXPECT_EQ (fft.cepstrum.n_elem, 4096u);
 
-    // Without minimum phase the five design vectors are not kept.
+    // Without minimum phase none of its work vectors are kept (a filter holds
+    // several such transforms), and the transforms still run.
     fft.init (64, false, FFT_Precision::Float);
     EXPECT_EQ (fft.get_fft_size(), 64);
-    EXPECT_EQ (fft.time_in.n_elem, 64u);
-    EXPECT_TRUE (fft.cepstrum.is_empty());
-    EXPECT_TRUE (fft.min_phase_spectrum.is_empty());
+    for (const auto* v : { &fft.time_in, &fft.time_out, &fft.cepstrum, &fft.folded_cepstrum, &fft.log_magnitude })
+        EXPECT_TRUE (v->is_empty());
+    for (const auto* v : { &fft.spectrum, &fft.log_spectrum, &fft.folded_spectrum, &fft.min_phase_spectrum })
+        EXPECT_TRUE (v->is_empty());
+    arma::cx_vec out (33);
+    fft.rfft_realtime (arma::vec (64, arma::fill::ones), out);
+    EXPECT_NEAR (out[0].real(), 64.0, 1e-4);
 }
 
 //==============================================================================
@@ -393,6 +398,36 @@ TEST (FftMinimumPhase, RequestedSizeAndOutputLength)
     }
 }
 
+TEST (FftMinimumPhase, DesignFromMagnitudesAloneGivesTheFullSetUpsResult)
+{
+    // A filter's design transform is set up for the design from magnitudes
+    // alone: it keeps three work vectors on the single-precision backend, and
+    // designs exactly what a transform with every vector designs.
+    const int n = 256;
+    const arma::vec m = magnitudes (TestSignals::noise (n, 11), n);
+    for (const auto precision : { FFT_Precision::Float, FFT_Precision::Double })
+    {
+        KV_FFT lean, full;
+        lean.init (n, FFT_MinimumPhase::FromMagnitudes, precision);
+        full.init (n, FFT_MinimumPhase::Full, precision);
+        arma::vec a (n), b (n);
+        lean.minimum_phase_from_magnitudes (m.memptr(), a.memptr(), n);
+        full.minimum_phase_from_magnitudes (m.memptr(), b.memptr(), n);
+        EXPECT_TRUE (arma::all (a == b));
+        EXPECT_GT (arma::abs (a).max(), 0.0);
+        EXPECT_EQ (lean.cepstrum.is_empty(), precision == FFT_Precision::Float);
+        EXPECT_EQ (lean.time_in.is_empty(), precision == FFT_Precision::Float);
+        EXPECT_EQ (lean.min_phase_spectrum.n_elem, static_cast<arma::uword> (n / 2 + 1));
+    }
+
+    // The other routine needs the full set-up and does nothing without it.
+    KV_FFT lean;
+    lean.init (n, FFT_MinimumPhase::FromMagnitudes, FFT_Precision::Float);
+    arma::vec x (n, arma::fill::ones), out (n, arma::fill::value (9.0)), scratch (n);
+    lean.minimum_phase_realtime (x, out, scratch, -1, false);
+    EXPECT_EQ (out[0], 9.0);
+}
+
 TEST (FftMinimumPhase, ShortScratchStopsBeforeTheOutput)
 {
     const int n = 64;
@@ -477,7 +512,7 @@ TEST (FftLifecycle, FlushZeroesEverythingAndKeepsTheSize)
     EXPECT_EQ (arma::abs (fft.cepstrum).max(), 0.0);
     EXPECT_EQ (arma::abs (fft.min_phase_spectrum).max(), 0.0);
     const auto& backend = dynamic_cast<const FFT_Float_Impl&> (*fft.backend);
-    for (const auto* buffer : { &backend.input_buffer, &backend.output_buffer, &backend.work_buffer })
+    for (const auto* buffer : { &backend.input_buffer, &backend.output_buffer })
         for (unsigned long i = 0; i < buffer->n_elements; ++i)
             ASSERT_EQ (buffer->data[i], 0.0f);
 

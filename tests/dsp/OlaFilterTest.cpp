@@ -130,6 +130,29 @@ TEST (OlaFilterSetup, SizesFollowTheOverlap)
     }
 }
 
+TEST (OlaFilterSetup, AModeSetAfterSetUpFiltersAsAFilterSetUpInIt)
+{
+    // The minimum-phase design keeps no vectors for the windowed response;
+    // setting another mode later gives them to it.
+    const int n = 256;
+    const arma::uword bins = n / 2 + 1;
+    const arma::vec input = noise (6 * n, 17);
+    const auto gains = [&] (int b) { return bell (bins, 10.0 + 8.0 * b, 0.8); };
+    EXPECT_TRUE (makeFilter (n).design_impulse.is_empty());
+
+    for (const auto& [first, then] : { std::pair<std::string, std::string> { "minimum", "linear" }, { "linear", "minimum" } })
+    {
+        auto switched = makeFilter (n, first);
+        switched.setPhaseMode (then);
+        auto direct = makeFilter (n, then);
+        const auto a = runStream (switched, input, gains), b = runStream (direct, input, gains);
+        ASSERT_EQ (a.size(), b.size());
+        for (size_t k = 0; k < a.size(); ++k)
+            ASSERT_TRUE (arma::all (a[k] == b[k])) << first << " then " << then << ", block " << k;
+        EXPECT_EQ (switched.design_impulse.is_empty(), then == "minimum");
+    }
+}
+
 TEST (OlaFilterSetup, WindowsRampsAndTaper)
 {
     const arma::vec periodic = KV_Window::get_hann_window (4, true);

@@ -94,6 +94,26 @@ TEST_F (SorvaneProcessorTest, RateSetsLatencyDelaysAndRamps)
     }
 }
 
+TEST_F (SorvaneProcessorTest, EnginesSetUpWhenPreparedAtThatRate)
+{
+    // A host that creates the processor (a scan does no more) waits for no
+    // set-up of the engine instances: they take their memory when prepared,
+    // at the rate prepared at. The latency of the default rate is known before.
+    SorvaneProcessor p;
+    EXPECT_EQ (p.getLatencySamples(), 4095);
+    for (const auto& algo : p.host.instances)
+        EXPECT_TRUE (algo.filters.empty() && algo.blockSize == 0);
+
+    p.prepareToPlay (96000, 512);
+    EXPECT_EQ (p.getLatencySamples(), 8191);
+    for (const auto& algo : p.host.instances)
+    {
+        EXPECT_EQ (algo.processingRate, 96000);
+        EXPECT_EQ (algo.blockSize, 8192);
+        EXPECT_EQ (algo.filters.size(), 2u);
+    }
+}
+
 TEST_F (SorvaneProcessorTest, MasterStackFollowsTheRate)
 {
     // Ramp step: two milliseconds of samples, at least one.
