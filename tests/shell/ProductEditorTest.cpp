@@ -1111,6 +1111,8 @@ TEST_F (ProductEditor, ADialogsMessageBoxBlocksOnlyItsOwnEditorAndGoesWithIt)
         test_pump::pumpMessages();
         EXPECT_FALSE (a.themeMenuOpen);
         EXPECT_EQ (editor_test::openAlerts().size(), 1u);
+        auto& desktop = juce::Desktop::getInstance();
+        EXPECT_EQ (desktop.getComponent (desktop.getNumComponents() - 1), alert) << "the click brings the box above its dialog";
 
         // The box follows A's window, with the dialog.
         const auto before = alert->getScreenPosition();
