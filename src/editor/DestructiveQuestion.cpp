@@ -1,5 +1,7 @@
 #include "editor/DestructiveQuestion.h"
 
+#include "editor/EditorAlert.h"
+
 namespace DestructiveQuestion
 {
 juce::TextButton* buttonOf (juce::AlertWindow& window, const juce::String& text)
@@ -27,12 +29,10 @@ std::unique_ptr<juce::AlertWindow> create (const LocalData::Question& question, 
 juce::AlertWindow* show (const LocalData::Question& question, juce::Component* associated,
                          std::function<void (bool)> answer)
 {
-    auto* window = create (question, associated).release();
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([answer] (int result) {
-                                 if (answer)
-                                     answer (result == 1);
-                             }),
-                             true);
+    auto* window = EditorAlert::show (create (question, associated), associated, [answer] (int result) {
+        if (answer)
+            answer (result == 1);
+    });
     // The only button that takes the focus; said outright in case the window
     // system hands the focus over before the window asks for it.
     if (auto* cancel = buttonOf (*window, question.cancelButton); cancel != nullptr && cancel->isShowing())

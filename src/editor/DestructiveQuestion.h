@@ -16,8 +16,9 @@ namespace DestructiveQuestion
 // The question window, not shown yet. Its buttons return 1 (yes) and 0 (Cancel).
 std::unique_ptr<juce::AlertWindow> create (const LocalData::Question& question, juce::Component* associated);
 
-// Shows the question the way JUCE shows an asynchronous message box and calls
-// `answer` with true for a click on the yes button, false for anything else.
+// Shows the question as a box of the associated component's editor (see
+// EditorAlert) and calls `answer` with true for a click on the yes button,
+// false for any other answer; never when the associated component went first.
 // Returns the window, which deletes itself when answered.
 juce::AlertWindow* show (const LocalData::Question& question, juce::Component* associated,
                          std::function<void (bool)> answer);

@@ -32,18 +32,28 @@ void DialogCover::show (bool shouldShow)
         toFront (false);
 }
 
-bool DialogCover::isCovered (const juce::Component& o)
+DialogCover* DialogCover::frontCoverOf (const juce::Component& o)
 {
-    for (auto* child : o.getChildren())
-        if (dynamic_cast<DialogCover*> (child) != nullptr && child->isVisible())
-            return true;
-    return false;
+    for (int i = o.getNumChildComponents(); --i >= 0;)
+        if (auto* cover = dynamic_cast<DialogCover*> (o.getChildComponent (i)); cover != nullptr && cover->isVisible())
+            return cover;
+    return nullptr;
 }
+
+bool DialogCover::isCovered (const juce::Component& o) { return frontCoverOf (o) != nullptr; }
 
 void DialogCover::mouseDown (const juce::MouseEvent&)
 {
-    if (auto* d = dialog.getComponent(); d != nullptr && d->isVisible())
+    // A dialog covered in turn (by a message box of its own) brings that
+    // forward as well, above it.
+    for (auto* cover = this; cover != nullptr;)
+    {
+        auto* d = cover->dialog.getComponent();
+        if (d == nullptr || ! d->isVisible())
+            return;
         d->toFront (true);
+        cover = frontCoverOf (*d);
+    }
 }
 
 void DialogCover::componentMovedOrResized (juce::Component& c, bool, bool wasResized)

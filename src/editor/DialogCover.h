@@ -6,7 +6,8 @@
 // modal state would do it for the whole process, blocking every other
 // instance's editor as well; this is a transparent layer over the owner only.
 // It takes every click and wheel move meant for the owner and brings the
-// dialog forward instead; hovering shows nothing (no tooltips, no hover help).
+// dialog forward instead (and whatever covers the dialog in turn, a message
+// box of its own, above it); hovering shows nothing (no tooltips, no hover help).
 // The dialog makes it and shows it while it is itself visible. Message thread
 // only; owner and dialog are watched, either may go first.
 class DialogCover : public juce::Component,
@@ -21,6 +22,8 @@ public:
 
     // Whether any dialog of this owner covers it now.
     static bool isCovered (const juce::Component& owner);
+    // The visible cover in front of the owner's others, or null.
+    static DialogCover* frontCoverOf (const juce::Component& owner);
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}

@@ -1,5 +1,6 @@
 #include "editor/DynamicHelpOverlay.h"
 
+#include "editor/EditorAlert.h"
 #include "lookandfeel/FontManager.h"
 #include "params/ParamList.h"
 #include "processor/ProductInfo.h"
@@ -609,7 +610,7 @@ DynamicHelpOverlay::DynamicHelpOverlay() : sources (HelpText::Sources::embedded(
                                      .withMessage (message)
                                      .withButton ("Ok")
                                      .withAssociatedComponent (self.getComponent());
-            juce::AlertWindow::showAsync (options, nullptr);
+            EditorAlert::show (options);
         });
     }
 

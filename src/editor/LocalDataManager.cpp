@@ -1,6 +1,7 @@
 #include "editor/LocalDataManager.h"
 
 #include "editor/DestructiveQuestion.h"
+#include "editor/EditorAlert.h"
 
 #include "lookandfeel/FontManager.h"
 #include "params/ParamManager.h"
@@ -210,7 +211,7 @@ void LocalDataManager::showOutcome (const LocalData::Outcome& outcome, bool atta
                        .withButton ("Ok");
     if (attached)
         options = options.withAssociatedComponent (messageParent != nullptr ? messageParent.getComponent() : this);
-    juce::AlertWindow::showAsync (options, nullptr);
+    EditorAlert::show (options);
 }
 
 void LocalDataManager::openChooser (const LocalData::ChooserRequest& request, std::function<void (const juce::File&)> done)

@@ -1,5 +1,6 @@
 #include "editor/SettingsOverlay.h"
 
+#include "editor/EditorAlert.h"
 #include "editor/QuendalEditor.h"
 #include "lookandfeel/FontManager.h"
 #include "params/DadoParamManager.h"
@@ -734,7 +735,7 @@ void SettingsOverlay::setAaxFlag (juce::ToggleButton& button, const juce::String
                              .withMessage (message.replace ("%s", on ? "active" : "inactive"))
                              .withButton ("Ok")
                              .withAssociatedComponent (this);
-    juce::AlertWindow::showAsync (options, nullptr);
+    EditorAlert::show (options);
 }
 
 void SettingsOverlay::applyLinks()
@@ -766,7 +767,7 @@ void SettingsOverlay::checkWriteAccess()
                                            + "\n" + "Please verify the access rights for your computer user.")
                              .withButton ("OK")
                              .withAssociatedComponent (this);
-    juce::AlertWindow::showAsync (options, nullptr);
+    EditorAlert::show (options);
     if (folder.isDirectory() && localData.environment.openFolder)
         localData.environment.openFolder (folder);
 }

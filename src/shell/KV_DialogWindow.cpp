@@ -46,6 +46,9 @@ KV_DialogWindow::KV_DialogWindow (const juce::String& title, juce::Component* co
 KV_DialogWindow::~KV_DialogWindow()
 {
     stopTimer();
+    // The content goes while the window's look still lives: a message box the
+    // content shows draws with that look and goes with the content.
+    clearContentComponent();
     cover.reset();
     setLookAndFeel (nullptr);
 }

@@ -1,6 +1,7 @@
 #include "shell/KV_SettingsLocalData.h"
 
 #include "editor/DestructiveQuestion.h"
+#include "editor/EditorAlert.h"
 #include "lookandfeel/FontManager.h"
 #include "params/ParamManager.h"
 #include "processor/ProductInfo.h"
@@ -79,15 +80,18 @@ KV_LocalDataSectionBody::KV_LocalDataSectionBody (KV_SettingsLF* lf, DadoParamMa
                 done (fc.getResult());
         });
     };
-    // The questions and messages stand on their own: a "Yes" given after the
-    // dialog went is still the user's answer, and its outcome is still told.
+    // The questions and messages block the dialog and its editor only, and go
+    // with the dialog: nothing is asked or told once the section is gone.
     ask = [safe] (const LocalData::Question& q, std::function<void (bool)> answer)
     {
         // Drawn with the dialog's look (JUCE's default one is process-wide).
-        DestructiveQuestion::show (q, safe.getComponent(), std::move (answer));
+        if (safe != nullptr)
+            DestructiveQuestion::show (q, safe.getComponent(), std::move (answer));
     };
     tell = [safe] (const LocalData::Outcome& outcome)
     {
+        if (safe == nullptr)
+            return;
         const auto options = juce::MessageBoxOptions()
                                  .withIconType (outcome.succeeded() ? juce::MessageBoxIconType::InfoIcon
                                                                     : juce::MessageBoxIconType::WarningIcon)
@@ -95,7 +99,7 @@ KV_LocalDataSectionBody::KV_LocalDataSectionBody (KV_SettingsLF* lf, DadoParamMa
                                  .withMessage (outcome.message)
                                  .withButton ("OK")
                                  .withAssociatedComponent (safe.getComponent());
-        juce::AlertWindow::showAsync (options, nullptr);
+        EditorAlert::show (options);
     };
 }
 

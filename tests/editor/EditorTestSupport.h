@@ -32,15 +32,51 @@ public:
     void timerCallback() override {}
 };
 
-// The alert windows open at the moment, as "title. message".
+// The alert windows open at the moment, modal or not, the front-most last.
+inline std::vector<juce::AlertWindow*> openAlerts()
+{
+    std::vector<juce::AlertWindow*> alerts;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)); alert != nullptr && alert->isVisible())
+            alerts.push_back (alert);
+    return alerts;
+}
+
+// The front-most open alert window, or null.
+inline juce::AlertWindow* frontAlert()
+{
+    const auto alerts = openAlerts();
+    return alerts.empty() ? nullptr : alerts.back();
+}
+
+// The same as "title. message".
 inline juce::StringArray openAlertTexts()
 {
     juce::StringArray texts;
-    auto* modal = juce::ModalComponentManager::getInstance();
-    for (int i = 0; i < modal->getNumModalComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (i)))
-            texts.add (alert->getDescription());
+    for (auto* alert : openAlerts())
+        texts.add (alert->getDescription());
     return texts;
+}
+
+// A key pressed in an alert window, as the window system delivers it.
+inline void pressKeyIn (juce::AlertWindow& alert, const juce::KeyPress& key)
+{
+    if (auto* peer = alert.getPeer())
+        peer->handleKeyPress (key);
+}
+
+// Answers every open alert window with Escape, as a user would close them.
+inline void dismissAlerts()
+{
+    for (int guard = 0; guard < 20; ++guard)
+    {
+        auto* alert = frontAlert();
+        if (alert == nullptr)
+            break;
+        pressKeyIn (*alert, juce::KeyPress (juce::KeyPress::escapeKey));
+        test_pump::pumpMessages();
+    }
 }
 
 // A component as a window of its own at a known place of the test display.

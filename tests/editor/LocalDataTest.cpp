@@ -2,6 +2,8 @@
 #include "editor/LocalDataCore.h"
 #include "editor/LocalDataManager.h"
 
+#include "EditorTestSupport.h"
+
 #include "params/DadoParamManager.h"
 #include "params/ParamList.h"
 #include "params/ParamManager.h"
@@ -987,12 +989,9 @@ protected:
         LocalDataTest::TearDown();
     }
 
-    static juce::AlertWindow* box()
-    {
-        return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
-    }
+    static juce::AlertWindow* box() { return editor_test::frontAlert(); }
 
-    static int openBoxes() { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); }
+    static int openBoxes() { return static_cast<int> (editor_test::openAlerts().size()); }
 
     // The box's title, and whether its text holds `text`.
     static ::testing::AssertionResult boxSays (const juce::String& title, const juce::String& text)
@@ -1012,12 +1011,7 @@ protected:
         test_pump::pumpMessages();
     }
 
-    static void dismissBoxes()
-    {
-        while (auto* c = juce::ModalComponentManager::getInstance()->getModalComponent (0))
-            c->exitModalState (0);
-        test_pump::pumpMessages();
-    }
+    static void dismissBoxes() { editor_test::dismissAlerts(); }
 
     static void click (juce::Button& b)
     {
@@ -1071,10 +1065,11 @@ TEST_F (LocalDataSection, AnswersAfterTheSectionClosedChangeNothing)
     makeLocalData();
     const auto before = snapshot (live);
 
+    // The question goes with its section, unanswered.
     click (section->deleteButton);
     ASSERT_NE (box(), nullptr);
     section.reset();
-    answer ("Yes");
+    test_pump::pumpMessages();
     EXPECT_EQ (openBoxes(), 0);
     EXPECT_EQ (snapshot (live), before);
 

@@ -7,10 +7,12 @@
 #include "support/MessagePump.h"
 #include "support/TestHome.h"
 
+#include "editor/DestructiveQuestion.h"
 #include "processor/KVP.h"
 #include "lookandfeel/OwnMenus.h"
 #include "processor/PluginProcessor.h"
 #include "shell/KV_SettingsDialog.h"
+#include "shell/KV_SettingsLocalData.h"
 
 #include <gtest/gtest.h>
 
@@ -1036,6 +1038,109 @@ TEST_F (ProductEditor, ADialogFollowsItsEditorWhenTheWindowItIsEmbeddedInMoves)
 
     e.settingsWindow->closeButtonPressed();
     close (e);
+}
+
+namespace
+{
+KV_LocalDataSectionBody* localDataBodyOf (KV_SettingsOverlay& overlay)
+{
+    for (auto& section : overlay.sections)
+        for (auto& item : section.items)
+            if (auto* body = dynamic_cast<KV_LocalDataSectionBody*> (item.component.get()))
+                return body;
+    return nullptr;
+}
+} // namespace
+
+// The questions and messages a dialog shows block that dialog and its editor
+// only, as the dialog blocks its editor, and go with the editor.
+TEST_F (ProductEditor, ADialogsMessageBoxBlocksOnlyItsOwnEditorAndGoesWithIt)
+{
+    processor->m_global_params.saveConfig();
+    const auto live = folder().getChildFile ("global.conf");
+    ASSERT_TRUE (live.existsAsFile());
+
+    auto& a = open();
+    auto& b = open (second());
+    editor_test::putOnDesktop (a, { 20, 20 });
+    editor_test::putOnDesktop (b, { 20, 480 });
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return a.isShowing() && b.isShowing(); }));
+    a.settingsButton.triggerClick();
+    test_pump::pumpMessages();
+    ASSERT_NE (a.settingsWindow, nullptr);
+    auto& dialog = *a.settingsWindow;
+    auto& overlay = *KV_SettingsOverlay::of (&dialog);
+    overlay.selectSection (overlay.indexOfSection ("Local Data"));
+    auto* body = localDataBodyOf (overlay);
+    ASSERT_NE (body, nullptr);
+    const auto package = juce::File::createTempFile (".zip");
+    body->chooseFile = [package] (const LocalData::ChooserRequest&, std::function<void (const juce::File&)> done)
+    { done (package); };
+
+    const struct
+    {
+        const char* title;
+        juce::Button& opener;
+        const char* answer;
+    } boxes[] = {
+        { "Deletion of local data", body->deleteButton, "Cancel" },
+        { "Local data export complete", body->exportButton, "OK" },
+    };
+    for (const auto& box : boxes)
+    {
+        SCOPED_TRACE (box.title);
+        box.opener.triggerClick();
+        ASSERT_TRUE (test_pump::pumpUntil ([] { return editor_test::frontAlert() != nullptr; }));
+        auto* alert = editor_test::frontAlert();
+        EXPECT_EQ (alert->getName(), box.title);
+        EXPECT_EQ (modalCount(), 0) << "JUCE's modal state is the whole process's";
+        EXPECT_TRUE (alert->isAlwaysOnTop());
+
+        // B is fully usable: its theme menu opens from a click.
+        EXPECT_FALSE (b.isCurrentlyBlockedByAnotherModalComponent());
+        clickOn (b, b.themeButton);
+        EXPECT_TRUE (b.themeMenuOpen);
+        b.dismissOwnMenus();
+        ASSERT_TRUE (test_pump::pumpUntil ([&] { return ! b.themeMenuOpen; }));
+
+        // A and the dialog refuse clicks: no menu, no second box.
+        EXPECT_TRUE (DialogCover::isCovered (a));
+        EXPECT_TRUE (DialogCover::isCovered (dialog));
+        editor_test::clickThroughPeer (dialog, box.opener, box.opener.getLocalBounds().getCentre());
+        clickOn (a, a.themeButton);
+        test_pump::pumpMessages();
+        EXPECT_FALSE (a.themeMenuOpen);
+        EXPECT_EQ (editor_test::openAlerts().size(), 1u);
+        auto& desktop = juce::Desktop::getInstance();
+        EXPECT_EQ (desktop.getComponent (desktop.getNumComponents() - 1), alert) << "the click brings the box above its dialog";
+
+        // The box follows A's window, with the dialog.
+        const auto before = alert->getScreenPosition();
+        a.setTopLeftPosition (a.getPosition() + juce::Point<int> (31, 17));
+        EXPECT_TRUE (test_pump::pumpUntil ([&] { return alert->getScreenPosition() == before + juce::Point<int> (31, 17); }))
+            << alert->getScreenPosition().toString() << " from " << before.toString();
+        a.setTopLeftPosition (20, 20);
+        test_pump::pumpUntil ([&] { return alert->getScreenPosition() == before; });
+
+        // Answered, the dialog takes clicks again; A waits for the dialog.
+        auto* button = DestructiveQuestion::buttonOf (*alert, box.answer);
+        ASSERT_NE (button, nullptr);
+        editor_test::clickThroughPeer (*alert, *button, button->getLocalBounds().getCentre());
+        EXPECT_TRUE (test_pump::pumpUntil ([] { return editor_test::openAlerts().empty(); }));
+        EXPECT_FALSE (DialogCover::isCovered (dialog));
+        EXPECT_TRUE (DialogCover::isCovered (a));
+    }
+    EXPECT_TRUE (live.existsAsFile()) << "Cancel deletes nothing";
+
+    // Closed with a question open, A leaves no box, no modal state and no
+    // answer behind.
+    body->deleteButton.triggerClick();
+    ASSERT_TRUE (test_pump::pumpUntil ([] { return editor_test::frontAlert() != nullptr; }));
+    close (a);
+    EXPECT_TRUE (editor_test::openAlerts().empty());
+    EXPECT_EQ (modalCount(), 0);
+    EXPECT_TRUE (live.existsAsFile());
+    package.deleteFile();
 }
 
 TEST_F (ProductEditor, OneEditorLeavesTheOthersMenusAssetsAndJUCEsDefaultLookAlone)

@@ -543,8 +543,7 @@ juce::AlertWindow* shownAlert()
 {
     juce::AlertWindow* alert = nullptr;
     test_pump::pumpUntil ([&] {
-        auto* modal = juce::ModalComponentManager::getInstance();
-        alert = modal->getNumModalComponents() > 0 ? dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (0)) : nullptr;
+        alert = editor_test::frontAlert();
         return alert != nullptr && alert->getPeer() != nullptr && alert->isShowing();
     });
     return alert;
@@ -581,16 +580,14 @@ TEST_F (SettingsDialog, OnlyAClickOnYesDeletesLocalDataAndTheDataIsKeptBesideIt)
         auto* alert = shownAlert();
         ASSERT_NE (alert, nullptr);
         alert->getPeer()->handleKeyPress (c.key);
-        auto* modal = juce::ModalComponentManager::getInstance();
         if (c.answers)
         {
-            EXPECT_TRUE (test_pump::pumpUntil ([modal] { return modal->getNumModalComponents() == 0; })) << "still asking";
+            EXPECT_TRUE (test_pump::pumpUntil ([] { return editor_test::openAlerts().empty(); })) << "still asking";
         }
         test_pump::pumpMessages();
         EXPECT_TRUE (live.getChildFile ("global.conf").existsAsFile());
         EXPECT_TRUE (told.empty());
-        modal->cancelAllModalComponents();
-        test_pump::pumpMessages();
+        editor_test::dismissAlerts();
     }
 
     // A click on "Yes" moves the folder aside to a backup beside it, and the
