@@ -476,6 +476,15 @@ std::vector<float> valuesOf (juce::AudioPluginInstance& instance)
 
 bool hasDesktopTools() { return desktop::hasTool ("xdotool"); }
 
+// Whether a menu of the plug-in shows on the screen (JUCE names its menu
+// windows "menu"): keys meant for a menu wait for it, however long the
+// loaded machine takes to open it.
+bool menuShows()
+{
+    const auto r = desktop::run ({ "xdotool", "search", "--onlyvisible", "--name", "^menu$" });
+    return r.finished && r.exitCode == 0 && r.output.trim().isNotEmpty();
+}
+
 // A host's transport, playing.
 struct PlayingTransport : juce::AudioPlayHead
 {
@@ -561,7 +570,8 @@ TEST_F (BundleStress, EightInstancesWithEditorsAudioAndAutomationInOneProcess)
     // go to the open menu): every editor follows.
     auto& first = *tracks[4].editor; // the top left editor
     ASSERT_TRUE (desktop::click (toolbarPoint (first, 1.0f, themeFromRight), 1, false));
-    desktop::pumpFor (300);
+    ASSERT_TRUE (pumpUntil (menuShows)) << "no theme menu";
+    desktop::pumpFor (100);
     for (int k = 0; k < 4; ++k) // Classic, Fire & Ice, Clean, Nordic
         ASSERT_TRUE (desktop::key ("Down"));
     ASSERT_TRUE (desktop::key ("Return"));
@@ -592,6 +602,11 @@ TEST_F (BundleStress, EightInstancesWithEditorsAudioAndAutomationInOneProcess)
     // then 125 %): every editor takes the new size.
     auto& second = *tracks[5].editor;
     ASSERT_TRUE (desktop::click (toolbarPoint (second, 1.0f, emptyToolbarFromRight), 3, false));
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        hostTurn();
+        return menuShows();
+    })) << "no context menu";
     hostTurn();
     for (int k = 0; k < 3; ++k)
         ASSERT_TRUE (desktop::key ("Down"));
