@@ -7,10 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <malloc.h>
-#if SORVANE_SANITIZED
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
+#include <dlfcn.h>
 #include <memory>
 #include <random>
 #include <thread>
@@ -643,22 +640,39 @@ TEST_F (PluginHost, ChainRendersTheSameHoweverProcessingStarted)
 }
 
 // Instances come and go in a session: each takes back what it made, so the
-// heap does not grow with the number of instances a session has seen. The
-// cycles run beside a long-lived instance, which keeps whatever instances
-// share alive: anything one instance leaves in it shows up as growth.
-//
-// Alone (every cycle the last instance goes, and what instances share goes
-// and comes back with it) the heap still grows by about 1 kB per cycle;
-// valgrind finds nothing of it left at exit, so something process-wide that
-// lives until exit keeps it. That case runs as its own test, disabled until
-// the cause is found.
+// heap does not grow with the number of instances a session has seen. Beside
+// a long-lived instance, which keeps whatever instances share alive, anything
+// one instance leaves in it shows up as growth; alone, every cycle the last
+// instance goes, and what instances share (the plans' background thread among
+// it) must go and come back with it without leaving anything behind.
 class InstanceCycles : public PluginHost
 {
 protected:
+    // Waits until the bundle's background measurer has measured every plan
+    // asked of it. Its plans stay for every later instance of the process, and
+    // a measurement under way holds scratch memory: neither is a cycle's.
+    // Hosts have no way to ask; the bundle exports the wait for tests.
+    static bool bundlePlansMeasured()
+    {
+        const auto binary = juce::File (SORVANE_VST3_BINARY_DIR).getChildFile ("Sorvane.so").getFullPathName();
+        void* library = ::dlopen (binary.toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+        if (library == nullptr)
+        {
+            ADD_FAILURE() << "the bundle is not loaded: " << binary;
+            return false;
+        }
+        using WaitUntilIdle = bool (*) (double);
+        const auto wait = reinterpret_cast<WaitUntilIdle> (::dlsym (library, "_ZN11KV_FFTPlans13waitUntilIdleEd"));
+        const bool idle = wait != nullptr && wait (300.0);
+        EXPECT_NE (wait, nullptr) << "the bundle exports no wait for its plans";
+        ::dlclose (library);
+        return idle;
+    }
+
     void runCycles (bool besideAnother)
     {
         const auto input = noise (2, 2 * 4096, 9);
-        auto cycle = [&] {
+        auto cycle = [&] (bool measureAll) {
             auto instance = load (44100.0, 512);
             ASSERT_NE (instance, nullptr);
             juce::MemoryBlock state;
@@ -666,20 +680,14 @@ protected:
             instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
             instance->prepareToPlay (44100.0, 512);
             run<float> (*instance, input, 512);
+            if (measureAll)
+            {
+                EXPECT_TRUE (bundlePlansMeasured());
+            }
             pumpMessages (5);
             instance->releaseResources();
             instance.reset();
             pumpMessages (5);
-        };
-        auto inUse = [] {
-#if SORVANE_SANITIZED
-            // The sanitizer's allocator serves every allocation; the C library's
-            // figures stand still.
-            return static_cast<long long> (__sanitizer_get_current_allocated_bytes());
-#else
-            const auto info = mallinfo2();
-            return static_cast<long long> (info.uordblks + info.hblkhd);
-#endif
         };
 
         auto keeper = besideAnother ? load (44100.0, 512) : nullptr;
@@ -692,13 +700,18 @@ protected:
         // the background, the configuration's record of its last revisions)
         // is no cycle's: the count starts after them.
         for (int i = 0; i < 50; ++i)
-            cycle();
-        const auto before = inUse();
+            cycle (i == 0);
+        const auto before = heapBytesInUse();
         for (int i = 0; i < 100; ++i)
-            cycle();
-        // A fixed allowance for the allocator's own caches; the growth reported
-        // from a workstation, 41 kB per cycle, would be 4 MB here.
-        EXPECT_LT (std::abs (inUse() - before), 64 * 1024) << "heap in use after 100 more cycles";
+            cycle (false);
+        // What the process holds, not what the allocator keeps for reuse
+        // (mallinfo2's bytes in use count glibc's per-thread caches, which
+        // fill up over hundreds of threads started and ended), so no more
+        // than a stray block needs allowing for: the growth reported from a
+        // workstation, 41 kB per cycle, would be 4 MB here, and a block of
+        // 100 bytes left per instance 10 kB.
+        const auto growth = heapBytesInUse() - before;
+        EXPECT_LT (std::abs (growth), 4 * 1024) << "the heap in use grew by " << growth << " bytes in 100 cycles";
     }
 };
 
@@ -707,7 +720,7 @@ TEST_F (InstanceCycles, InstancesBesideALongLivedOneLeaveNothingBehind)
     runCycles (true);
 }
 
-TEST_F (InstanceCycles, DISABLED_InstancesAloneLeaveNothingBehind)
+TEST_F (InstanceCycles, InstancesAloneLeaveNothingBehind)
 {
     runCycles (false);
 }

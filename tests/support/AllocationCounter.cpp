@@ -1,6 +1,8 @@
 #include "support/AllocationCounter.h"
 
+#include <atomic>
 #include <cstddef>
+#include <malloc.h>
 
 namespace
 {
@@ -62,9 +64,34 @@ void freeHook (const volatile void* p) { noteFree (p); }
 const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (mallocHook, freeHook);
 } // namespace
 
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+
+// The sanitizer's allocator keeps the count itself (what was given minus what
+// was given back; blocks waiting in its quarantine are given back).
+long long heapBytesInUse()
+{
+    return static_cast<long long> (__sanitizer_get_current_allocated_bytes());
+}
+
 #else
 // Plain builds interpose the C allocator. The default operator new and delete
 // call malloc and free, so they are counted here too.
+namespace
+{
+std::atomic<long long> bytesInUse { 0 };
+
+inline void noteBlock (void* p, int sign) noexcept
+{
+    if (p != nullptr)
+        bytesInUse.fetch_add (sign * static_cast<long long> (malloc_usable_size (p)), std::memory_order_relaxed);
+}
+} // namespace
+
+long long heapBytesInUse()
+{
+    return bytesInUse.load (std::memory_order_relaxed);
+}
+
 extern "C"
 {
 void* __libc_malloc (std::size_t);
@@ -76,13 +103,17 @@ void __libc_free (void*);
 void* malloc (std::size_t size)
 {
     noteAllocation();
-    return __libc_malloc (size);
+    void* p = __libc_malloc (size);
+    noteBlock (p, 1);
+    return p;
 }
 
 void* calloc (std::size_t n, std::size_t size)
 {
     noteAllocation();
-    return __libc_calloc (n, size);
+    void* p = __libc_calloc (n, size);
+    noteBlock (p, 1);
+    return p;
 }
 
 void* realloc (void* p, std::size_t size)
@@ -90,13 +121,21 @@ void* realloc (void* p, std::size_t size)
     // Growing or shrinking may move the block: a free and an allocation.
     noteFree (p);
     noteAllocation();
-    return __libc_realloc (p, size);
+    noteBlock (p, -1);
+    void* moved = __libc_realloc (p, size);
+    if (moved != nullptr)
+        noteBlock (moved, 1);
+    else if (size != 0)
+        noteBlock (p, 1); // failed: the old block stays
+    return moved;
 }
 
 void* memalign (std::size_t alignment, std::size_t size)
 {
     noteAllocation();
-    return __libc_memalign (alignment, size);
+    void* p = __libc_memalign (alignment, size);
+    noteBlock (p, 1);
+    return p;
 }
 
 void* aligned_alloc (std::size_t alignment, std::size_t size)
@@ -116,6 +155,7 @@ int posix_memalign (void** out, std::size_t alignment, std::size_t size)
 void free (void* p)
 {
     noteFree (p);
+    noteBlock (p, -1);
     __libc_free (p);
 }
 }

@@ -25,3 +25,11 @@ public:
     std::size_t allocations() const;
     std::size_t frees() const;
 };
+
+// The bytes the whole process holds from the heap now: every block it was
+// given and has not given back, at the size the allocator gave it. The
+// difference of two readings is what the process kept in between. The C
+// library's own figure (mallinfo2's bytes in use) is no such measure: it
+// counts the blocks glibc keeps in its per-thread caches for reuse, which
+// fill up over hundreds of threads started and ended, as in use.
+long long heapBytesInUse();
