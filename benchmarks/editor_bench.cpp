@@ -210,6 +210,10 @@ void BM_EditorTickMovingAnalyser (benchmark::State& state)
 
     int t = 0;
     int missed = 0;
+    double repainted = 0.0;
+    const auto& panel = open.editor->panel;
+    const double plotPixels = KV_AnalyserMath::plotRepaintArea (uiScale).toDouble().getWidth()
+                              * KV_AnalyserMath::plotRepaintArea (uiScale).toDouble().getHeight();
     const double cpuStart = processCpuSeconds();
     for (auto _ : state)
     {
@@ -217,8 +221,13 @@ void BM_EditorTickMovingAnalyser (benchmark::State& state)
             publishCurves (bridge, open.curves, ++open.phase);
         if (! open.tickAndRepaint (true))
             ++missed;
+        for (const auto& r : panel.plotChange)
+            repainted += static_cast<double> (r.getWidth()) * r.getHeight();
     }
     reportCoreShare (state, processCpuSeconds() - cpuStart);
+    // The share of the plot's pixels that a tick asked to paint again.
+    if (state.iterations() > 0)
+        state.counters["plot_repainted_%"] = 100.0 * repainted / (plotPixels * static_cast<double> (state.iterations()));
     if (missed > 0)
         state.SkipWithError ("a tick did not repaint the analyser");
 }

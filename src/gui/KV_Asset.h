@@ -36,7 +36,8 @@ public:
     void setBoundsFloat (juce::Rectangle<float> r);
 
     using juce::Component::paint;
-    // Every layer, first to last, at parentAlpha × alpha (also when that is 0).
+    // Every layer, first to last, at parentAlpha × alpha (path layers also when
+    // that is 0; a drawing at 0 is skipped, as it would change no pixel).
     void paint (juce::Graphics& g, float parentAlpha);
 
     void setRectanglePlacement (juce::RectanglePlacement p);

@@ -151,8 +151,12 @@ void KV_AssetLayer::paint (juce::Graphics& g, float parentAlpha)
 {
     if (kind == kindSvg)
     {
-        if (drawable != nullptr)
-            drawable->drawWithin (g, floatBounds, placement, alpha * parentAlpha);
+        // A drawing at no opacity leaves every pixel as it is, but JUCE would
+        // still render it into a transparency layer: the hidden curve handles
+        // over the analyser would cost a full rendering on every plot repaint.
+        const float opacity = alpha * parentAlpha;
+        if (drawable != nullptr && opacity > 0.0f)
+            drawable->drawWithin (g, floatBounds, placement, opacity);
     }
     else if (kind == kindPath)
     {

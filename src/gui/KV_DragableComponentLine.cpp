@@ -284,6 +284,7 @@ void KV_DragableComponentLine::setPoints (const std::vector<juce::Point<float>>&
 
 void KV_DragableComponentLine::preparePath()
 {
+    outlineValid = false;
     KV_LineMath::buildPath (path, points, layout(), orientation == 0 ? columns : rows, curve, mirrorCurve, sortedPoints);
 }
 
@@ -303,8 +304,19 @@ void KV_DragableComponentLine::mouseDoubleClick (const juce::MouseEvent& e)
 
 void KV_DragableComponentLine::paint (juce::Graphics& g)
 {
+    // What Graphics::strokePath does, with the outline made once per edit.
+    const float width = lineWidth * effectiveScale();
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! outlineValid || width != outlineWidth || pixelScale != outlinePixelScale)
+    {
+        strokeOutline.clear();
+        juce::PathStrokeType (width).createStrokedPath (strokeOutline, path, {}, pixelScale);
+        outlineWidth = width;
+        outlinePixelScale = pixelScale;
+        outlineValid = true;
+    }
     g.setColour (colour.withAlpha (juce::jlimit (0.0f, 1.0f, alpha)));
-    g.strokePath (path, juce::PathStrokeType (lineWidth * effectiveScale()));
+    g.fillPath (strokeOutline);
 }
 
 void KV_DragableComponentLine::resized()

@@ -122,6 +122,14 @@ public:
 private:
     KV_LineMath::Layout layout() const noexcept;
 
+    // The stroke's outline, kept between edits: the analyser under the line
+    // repaints it many times a second, and outlining a curve sampled at every
+    // pixel column costs more than filling the outline.
+    juce::Path strokeOutline;
+    float outlineWidth = -1.0f;       // the stroke width the outline was made for
+    float outlinePixelScale = -1.0f;  // the physical pixel scale it was made for
+    bool outlineValid = false;
+
     HermiteCubicCurve<float> mirrorCurve;
     std::vector<juce::Point<float>> sortedPoints;
 

@@ -12,7 +12,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 // The non-template half of the panel base: the right-click menu.
 namespace KV_MainPanelMenu
@@ -49,6 +51,7 @@ public:
 
     ~KV_MainComponentBase() override
     {
+        watchPointerIn (nullptr);
         if (uiState != nullptr)
             uiState->removeListener (this);
         stopTimer();
@@ -154,12 +157,53 @@ public:
         return false;
     }
 
-    // The panel tick, 60 times a second from the product panel's init on.
+    // The panel tick, 60 times a second from the product panel's init on. It
+    // asks for the pointer at most once (pointerForTick) and hands the answer
+    // to the keyboard layer and the product's tick.
     void timerCallback() override
     {
-        focusTrackingTick();
+        tickPointer = pointerForTick();
+        focusTrackingTick (tickPointer);
         derived().timerCallbackDerived();
     }
+
+    //==============================================================================
+    // Where the pointer is. Asking the windowing system is a round trip to the
+    // display server, so the tick asks only while the pointer may be over the
+    // editor: from the first tick or any mouse event in the editor (the panel
+    // watches the editor and all its children) until a tick finds it outside.
+    // Outside, nothing reaches the editor but its mouse events, so the tick
+    // knows without asking.
+
+    // The pointer relative to the panel for this tick, or nothing when it is
+    // known to be outside the editor. At most one query (mousePosition).
+    std::optional<juce::Point<int>> pointerForTick()
+    {
+        if (! pointerMayBeInside)
+            return std::nullopt;
+        const auto p = mousePosition != nullptr ? mousePosition() : getMouseXYRelative();
+        auto* parent = getParentComponent();
+        const auto editorArea = parent != nullptr ? parent->getLocalBounds() - getPosition() : getLocalBounds();
+        if (! editorArea.contains (p))
+            pointerMayBeInside = false;
+        return p;
+    }
+
+    // Every mouse event of the editor (or the panel, without one) says that
+    // the pointer may be over it again.
+    void parentHierarchyChanged() override
+    {
+        juce::Component::parentHierarchyChanged();
+        juce::Component* editor = getParentComponent();
+        watchPointerIn (editor != nullptr ? editor : this);
+    }
+
+    // The pointer relative to the panel; tests replace it to drive the tick
+    // without a mouse.
+    std::function<juce::Point<int>()> mousePosition;
+    // The last tick's answer of pointerForTick.
+    std::optional<juce::Point<int>> tickPointer;
+    bool pointerMayBeInside = true;
 
     //==============================================================================
     // The framework's slider registry. The editor's scale, slider-mode and
@@ -192,9 +236,16 @@ public:
     //==============================================================================
     // The keyboard layer's tick (mouse and focus tests, Shift and Alt hold keys,
     // released hold keys, the focus indicator). It runs before the product's tick.
-    void focusTrackingTick()
+    // This form asks where the pointer is now.
+    void focusTrackingTick() { focusTrackingTick (pointerNow()); }
+
+    // With the pointer relative to the panel, or nothing when it is outside
+    // the editor.
+    void focusTrackingTick (std::optional<juce::Point<int>> pointer)
     {
-        keyHandler.focusTick (*this, { focusShown, visualizeFocus, mouseFocus, dialogOpen, sliderDragActive });
+        if (pointer.has_value())
+            *pointer += getPosition(); // relative to the editor
+        keyHandler.focusTick (*this, { focusShown, visualizeFocus, mouseFocus, dialogOpen, sliderDragActive }, pointer);
     }
 
     //==============================================================================
@@ -235,7 +286,38 @@ protected:
         return nullptr;
     }
 
+    juce::Point<int> pointerNow() { return mousePosition != nullptr ? mousePosition() : getMouseXYRelative(); }
+
 private:
+    // Marks the pointer as possibly inside on every mouse event it hears.
+    struct PointerWatch : juce::MouseListener
+    {
+        explicit PointerWatch (bool& f) : flag (f) {}
+        void mouseEnter (const juce::MouseEvent&) override { flag = true; }
+        void mouseExit (const juce::MouseEvent&) override { flag = true; }
+        void mouseMove (const juce::MouseEvent&) override { flag = true; }
+        void mouseDrag (const juce::MouseEvent&) override { flag = true; }
+        void mouseDown (const juce::MouseEvent&) override { flag = true; }
+        void mouseUp (const juce::MouseEvent&) override { flag = true; }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { flag = true; }
+        bool& flag;
+    };
+
+    void watchPointerIn (juce::Component* target)
+    {
+        if (target == watched.getComponent())
+            return;
+        if (auto* old = watched.getComponent())
+            old->removeMouseListener (&pointerWatch);
+        watched = target;
+        if (target != nullptr)
+            target->addMouseListener (&pointerWatch, true);
+        // A new place in the tree: look again.
+        pointerMayBeInside = true;
+    }
+
+    PointerWatch pointerWatch { pointerMayBeInside };
+    juce::Component::SafePointer<juce::Component> watched;
     juce::Component::SafePointer<QuendalEditor> registryOwner;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KV_MainComponentBase)

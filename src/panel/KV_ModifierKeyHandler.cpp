@@ -294,13 +294,22 @@ void KV_ModifierKeyHandler::keyStateChanged (bool isKeyDown)
 //==============================================================================
 void KV_ModifierKeyHandler::focusTick (juce::Component& panel, PanelFocus focus)
 {
+    std::optional<juce::Point<int>> pointer;
+    if (auto* parent = panel.getParentComponent())
+        pointer = parent->getMouseXYRelative();
+    focusTick (panel, focus, pointer);
+}
+
+void KV_ModifierKeyHandler::focusTick (juce::Component& panel, PanelFocus focus,
+                                       std::optional<juce::Point<int>> pointerInParent)
+{
     const bool noTextEditor = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) == nullptr;
 
     auto* parent = panel.getParentComponent();
     const bool keyboardFocus = panel.hasKeyboardFocus (true) || (parent != nullptr && parent->hasKeyboardFocus (true));
 
-    const bool inside = parent != nullptr
-                            ? KV_KeyRules::mouseInside (true, parent->getMouseXYRelative(), parent->getLocalBounds(),
+    const bool inside = parent != nullptr && pointerInParent.has_value()
+                            ? KV_KeyRules::mouseInside (true, *pointerInParent, parent->getLocalBounds(),
                                                         focus.sliderDragActive)
                             : KV_KeyRules::mouseInside (false, {}, {}, focus.sliderDragActive);
 

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The keyboard rules of the main panel as plain functions, so that they can be
@@ -174,8 +175,12 @@ public:
 
     // The 60 Hz focus tick of the panel: mouse and focus tests, Shift and Alt
     // hold keys, restoring released hold keys, and the focus indicator (the
-    // panel is repainted when the indicator changes and is visualised).
+    // panel is repainted when the indicator changes and is visualised). This
+    // form asks the windowing system where the pointer is.
     void focusTick (juce::Component& panel, PanelFocus focus);
+    // The same with the pointer already known: its position relative to the
+    // panel's parent (the editor), or nothing when it is outside the editor.
+    void focusTick (juce::Component& panel, PanelFocus focus, std::optional<juce::Point<int>> pointerInParent);
 
     // Restores every hold key that is still active and clears the held state of
     // the toggle keys; the panel's destructor calls it.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace
@@ -62,6 +63,35 @@ juce::Rectangle<int> plotRepaintArea (float uiScale) noexcept
     return { left, top, right - left, bottom - top };
 }
 
+namespace
+{
+// Where curve points land: the top of the curve space and its height.
+struct CurveSpace
+{
+    explicit CurveSpace (juce::Rectangle<float> a, arma::uword columns)
+        : area (a), top (a.getY() - 0.02f * a.getHeight()), span (std::max (a.getBottom() - top, 0.0f)),
+          last (static_cast<float> (columns - 1))
+    {
+    }
+
+    float x (arma::uword k) const noexcept { return area.getX() + static_cast<float> (k) / last * area.getWidth(); }
+
+    float y (double v) const noexcept
+    {
+        // NaN fails the first test: a point the mapping could not place shows
+        // no gain change rather than corrupting the path.
+        if (! (v >= 0.0))
+            v = 0.0;
+        else if (v > 1.0)
+            v = 1.0;
+        return top + static_cast<float> (v) * span;
+    }
+
+    juce::Rectangle<float> area;
+    float top, span, last;
+};
+} // namespace
+
 void buildCurvePaths (const arma::Mat<double>& plot, arma::uword row, juce::Rectangle<float> area, juce::Path& outline,
                       juce::Path& fill)
 {
@@ -71,21 +101,11 @@ void buildCurvePaths (const arma::Mat<double>& plot, arma::uword row, juce::Rect
     if (row >= plot.n_rows || n < 2)
         return;
 
-    const float top = area.getY() - 0.02f * area.getHeight();
-    const float span = std::max (area.getBottom() - top, 0.0f);
-    const float last = static_cast<float> (n - 1);
-
+    const CurveSpace space (area, n);
     for (arma::uword k = 0; k < n; ++k)
     {
-        double v = plot (row, k);
-        // NaN fails the first test: a point the mapping could not place shows
-        // no gain change rather than corrupting the path.
-        if (! (v >= 0.0))
-            v = 0.0;
-        else if (v > 1.0)
-            v = 1.0;
-        const float x = area.getX() + static_cast<float> (k) / last * area.getWidth();
-        const float y = top + static_cast<float> (v) * span;
+        const float x = space.x (k);
+        const float y = space.y (plot (row, k));
         if (k == 0)
         {
             outline.startNewSubPath (x, y);
@@ -97,9 +117,92 @@ void buildCurvePaths (const arma::Mat<double>& plot, arma::uword row, juce::Rect
             fill.lineTo (x, y);
         }
     }
-    fill.lineTo (area.getRight(), top);
-    fill.lineTo (area.getX(), top);
+    fill.lineTo (area.getRight(), space.top);
+    fill.lineTo (area.getX(), space.top);
     fill.closeSubPath();
+}
+
+int curveMargin (float uiScale) noexcept
+{
+    const float width = KV_Sorvane_Main_Component::curveStrokeWidth * pixelsPerUnit (uiScale);
+    return static_cast<int> (std::ceil (3.5f * width)) + 2;
+}
+
+juce::Rectangle<int> plotBand (float uiScale, int band) noexcept
+{
+    const auto r = plotRepaintArea (uiScale);
+    const int left = r.getX() + r.getWidth() * band / plotBands;
+    const int right = r.getX() + r.getWidth() * (band + 1) / plotBands;
+    return { left, r.getY(), right - left, r.getHeight() };
+}
+
+void plotChangeArea (const arma::Mat<double>& before, const arma::Mat<double>& after, float uiScale,
+                     juce::RectangleList<int>& out)
+{
+    out.clear();
+    const auto whole = plotRepaintArea (uiScale);
+    if (before.n_rows != after.n_rows || before.n_cols != after.n_cols || after.n_cols < 2)
+    {
+        out.add (whole);
+        return;
+    }
+
+    const CurveSpace space (plotArea (uiScale), after.n_cols);
+    const float margin = static_cast<float> (curveMargin (uiScale));
+
+    // Per band, the range of x and y that moved segments reach.
+    struct Reach
+    {
+        float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
+        float top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
+    };
+    Reach reach[plotBands];
+    float bandRight[plotBands];
+    for (int b = 0; b < plotBands; ++b)
+        bandRight[b] = static_cast<float> (plotBand (uiScale, b).getRight());
+
+    const int rows = static_cast<int> (std::min<arma::uword> (after.n_rows, 2));
+    for (int c = 0; c < rows; ++c)
+    {
+        const auto row = static_cast<arma::uword> (c);
+        int band = 0;
+        float y0 = space.y (before (row, 0)), z0 = space.y (after (row, 0));
+        for (arma::uword k = 0; k + 1 < after.n_cols; ++k)
+        {
+            const float y1 = space.y (before (row, k + 1)), z1 = space.y (after (row, k + 1));
+            if (y0 != z0 || y1 != z1)
+            {
+                const float left = space.x (k) - margin, right = space.x (k + 1) + margin;
+                const float top = std::min ({ y0, y1, z0, z1 }) - margin, bottom = std::max ({ y0, y1, z0, z1 }) + margin;
+                // Segments come left to right: the first band they reach never moves left.
+                while (band + 1 < plotBands && bandRight[band] <= left)
+                    ++band;
+                for (int b = band; b < plotBands; ++b)
+                {
+                    auto& r = reach[b];
+                    r.left = std::min (r.left, left);
+                    r.right = std::max (r.right, right);
+                    r.top = std::min (r.top, top);
+                    r.bottom = std::max (r.bottom, bottom);
+                    if (bandRight[b] >= right)
+                        break;
+                }
+            }
+            y0 = y1;
+            z0 = z1;
+        }
+    }
+    for (int b = 0; b < plotBands; ++b)
+    {
+        const auto& r = reach[b];
+        if (r.left > r.right)
+            continue;
+        const auto part = juce::Rectangle<float>::leftTopRightBottom (r.left, r.top, r.right, r.bottom)
+                              .getSmallestIntegerContainer()
+                              .getIntersection (plotBand (uiScale, b));
+        if (! part.isEmpty())
+            out.addWithoutMerging (part);
+    }
 }
 
 CurveFade curveFade (int curve, const FadeInputs& in, bool pressed, bool fieldDrag) noexcept
@@ -145,7 +248,6 @@ KV_Sorvane_Main_Component::KV_Sorvane_Main_Component (KV_Sorvane_Assets& assetSe
     plotData.maxCurves = 2;
 
     clockMs = [] { return juce::Time::getMillisecondCounterHiRes(); };
-    mousePosition = [this] { return getMouseXYRelative(); };
 }
 
 KV_Sorvane_Main_Component::~KV_Sorvane_Main_Component()
@@ -769,10 +871,14 @@ void KV_Sorvane_Main_Component::updatePlotFromBridge()
         plotData.displayChanged = false;
     }
 
-    // Until the decay is long over; afterwards the last picture stays.
+    // Until the decay is long over; afterwards the last picture stays. Only
+    // the pixels that the curves' moves change are painted again.
     if (plotData.shouldRepaint())
     {
-        repaint (KV_AnalyserMath::plotRepaintArea (scale));
+        KV_AnalyserMath::plotChangeArea (repaintedMatrix, plotMatrix, scale, plotChange);
+        repaintedMatrix = plotMatrix;
+        for (const auto& r : plotChange)
+            repaint (r);
         ++plotRepaints;
     }
 }
@@ -782,10 +888,11 @@ void KV_Sorvane_Main_Component::updateCurveFades()
     if (paramManager == nullptr)
         return;
 
-    const auto mouse = mousePosition != nullptr ? mousePosition() : getMouseXYRelative();
+    // The pointer as this tick found it (outside the editor: not over the curves).
     KV_AnalyserMath::FadeInputs in;
     in.selectedCurve = juce::roundToInt (paramManager->getValue (KVP.curve_selection));
-    in.mouseInside = KV_GeometryMath::pixelBounds (KV_Sorvane_Assets::Bounds::selection, scale).contains (mouse);
+    in.mouseInside = tickPointer.has_value()
+                     && KV_GeometryMath::pixelBounds (KV_Sorvane_Assets::Bounds::selection, scale).contains (*tickPointer);
     in.active = activeButton.getValue() != 0;
     in.masterKnobDrag = masterKnobDrag;
 

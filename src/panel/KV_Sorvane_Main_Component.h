@@ -31,6 +31,25 @@ juce::Rectangle<int> plotRepaintArea (float uiScale) noexcept;
 void buildCurvePaths (const arma::Mat<double>& plot, arma::uword row, juce::Rectangle<float> area, juce::Path& outline,
                       juce::Path& fill);
 
+// How far, in pixels, a change of a curve segment can change pixels beyond the
+// segment's own rectangle: the stroke's half width plus its longest mitred
+// joint (JUCE mitres up to three widths), and a pixel of antialiasing and one
+// of rounding.
+int curveMargin (float uiScale) noexcept;
+
+// A plot repaint asks for at most one rectangle per vertical band: band i of
+// plotBands, the repaint area split at whole pixels.
+inline constexpr int plotBands = 16;
+juce::Rectangle<int> plotBand (float uiScale, int band) noexcept;
+
+// The pixels that change when the plot goes from the curves `before` to the
+// curves `after`: per band, the rectangle around every segment that moved
+// (both its places), grown by curveMargin, within the band. Curves of another
+// shape, or no curves before, give the whole repaint area. `out` is cleared
+// first and keeps its storage.
+void plotChangeArea (const arma::Mat<double>& before, const arma::Mat<double>& after, float uiScale,
+                     juce::RectangleList<int>& out);
+
 // How one curve editor's handles and line should look in this tick.
 struct CurveFade
 {
@@ -174,11 +193,12 @@ public:
     double lastTickMs = -1.0;                     // clock at the previous plot update; negative before the first
     double tickIntervalMs = 0.0;                  // between the last two plot updates
     int plotRepaints = 0;                         // plot repaints the ticks have asked for
+    arma::Mat<double> repaintedMatrix;            // plotMatrix as of the last plot repaint asked for
+    juce::RectangleList<int> plotChange;          // what the last plot repaint asked for
 
-    // The tick's clock in milliseconds and the mouse position relative to the
-    // panel; tests replace them to drive the tick without waiting or a mouse.
+    // The tick's clock in milliseconds; tests replace it (and the base's
+    // mousePosition) to drive the tick without waiting or a mouse.
     std::function<double()> clockMs;
-    std::function<juce::Point<int>()> mousePosition;
 
     static constexpr float smoothingFactor = 0.2f;     // of the old smoothed value per new set
     static constexpr float displayKeepAfterData = 0.7f; // of the old displayed value, the tick after new data

@@ -628,3 +628,149 @@ TEST_F (Analyser, ASteadyTickDoesNotAllocate)
     }
     std::cout << "[ analyser ] heap operations: focus tick " << focusHeap << ", plot paint " << paintHeap << std::endl;
 }
+
+//==============================================================================
+// What a tick costs: the repainted pixels and the questions to the display
+
+// A tick repaints only the pixels the curves' moves change: one rectangle per
+// band at most, none in bands where nothing moved, and painting the new curves
+// into those rectangles over the old picture gives the new picture exactly.
+TEST_F (Analyser, ARepaintCoversOnlyWhatTheCurvesChange)
+{
+    auto& h = open();
+    auto& panel = h.panel;
+    const auto notch = [] (double centre)
+    { return [centre] (double f) { return -2.0 - 12.0 * std::exp (-std::pow (std::log2 (f / centre) * 3.0, 2.0)); }; };
+
+    for (float s : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (s);
+        h.setScale (s);
+        show (makeSet (notch (300.0), [] (double) { return -3.0; }));
+        const arma::Mat<double> before = panel.plotMatrix;
+        const auto oldPicture = paintPanel (panel);
+
+        // The left curve's notch moves a little; the right curve stays.
+        show (makeSet (notch (340.0), [] (double) { return -3.0; }));
+        const arma::Mat<double> after = panel.plotMatrix;
+        ASSERT_EQ (after.n_cols, before.n_cols);
+        const auto newPicture = paintPanel (panel);
+
+        juce::RectangleList<int> change;
+        Math::plotChangeArea (before, after, s, change);
+        ASSERT_FALSE (change.isEmpty());
+        EXPECT_LE (change.getNumRectangles(), Math::plotBands);
+        const auto whole = Math::plotRepaintArea (s);
+        long changed = 0;
+        for (const auto& r : change)
+        {
+            EXPECT_TRUE (whole.contains (r)) << r.toString();
+            changed += static_cast<long> (r.getWidth()) * r.getHeight();
+        }
+        EXPECT_LT (changed, static_cast<long> (whole.getWidth()) * whole.getHeight() / 4) << "a notch's neighbourhood";
+        EXPECT_FALSE (change.containsPoint (whole.getTopRight() + juce::Point<int> (-2, 2))) << "the highs did not move";
+
+        // The old picture with the change area painted again is the new
+        // picture. JUCE's antialiasing of a clipped fill is not bit-exact
+        // against an unclipped one, so a level or two may differ.
+        auto patched = oldPicture.createCopy();
+        {
+            juce::Graphics g (patched);
+            g.reduceClipRegion (change);
+            panel.paint (g);
+        }
+        int worst = 0;
+        int moved = 0;
+        for (int y = whole.getY(); y < whole.getBottom(); ++y)
+            for (int x = whole.getX(); x < whole.getRight(); ++x)
+            {
+                const auto a = patched.getPixelAt (x, y), b = newPicture.getPixelAt (x, y);
+                worst = std::max ({ worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                    std::abs (a.getBlue() - b.getBlue()) });
+                if (! change.containsPoint ({ x, y }) && oldPicture.getPixelAt (x, y) != b)
+                    ++moved;
+            }
+        EXPECT_LE (worst, 3);
+        EXPECT_LT (moved, 20) << "pixels outside the area that the move changed by more than rounding";
+
+        // Nothing moved: nothing to paint; another shape of curves: the whole plot.
+        Math::plotChangeArea (after, after, s, change);
+        EXPECT_TRUE (change.isEmpty());
+        Math::plotChangeArea (arma::Mat<double> (), after, s, change);
+        EXPECT_EQ (change.getBounds(), whole);
+        Math::plotChangeArea (after.head_cols (after.n_cols - 1), after, s, change);
+        EXPECT_EQ (change.getBounds(), whole);
+    }
+}
+
+// The tick repaints the change since the last repaint it asked for: once the
+// held curves have decayed, the repaints the decision still makes paint nothing.
+TEST_F (Analyser, TheTickAsksForTheChangedPixelsOnly)
+{
+    auto& h = open();
+    auto& panel = h.panel;
+    publish (makeSet ([] (double) { return -12.0; }, [] (double) { return -6.0; }));
+    h.tickPanel();
+    EXPECT_EQ (panel.plotChange.getBounds(), Math::plotRepaintArea (h.scale)) << "the first curves: the whole plot";
+
+    // Hold and decay (2.1 s), then quiet ticks within the 4.2 s window.
+    for (int t = 0; t < 150; ++t)
+        h.tickPanel();
+    const int before = panel.plotRepaints;
+    h.tickPanel();
+    EXPECT_EQ (panel.plotRepaints, before + 1) << "the decision stays as it was";
+    EXPECT_TRUE (panel.plotChange.isEmpty()) << "but no pixel changes";
+}
+
+// The panel tick asks the display where the pointer is at most once, and not
+// at all while the pointer is outside the editor; a mouse event in the editor
+// (the pointer coming back) makes it ask again.
+TEST_F (Analyser, TheTickAsksForThePointerOnlyWhileItMayBeOverTheEditor)
+{
+    auto& h = open();
+    auto& panel = h.panel;
+    int queries = 0;
+    panel.mousePosition = [&]
+    {
+        ++queries;
+        return h.mouse;
+    };
+    h.addToDesktop (0);
+    h.setVisible (true);
+    test_pump::pumpMessages();
+    auto* peer = h.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    // Outside: the first tick finds out, the later ones do not ask.
+    h.mouse = { -100, -100 };
+    h.tickPanel();
+    EXPECT_EQ (queries, 1);
+    for (int t = 0; t < 10; ++t)
+        h.tickPanel();
+    EXPECT_EQ (queries, 1);
+    EXPECT_FALSE (panel.keyHandler.mouseInside);
+
+    // The pointer enters over the curve area: one question per tick.
+    const auto selection = KV_GeometryMath::pixelBounds (Bounds::selection, h.scale);
+    h.mouse = selection.getCentre();
+    const auto inEditor = (h.mouse + panel.getPosition()).toFloat();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inEditor, {}, 0.0f, 0.0f,
+                            juce::Time::currentTimeMillis());
+    for (int t = 0; t < 5; ++t)
+        h.tickPanel();
+    EXPECT_EQ (queries, 6);
+    EXPECT_TRUE (panel.keyHandler.mouseInside);
+    ASSERT_TRUE (panel.tickPointer.has_value());
+    EXPECT_EQ (*panel.tickPointer, h.mouse) << "the curve fades see the same answer";
+
+    // It leaves: one more question finds it outside, then none.
+    h.mouse = { -100, -100 };
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { -50.0f, -50.0f }, {}, 0.0f, 0.0f,
+                            juce::Time::currentTimeMillis());
+    for (int t = 0; t < 5; ++t)
+        h.tickPanel();
+    EXPECT_EQ (queries, 7);
+    EXPECT_FALSE (panel.keyHandler.mouseInside);
+    EXPECT_FALSE (panel.tickPointer.has_value());
+    h.removeFromDesktop();
+}
