@@ -934,6 +934,21 @@ void clickOn (SorvaneEditor& e, juce::Component& part)
     editor_test::clickThroughPeer (e, part, part.getLocalBounds().getCentre());
 }
 
+// Whether an editor takes a click on its theme button as it should: not
+// blocked, its menu opens, and closes again.
+::testing::AssertionResult themeMenuOpensFromAClick (SorvaneEditor& e)
+{
+    if (e.isCurrentlyBlockedByAnotherModalComponent())
+        return ::testing::AssertionFailure() << "blocked by a modal component";
+    clickOn (e, e.themeButton);
+    if (! e.themeMenuOpen)
+        return ::testing::AssertionFailure() << "no theme menu after the click";
+    e.dismissOwnMenus();
+    if (! test_pump::pumpUntil ([&] { return ! e.themeMenuOpen; }))
+        return ::testing::AssertionFailure() << "the theme menu stays open";
+    return ::testing::AssertionSuccess();
+}
+
 // Whether a dialog shows, however it is kept.
 juce::Component* openDialogOf (SorvaneEditor& e)
 {
@@ -972,11 +987,7 @@ TEST_F (ProductEditor, ADialogBlocksOnlyItsOwnEditorAndFollowsItsWindow)
         EXPECT_TRUE (window->isAlwaysOnTop());
 
         // B is fully usable: its theme menu opens from a click.
-        EXPECT_FALSE (b.isCurrentlyBlockedByAnotherModalComponent());
-        clickOn (b, b.themeButton);
-        EXPECT_TRUE (b.themeMenuOpen);
-        b.dismissOwnMenus();
-        ASSERT_TRUE (test_pump::pumpUntil ([&] { return ! b.themeMenuOpen; }));
+        ASSERT_TRUE (themeMenuOpensFromAClick (b));
 
         // A refuses the click while its dialog is open.
         EXPECT_TRUE (DialogCover::isCovered (a));
@@ -1097,11 +1108,7 @@ TEST_F (ProductEditor, ADialogsMessageBoxBlocksOnlyItsOwnEditorAndGoesWithIt)
         EXPECT_TRUE (alert->isAlwaysOnTop());
 
         // B is fully usable: its theme menu opens from a click.
-        EXPECT_FALSE (b.isCurrentlyBlockedByAnotherModalComponent());
-        clickOn (b, b.themeButton);
-        EXPECT_TRUE (b.themeMenuOpen);
-        b.dismissOwnMenus();
-        ASSERT_TRUE (test_pump::pumpUntil ([&] { return ! b.themeMenuOpen; }));
+        ASSERT_TRUE (themeMenuOpensFromAClick (b));
 
         // A and the dialog refuse clicks: no menu, no second box.
         EXPECT_TRUE (DialogCover::isCovered (a));
