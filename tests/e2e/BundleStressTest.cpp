@@ -65,7 +65,7 @@ struct CodeRange
     const char* end = nullptr;
 };
 
-[[maybe_unused]] CodeRange findJuceListenerCode()
+CodeRange findJuceListenerCode()
 {
     // Any exported function of the plug-in gives its file and load address.
     CodeRange range;
@@ -290,6 +290,10 @@ protected:
         {
             EXPECT_TRUE (VST3TestHost::setLayout (*instance, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
             instance->prepareToPlay (rate, block);
+            // The audio threads tell JUCE's own listener waits from the plug-in's.
+            if (juceListenerCode.begin == nullptr)
+                juceListenerCode = findJuceListenerCode();
+            EXPECT_NE (juceListenerCode.begin, nullptr) << "the plug-in's symbols are not readable with nm";
         }
         return instance.get();
     }
