@@ -149,7 +149,20 @@ public:
     //==============================================================================
     // The keyboard layer: step, toggle and hold keys while the panel (or a child
     // that does not take keys itself) holds the focus.
-    bool keyPressed (const juce::KeyPress& k) override { return keyHandler.keyPressed (k); }
+    bool keyPressed (const juce::KeyPress& k) override
+    {
+        // A key can come before any mouse event has told the editor that the
+        // pointer is back over it (or with none at all: a pointer that returns
+        // to the very place it left moves no one): judge the key on where the
+        // pointer is now, asked once.
+        if (! pointerMayBeInside)
+        {
+            pointerMayBeInside = true;
+            tickPointer = pointerForTick();
+            focusTrackingTick (tickPointer);
+        }
+        return keyHandler.keyPressed (k);
+    }
 
     bool keyStateChanged (bool isKeyDown) override
     {

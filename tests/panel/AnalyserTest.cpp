@@ -772,5 +772,13 @@ TEST_F (Analyser, TheTickAsksForThePointerOnlyWhileItMayBeOverTheEditor)
     EXPECT_EQ (queries, 7);
     EXPECT_FALSE (panel.keyHandler.mouseInside);
     EXPECT_FALSE (panel.tickPointer.has_value());
+
+    // It comes back unheard (no mouse event yet, or none at all when it
+    // returns to the very place it left) and a key comes: the key asks once
+    // and is judged with the pointer over the editor.
+    h.mouse = selection.getCentre();
+    panel.keyPressed (juce::KeyPress ('x'));
+    EXPECT_EQ (queries, 8);
+    EXPECT_TRUE (panel.keyHandler.mouseInside);
     h.removeFromDesktop();
 }

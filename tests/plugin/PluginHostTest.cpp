@@ -710,8 +710,11 @@ protected:
         // than a stray block needs allowing for: the growth reported from a
         // workstation, 41 kB per cycle, would be 4 MB here, and a block of
         // 100 bytes left per instance 10 kB.
+        // Only growth counts: what the process held at the first count and
+        // gave back since (under load, sanitized, up to 100 kB of it) was no
+        // cycle's to keep.
         const auto growth = heapBytesInUse() - before;
-        EXPECT_LT (std::abs (growth), 4 * 1024) << "the heap in use grew by " << growth << " bytes in 100 cycles";
+        EXPECT_LT (growth, 4 * 1024) << "the heap in use grew by " << growth << " bytes in 100 cycles";
     }
 };
 

@@ -452,10 +452,6 @@ TEST_F (EditorInput, StepKeysAreUserChangesAndToggleKeysAreSilent)
     }
     EXPECT_EQ (framed.getPixelAt (w / 2, 3), bare.getPixelAt (w / 2, 3)) << "a frame, not a fill";
     ASSERT_TRUE (moveTo (back));
-    // Outside, the editor stops asking where the pointer is until a mouse
-    // event tells it the pointer may be back; a key typed before that event
-    // is handled would find the pointer outside.
-    ASSERT_TRUE (test_pump::pumpUntil ([&] { return panel.pointerMayBeInside; })) << "the pointer's return is not heard";
     panel.focusTrackingTick();
     ASSERT_TRUE (panel.focusShown);
 
