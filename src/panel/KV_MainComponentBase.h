@@ -194,11 +194,17 @@ public:
     {
         if (! pointerMayBeInside)
             return std::nullopt;
-        const auto p = mousePosition != nullptr ? mousePosition() : getMouseXYRelative();
+        return askPointer();
+    }
+
+    // Asks where the pointer is (one query) and notes whether it may be over
+    // the editor: every answer, whoever asked, decides what the next ticks do.
+    juce::Point<int> askPointer()
+    {
+        const auto p = pointerNow();
         auto* parent = getParentComponent();
         const auto editorArea = parent != nullptr ? parent->getLocalBounds() - getPosition() : getLocalBounds();
-        if (! editorArea.contains (p))
-            pointerMayBeInside = false;
+        pointerMayBeInside = editorArea.contains (p);
         return p;
     }
 
@@ -250,7 +256,7 @@ public:
     // The keyboard layer's tick (mouse and focus tests, Shift and Alt hold keys,
     // released hold keys, the focus indicator). It runs before the product's tick.
     // This form asks where the pointer is now.
-    void focusTrackingTick() { focusTrackingTick (pointerNow()); }
+    void focusTrackingTick() { focusTrackingTick (askPointer()); }
 
     // With the pointer relative to the panel, or nothing when it is outside
     // the editor.
