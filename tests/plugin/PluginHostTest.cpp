@@ -701,7 +701,21 @@ protected:
         // is no cycle's: the count starts after them.
         for (int i = 0; i < 50; ++i)
             cycle (i == 0);
-        const auto before = heapBytesInUse();
+        // The least held over a few cycles: a block that comes and goes
+        // between cycles (under load, sanitized, about 100 kB, now held at
+        // one count, now at the other) is no growth, while a leak raises the
+        // least as much as any count.
+        auto leastOverCycles = [&]
+        {
+            auto least = heapBytesInUse();
+            for (int i = 0; i < 4; ++i)
+            {
+                cycle (false);
+                least = std::min (least, heapBytesInUse());
+            }
+            return least;
+        };
+        const auto before = leastOverCycles();
         for (int i = 0; i < 100; ++i)
             cycle (false);
         // What the process holds, not what the allocator keeps for reuse
@@ -710,10 +724,7 @@ protected:
         // than a stray block needs allowing for: the growth reported from a
         // workstation, 41 kB per cycle, would be 4 MB here, and a block of
         // 100 bytes left per instance 10 kB.
-        // Only growth counts: what the process held at the first count and
-        // gave back since (under load, sanitized, up to 100 kB of it) was no
-        // cycle's to keep.
-        const auto growth = heapBytesInUse() - before;
+        const auto growth = leastOverCycles() - before;
         EXPECT_LT (growth, 4 * 1024) << "the heap in use grew by " << growth << " bytes in 100 cycles";
     }
 };
