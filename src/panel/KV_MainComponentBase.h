@@ -157,8 +157,7 @@ public:
         // pointer is now, asked once.
         if (! pointerMayBeInside)
         {
-            pointerMayBeInside = true;
-            tickPointer = pointerForTick();
+            tickPointer = askPointer();
             focusTrackingTick (tickPointer);
         }
         return keyHandler.keyPressed (k);
