@@ -134,16 +134,15 @@ arma::Col<double> KV_Window::get_hann_window (int n, bool periodic)
 int KV_OLA_Filter::init (int sample_rate, int reference_rate, int reference_size, const std::string& mode,
                          double overlap_amount)
 {
-    const int n = powerOfTwoNear (static_cast<double> (sample_rate) / static_cast<double> (reference_rate)
-                                  * static_cast<double> (reference_size));
+    const int n = get_blocksize (sample_rate, reference_rate, reference_size);
     init (sample_rate, n, mode, overlap_amount);
     return n;
 }
 
 int KV_OLA_Filter::get_blocksize (int sample_rate, int reference_rate, int reference_size)
 {
-    return powerOfTwoNear (static_cast<double> (reference_size) / static_cast<double> (reference_rate)
-                           * static_cast<double> (sample_rate));
+    return powerOfTwoNear (static_cast<double> (sample_rate) / static_cast<double> (reference_rate)
+                           * static_cast<double> (reference_size));
 }
 
 void KV_OLA_Filter::prepare_measured_transforms (int sample_rate, int reference_rate, int reference_size,
@@ -156,8 +155,7 @@ void KV_OLA_Filter::prepare_measured_transforms (int sample_rate, int reference_
 std::array<int, 2> KV_OLA_Filter::transform_sizes (int sample_rate, int reference_rate, int reference_size,
                                                   double overlap_amount)
 {
-    const int n = powerOfTwoNear (static_cast<double> (sample_rate) / static_cast<double> (reference_rate)
-                                  * static_cast<double> (reference_size));
+    const int n = get_blocksize (sample_rate, reference_rate, reference_size);
     const int hop = overlap_amount >= 0.875 ? n / 4 : (overlap_amount >= 0.75 ? n / 2 : n);
     return { KV_FFT::next_power_of_2 (n), KV_FFT::next_power_of_2 (n + hop - 1) };
 }
@@ -272,12 +270,27 @@ void KV_OLA_Filter::init (int sample_rate, int n, const std::string& mode, doubl
     flush();
 }
 
+int KV_OLA_Filter::latency_of (int block_size, const std::string& mode)
+{
+    if (mode == "minimum")
+        return block_size - 1;
+    if (mode == "linear")
+        return block_size + block_size / 2 - 1;
+    return -1;
+}
+
+int KV_OLA_Filter::latency_for (int sample_rate, int reference_rate, int reference_size, const std::string& mode)
+{
+    int n = get_blocksize (sample_rate, reference_rate, reference_size);
+    if (! KV_FFT::is_valid_fft_size (n))
+        n = KV_FFT::next_power_of_2 (n);
+    return std::max (0, latency_of (n, mode));
+}
+
 void KV_OLA_Filter::setLatencyForMode()
 {
-    if (phase_mode == "minimum")
-        latency = block_size - 1;
-    else if (phase_mode == "linear")
-        latency = block_size + block_size / 2 - 1;
+    if (const int l = latency_of (block_size, phase_mode); l >= 0)
+        latency = l;
 }
 
 void KV_OLA_Filter::setPhaseMode (const std::string& mode)

@@ -80,6 +80,9 @@ public:
     // then the convolution's.
     static std::array<int, 2> transform_sizes (int sample_rate, int reference_rate, int reference_size,
                                                double overlap_amount);
+    // The latency the rate-based init with these arguments gives, without
+    // setting anything up (hosts ask for it before they prepare).
+    static int latency_for (int sample_rate, int reference_rate, int reference_size, const std::string& mode);
 
     // The block (N samples; a shorter one is zero-padded, a longer one cut)
     // is kept for the next eq_block and written to the history. Magnitudes of
@@ -238,4 +241,6 @@ private:
     bool gainsUnchanged (const arma::Col<std::complex<double>>& gains) const noexcept;
     void storeLastGains (const arma::Col<std::complex<double>>& gains);
     void setLatencyForMode();
+    // A block's latency in this mode; -1 for a mode that keeps the latency it had.
+    static int latency_of (int block_size, const std::string& mode);
 };

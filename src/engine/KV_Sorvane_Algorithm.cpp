@@ -576,9 +576,7 @@ void KV_Sorvane_Algorithm::init (int sampleRate, int numChannels)
 
 int KV_Sorvane_Algorithm::latencyAt (int processingRate)
 {
-    // The block size as init finds it; the minimum-phase filter lags by one
-    // sample less.
-    return KV_OLA_Filter::transform_sizes (processingRate, referenceRate, referenceBlockSize, 0.5)[0] - 1;
+    return KV_OLA_Filter::latency_for (processingRate, referenceRate, referenceBlockSize, designPhaseMode);
 }
 
 void KV_Sorvane_Algorithm::prepareTransforms (int processingRate)

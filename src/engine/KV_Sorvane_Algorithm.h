@@ -186,7 +186,8 @@ public:
     KV_Algorithm_GUI_Bridge::ColumnSet guiColumns;
     arma::Mat<double> outputBlock;
 
-    std::string phaseMode = "minimum";
+    static constexpr const char* designPhaseMode = "minimum";
+    std::string phaseMode = designPhaseMode;
     double minFreq = 10.0;
     double maxFreq = 22050.0;
     int32_t coarseBandsPerOctave = 1;

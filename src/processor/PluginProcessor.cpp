@@ -42,13 +42,14 @@ SorvaneProcessor::SorvaneProcessor()
 
     // Hosts may ask for the latency before they prepare the plug-in: report
     // what the engine will have at the default rate right away.
-    const auto* rate = host.masterStack.find (KVP.hostSampleRate);
+    m_latency = KV_Sorvane_Algorithm::latencyAt (processingRate());
+    setNewLatencySamples (m_latency.load());
+}
+
+int SorvaneProcessor::processingRate() const noexcept
+{
     const auto* factor = host.masterStack.find (KVP.oversamplingX);
-    if (rate != nullptr && factor != nullptr)
-    {
-        m_latency = KV_Sorvane_Algorithm::latencyAt (static_cast<int> (rate->value * std::max (1.0f, factor->value)));
-        setNewLatencySamples (m_latency.load());
-    }
+    return static_cast<int> (static_cast<float> (m_sampleRate) * std::max (1.0f, factor != nullptr ? factor->value : 1.0f));
 }
 
 SorvaneProcessor::~SorvaneProcessor() = default;
@@ -130,10 +131,7 @@ void SorvaneProcessor::initAlgoSpecific (int numChannels)
     const int rate = static_cast<int> (m_sampleRate);
     for (int quality = 0; quality <= 3; ++quality)
         KV_Sorvane_Algorithm::planTransforms (rate * oversamplingFactorFor (quality, rate), false);
-    const auto* factor = master.find (KVP.oversamplingX);
-    KV_Sorvane_Algorithm::planTransforms (
-        static_cast<int> (static_cast<float> (m_sampleRate) * std::max (1.0f, factor != nullptr ? factor->value : 1.0f)),
-        true);
+    KV_Sorvane_Algorithm::planTransforms (processingRate(), true);
 
     for (auto& algo : host.instances)
         algo.setUpDeferred = false;

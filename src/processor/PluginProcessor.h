@@ -58,6 +58,9 @@ public:
 private:
     static BusesProperties buses();
     void registerStackEntries();
+    // The rate the engine runs at: the host rate (the default one before the
+    // host prepares) times the oversampling factor, at least 1.
+    int processingRate() const noexcept;
     float activeValue (int index) const noexcept
     {
         const auto* e = host.activeInstance().paramStack.find (index);

@@ -229,18 +229,18 @@ void KV_LocalDataSectionBody::resized()
 
     takeTop (area, r);
     infoText.setBounds (takeTop (area, px (96, s)));
-    takeTop (area, g);
-    exportLabel.setBounds (takeTop (area, px (22, s)));
-    takeTop (area, r);
-    exportText.setBounds (takeTop (area, px (30, s)));
-    takeTop (area, r);
-    exportButton.setBounds (takeTop (area, px (22, s)));
-    takeTop (area, g);
-    importLabel.setBounds (takeTop (area, px (22, s)));
-    takeTop (area, r);
-    importText.setBounds (takeTop (area, px (30, s)));
-    takeTop (area, r);
-    importButton.setBounds (takeTop (area, px (22, s)));
+    // The export and the import rows: a gap, the label, its text, its button.
+    const auto placeRow = [&] (juce::Component& label, juce::Component& text, juce::Component& button)
+    {
+        takeTop (area, g);
+        label.setBounds (takeTop (area, px (22, s)));
+        takeTop (area, r);
+        text.setBounds (takeTop (area, px (30, s)));
+        takeTop (area, r);
+        button.setBounds (takeTop (area, px (22, s)));
+    };
+    placeRow (exportLabel, exportText, exportButton);
+    placeRow (importLabel, importText, importButton);
 
     auto running = importButton.getBounds();
     cancelImportButton.setBounds (running.removeFromRight (std::min (px (70, s), running.getWidth())));

@@ -76,6 +76,11 @@ TEST (OlaFilterSetup, BlockSizeAndLatencyFollowTheSampleRate)
         EXPECT_EQ (f.block_size, n);
         EXPECT_EQ (f.get_latency_samples(), n - 1) << rate;
         EXPECT_EQ (KV_OLA_Filter::get_blocksize (rate, 44100, 4096), n) << rate;
+        // What a host is told before preparing is what the set-up then gives.
+        EXPECT_EQ (KV_OLA_Filter::latency_for (rate, 44100, 4096, "minimum"), f.get_latency_samples()) << rate;
+        KV_OLA_Filter lin;
+        lin.init (rate, 44100, 4096, "linear", 0.5);
+        EXPECT_EQ (KV_OLA_Filter::latency_for (rate, 44100, 4096, "linear"), lin.get_latency_samples()) << rate;
 
         arma::vec freqs;
         f.get_freqs (freqs);
@@ -104,6 +109,7 @@ TEST (OlaFilterSetup, BlockSizeAndLatencyFollowTheSampleRate)
     EXPECT_EQ (tiny.init (244, 44100, 4096, "minimum", 0.5), 32);
     EXPECT_EQ (tiny.init (50, 44100, 4096, "minimum", 0.5), 32);
     EXPECT_EQ (tiny.init (0, 44100, 4096, "minimum", 0.5), 32);
+    EXPECT_EQ (KV_OLA_Filter::latency_for (0, 44100, 4096, "minimum"), tiny.get_latency_samples());
 }
 
 TEST (OlaFilterSetup, SizesFollowTheOverlap)

@@ -1213,6 +1213,66 @@ TEST_F (ProductEditor, OneEditorLeavesTheOthersMenusAssetsAndJUCEsDefaultLookAlo
 //==============================================================================
 // Life cycle
 
+namespace
+{
+// A host's audio thread: blocks of 512 samples under the callback lock, as the
+// VST3 layer's process takes it, noise or silence, back to back or about a
+// block's time apart. Stops when it goes.
+class HostAudioThread
+{
+public:
+    enum class Input { noise, silence };
+
+    HostAudioThread (juce::AudioProcessor& processor, Input input, std::chrono::milliseconds pause)
+        : thread ([this, &processor, input, pause]
+                  {
+                      juce::AudioBuffer<float> buffer (2, 512);
+                      juce::MidiBuffer midi;
+                      juce::Random random (7);
+                      while (! stopping.load())
+                      {
+                          buffer.clear();
+                          if (input == Input::noise)
+                              for (int c = 0; c < 2; ++c)
+                                  for (int i = 0; i < 512; ++i)
+                                      buffer.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
+                          {
+                              const juce::ScopedLock sl (processor.getCallbackLock());
+                              processor.processBlock (buffer, midi);
+                          }
+                          ++blockCount;
+                          if (pause.count() > 0)
+                              std::this_thread::sleep_for (pause);
+                          else
+                              std::this_thread::yield();
+                      }
+                  })
+    {
+    }
+    ~HostAudioThread() { stop(); }
+
+    void stop()
+    {
+        stopping = true;
+        if (thread.joinable())
+            thread.join();
+    }
+    int blocks() const { return blockCount.load(); }
+    // Handles messages until n more blocks went through.
+    bool waitForBlocks (int n)
+    {
+        const int target = blocks() + n;
+        return test_pump::pumpUntil ([&] { return blocks() >= target; });
+    }
+    std::thread::native_handle_type handle() { return thread.native_handle(); }
+
+private:
+    std::atomic<bool> stopping { false };
+    std::atomic<int> blockCount { 0 };
+    std::thread thread;
+};
+} // namespace
+
 TEST_F (ProductEditor, TwentyOpenCloseCyclesWithAMenuOrDialogOpenWhileAudioRuns)
 {
     juce::AudioProcessor::BusesLayout layout;
@@ -1221,27 +1281,7 @@ TEST_F (ProductEditor, TwentyOpenCloseCyclesWithAMenuOrDialogOpenWhileAudioRuns)
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
     ASSERT_TRUE (processor->setBusesLayout (layout));
     processor->prepareToPlay (44100, 512);
-
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        juce::Random random (7);
-        while (! stop.load())
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 512; ++i)
-                    buffer.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
-            {
-                const juce::ScopedLock sl (processor->getCallbackLock());
-                processor->processBlock (buffer, midi);
-            }
-            ++blocks;
-            std::this_thread::yield();
-        }
-    });
+    HostAudioThread audio (*processor, HostAudioThread::Input::noise, std::chrono::milliseconds (0));
 
     for (int cycle = 0; cycle < 20; ++cycle)
     {
@@ -1276,11 +1316,8 @@ TEST_F (ProductEditor, TwentyOpenCloseCyclesWithAMenuOrDialogOpenWhileAudioRuns)
         EXPECT_FALSE (processor->host.guiBridge->isAttached());
     }
 
-    const int before = blocks.load();
-    test_pump::pumpUntil ([&] { return blocks.load() > before; });
-    stop = true;
-    audio.join();
-    EXPECT_GT (blocks.load(), before) << "the audio ran throughout";
+    EXPECT_TRUE (audio.waitForBlocks (1)) << "the audio ran throughout";
+    audio.stop();
     EXPECT_EQ (config ("theme", "selected"), "Classic") << "no menu chose anything";
 }
 
@@ -1290,34 +1327,13 @@ TEST_F (ProductEditor, TwentyOpenCloseCyclesWithAMenuOrDialogOpenWhileAudioRuns)
 TEST_F (ProductEditor, WhileAudioRunsTheEditorNeverTakesTheCallbackLock)
 {
     processor->prepareToPlay (44100, 512);
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        while (! stop.load())
-        {
-            buffer.clear();
-            {
-                const juce::ScopedLock sl (processor->getCallbackLock());
-                processor->processBlock (buffer, midi);
-            }
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::milliseconds (11));
-        }
-    });
-    auto waitForBlocks = [&] (int n)
-    {
-        const int target = blocks.load() + n;
-        return test_pump::pumpUntil ([&] { return blocks.load() >= target; });
-    };
+    HostAudioThread audio (*processor, HostAudioThread::Input::silence, std::chrono::milliseconds (11));
 
     auto& e = open();
-    ASSERT_TRUE (waitForBlocks (3));
+    ASSERT_TRUE (audio.waitForBlocks (3));
     {
         // A CriticalSection is its pthread mutex.
-        const ScopedAcquisitionCounter watch (&processor->getCallbackLock(), audio.native_handle());
+        const ScopedAcquisitionCounter watch (&processor->getCallbackLock(), audio.handle());
         for (int step = 0; step < 60; ++step)
         {
             for (auto* knob : { &e.mainPanel.depthSlider, &e.mainPanel.outputSlider })
@@ -1335,9 +1351,8 @@ TEST_F (ProductEditor, WhileAudioRunsTheEditorNeverTakesTheCallbackLock)
     }
 
     // The audio thread's passes deliver what the editor wrote.
-    ASSERT_TRUE (waitForBlocks (10));
-    stop = true;
-    audio.join();
+    ASSERT_TRUE (audio.waitForBlocks (10));
+    audio.stop();
     for (int i = 0; i < KVP.numParameters; ++i)
         EXPECT_FALSE (param (i).isChanged (ChangedBit::DSP)) << i;
 }
