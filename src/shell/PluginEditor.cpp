@@ -679,6 +679,12 @@ void KV_EditorBase<Derived>::pushShortcuts()
     panel.mouseFocus = shortcutOverlay.mouseFocus;
     panel.repaint();
     applyKeyboardPolicy();
+    // When the editor's window gets the focus back and JUCE remembers no
+    // component of it (it forgets whenever another window of the process took
+    // the keys first, as a dialog does), it gives them to the first control in
+    // focus order, which by position is the preset box. With the shortcuts on
+    // the panel comes first, so the keys come back to it, in a host's window too.
+    panel.setExplicitFocusOrder (shortcutOverlay.enabled ? 1 : 0);
 
     // A Shift bound as a hold key must not also make the wheel fine.
     const bool shiftReserved = shortcutOverlay.isShiftReservedForFocusKey();

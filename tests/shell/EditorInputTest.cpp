@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <typeinfo>
 #include <optional>
 #include <string>
 #include <vector>
@@ -120,6 +121,25 @@ bool keys (const juce::StringArray& names)
     juce::StringArray arguments { "key", "--delay", "30" };
     arguments.addArray (names);
     return xdotool (arguments);
+}
+
+// Where the keyboard is, for a failure's message: the X window with the
+// display's focus, the editor's window, and the component JUCE has focused.
+juce::String focusState (juce::Component& editor)
+{
+    juce::ChildProcess tool;
+    juce::String xFocus = "?";
+    if (tool.start (juce::StringArray { "timeout", "5", "xdotool", "getwindowfocus" }))
+        xFocus = tool.readAllProcessOutput().trim();
+    auto* peer = editor.getPeer();
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return "X focus " + xFocus + ", editor window "
+           + (peer != nullptr ? juce::String (static_cast<juce::uint64> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle())))
+                              : juce::String ("none"))
+           + (peer != nullptr && peer->isFocused() ? " (focused)" : " (not focused)") + ", JUCE's focus: "
+           + (focused == nullptr ? juce::String ("none")
+                                 : focused->getName().quoted() + " " + typeid (*focused).name()
+                                       + (editor.isParentOf (focused) || focused == &editor ? " in the editor" : " elsewhere"));
 }
 
 // A point of `area` (in c's coordinates) whose topmost component is c itself,
@@ -261,8 +281,7 @@ protected:
         if (! clickAt (e.localPointToGlobal (*spot)))
             return ::testing::AssertionFailure() << "xdotool failed";
         if (! pumpUntilNudging ([&] { return e.mainPanel.hasKeyboardFocus (false) && e.getPeer()->isFocused(); }))
-            return ::testing::AssertionFailure() << "the panel has no keyboard focus (window focused: "
-                                                 << e.getPeer()->isFocused() << ")";
+            return ::testing::AssertionFailure() << "the panel has no keyboard focus (" << focusState (e) << ")";
         // The panel's tick sees the pointer over the editor.
         e.mainPanel.focusTrackingTick();
         return ::testing::AssertionSuccess();
@@ -278,7 +297,7 @@ protected:
         if (! xdotool ({ "windowfocus", "--sync", juce::String (static_cast<juce::uint64> (handle)) }))
             return ::testing::AssertionFailure() << "xdotool failed";
         if (! pumpUntilNudging ([&] { return e.mainPanel.hasKeyboardFocus (false) && e.getPeer()->isFocused(); }))
-            return ::testing::AssertionFailure() << "the panel did not get the keyboard focus";
+            return ::testing::AssertionFailure() << "the panel did not get the keyboard focus (" << focusState (e) << ")";
         const auto spot = bareSpotOf (e, { 0, 2, e.getWidth(), e.toolbarHeight - 4 });
         if (! spot || ! moveTo (e.localPointToGlobal (*spot)))
             return ::testing::AssertionFailure() << "the pointer did not come back";
@@ -595,6 +614,40 @@ TEST_F (EditorInput, AKeyBoundInTheDialogStepsAndSurvivesReopening)
     EXPECT_EQ (value (KVP.depth), 7.0);
     ASSERT_TRUE (type ({ "w", "q" }, [&] { return value (KVP.depth) != 7.0; }));
     EXPECT_EQ (value (KVP.depth), 6.0);
+}
+
+// Another window of the process takes the keys the way JUCE gives them (a
+// dialog does): JUCE moves its focus there at once, before the editor's window
+// hears that it lost the display's focus, so it remembers no component of the
+// editor. When the window manager gives the editor's window the focus back,
+// the keys go to the panel, not to the first control in the editor.
+TEST_F (EditorInput, TheKeysComeBackToThePanelWhenTheWindowGetsTheFocusAgain)
+{
+    REQUIRE_XDOTOOL();
+    enableShortcuts();
+    auto& e = open();
+    ASSERT_TRUE (focusByClick());
+
+    juce::Component other;
+    other.setWantsKeyboardFocus (true);
+    other.setBounds (editorPosition.x, editorPosition.y + e.getHeight() + 40, 200, 100);
+    other.addToDesktop (0);
+    other.setVisible (true);
+    ASSERT_TRUE (moveTo (other.getScreenBounds().getCentre()));
+    ASSERT_TRUE (pumpUntilNudging ([&] { other.grabKeyboardFocus(); return other.hasKeyboardFocus (false); }));
+    ASSERT_TRUE (pumpUntilNudging ([&] { return ! e.getPeer()->isFocused(); }));
+    // The editor's window hears of its loss (its focus events may wait in the
+    // client's queue until more data arrives).
+    for (int i = 0; i < 3; ++i)
+    {
+        nudgeX();
+        test_pump::pumpUntil ([] { return false; }, 100);
+    }
+    other.setVisible (false);
+
+    ASSERT_TRUE (focusByWindowManager());
+    const double depth = value (KVP.depth);
+    ASSERT_TRUE (type ({ "w" }, [&] { return value (KVP.depth) != depth; }));
 }
 
 //==============================================================================
