@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -701,21 +703,23 @@ protected:
         // is no cycle's: the count starts after them.
         for (int i = 0; i < 50; ++i)
             cycle (i == 0);
-        // The least held over a few cycles: a block that comes and goes
-        // between cycles (under load, sanitized, about 100 kB, now held at
-        // one count, now at the other) is no growth, while a leak raises the
-        // least as much as any count.
-        auto leastOverCycles = [&]
+        // The middle of what is held after each of five cycles: one block of
+        // about 100 kB that a thread gives back and takes again between cycles
+        // (seen in the sanitized build under load, once missing from one
+        // count, once present at one count only) moves one count, not the
+        // middle one, while a leak raises every count.
+        auto middleOverCycles = [&]
         {
-            auto least = heapBytesInUse();
-            for (int i = 0; i < 4; ++i)
+            std::vector<long long> held;
+            for (int i = 0; i < 5; ++i)
             {
                 cycle (false);
-                least = std::min (least, heapBytesInUse());
+                held.push_back (heapBytesInUse());
             }
-            return least;
+            std::nth_element (held.begin(), held.begin() + 2, held.end());
+            return held[2];
         };
-        const auto before = leastOverCycles();
+        const auto before = middleOverCycles();
         for (int i = 0; i < 100; ++i)
             cycle (false);
         // What the process holds, not what the allocator keeps for reuse
@@ -723,8 +727,8 @@ protected:
         // fill up over hundreds of threads started and ended), so no more
         // than a stray block needs allowing for: the growth reported from a
         // workstation, 41 kB per cycle, would be 4 MB here, and a block of
-        // 100 bytes left per instance 10 kB.
-        const auto growth = leastOverCycles() - before;
+        // 100 bytes left per instance 10 kB. Less held than before is no growth.
+        const auto growth = middleOverCycles() - before;
         EXPECT_LT (growth, 4 * 1024) << "the heap in use grew by " << growth << " bytes in 100 cycles";
     }
 };
