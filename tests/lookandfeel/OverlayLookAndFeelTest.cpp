@@ -696,8 +696,13 @@ TEST_F (OverlayLookAndFeel, FocusedEditableTextEditorUsesTheFocusedOutline)
     editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::blue);
     window.addToDesktop (0);
     window.setVisible (true);
-    editor.grabKeyboardFocus();
-    runLoopUntil ([&] { return editor.hasKeyboardFocus (true); });
+    // A request made before the display shows the window comes to nothing
+    // (JUCE asks the display only for a window it can see): ask until it takes.
+    runLoopUntil ([&] {
+        if (! editor.hasKeyboardFocus (true))
+            editor.grabKeyboardFocus();
+        return editor.hasKeyboardFocus (true);
+    });
     ASSERT_TRUE (editor.hasKeyboardFocus (true));
 
     auto edge = [&] {
