@@ -169,6 +169,8 @@ void QuendalAudioProcessor::releaseResources()
 {
     m_audio_started = false;
     m_prepared = false;
+    // No block is in flight once the host has stopped processing.
+    m_load_recent.store (false, std::memory_order_release);
     forgetAudioBlocks();
     m_dado_param_manager.getSmoother().reset();
 }
@@ -357,7 +359,9 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
     // still bring.
     m_load_thread.store (std::this_thread::get_id(), std::memory_order_relaxed);
     m_load_pass.store (m_audio_blocks.load (std::memory_order_relaxed), std::memory_order_relaxed);
-    m_load_recent.store (true, std::memory_order_release);
+    // Before preparing (a project being opened) the host processes nothing,
+    // so no block can bring a copy older than this load.
+    m_load_recent.store (m_prepared.load(), std::memory_order_release);
 
     // The host restored the values itself and reads them back; its display
     // (the program above all) is refreshed once its call has returned.

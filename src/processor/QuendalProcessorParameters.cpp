@@ -187,8 +187,11 @@ void QuendalAudioProcessor::LatencyAsyncUpdater::handleAsyncUpdate()
 
 bool QuendalAudioProcessor::isStaleHostCopy (int index, float hostValue)
 {
-    // Without audio blocks running there are no queued copies.
-    if (! m_load_recent.load (std::memory_order_acquire) || ! m_audio_started.load() || index < 0 || index >= static_cast<int> (m_host_parameters.size())
+    // Only a load made while the host may process leaves copies in flight
+    // (see setStateInformation), whether or not a block has run yet: the
+    // host's first block after preparing may bring copies queued before the
+    // load, and JUCE's VST3 layer applies them before this block's pass.
+    if (! m_load_recent.load (std::memory_order_acquire) || index < 0 || index >= static_cast<int> (m_host_parameters.size())
         || std::this_thread::get_id() == m_load_thread.load (std::memory_order_relaxed))
         return false;
     // The block that was running when the load ended and the next one took

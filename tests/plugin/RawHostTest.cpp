@@ -225,3 +225,66 @@ TEST (RawHostEditor, PresetChosenInTheEditorCallsNothingBackFromTheHostsAnswers)
     EXPECT_TRUE (host.reentrantCallbacks().empty()) << describe (host.reentrantCallbacks());
     EXPECT_EQ (host.hostValues (numParameters), pluginValues (host));
 }
+
+// A host's audio thread that starts only after a state load (slow to start on
+// a loaded machine): its first blocks still bring the host's queued copies of
+// the writes the load replaced, and those must not outlive it.
+TEST (RawHostAudio, TheFirstBlocksAfterPreparingBringNoWriteTheLoadReplaced)
+{
+    RawVST3Host host (bundlePath());
+    ASSERT_TRUE (host.isLoaded()) << host.loadError();
+    host.holdAudio (true);
+    host.startAudio();
+
+    std::vector<Steinberg::Vst::ParamID> ids;
+    for (int i = 0; i < numParameters; ++i)
+        if (host.parameterId (i) != host.programParameterId())
+            ids.push_back (host.parameterId (i));
+    uint32_t seed = 29;
+    auto nextValue = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double> (seed >> 8) / 16777216.0;
+    };
+    for (auto id : ids)
+        host.setParamNormalized (id, nextValue());
+    const auto componentState = host.getComponentState();
+    const auto controllerState = host.getControllerState();
+    std::vector<double> expected;
+    {
+        RawVST3Host saved (bundlePath());
+        ASSERT_TRUE (saved.isLoaded()) << saved.loadError();
+        saved.setState (componentState, controllerState);
+        expected = saved.hostValues (numParameters);
+    }
+    for (auto id : ids)
+    {
+        const double value = nextValue();
+        host.setParamNormalized (id, value);
+        host.queueChange (id, value);
+    }
+    host.setState (componentState, controllerState);
+
+    host.holdAudio (false);
+    ASSERT_TRUE (host.pumpUntil ([&] { return host.blocksProcessed() >= 4; }, 10000));
+    host.stopAudio();
+    const auto values = pluginValues (host);
+    EXPECT_EQ (differing (values, expected), 0);
+}
+
+// A project opened before the host prepares leaves nothing in flight: the
+// first block's write (automation that starts with playback) applies.
+TEST (RawHostAudio, TheFirstBlockAfterAProjectOpenedBeforePreparingApplies)
+{
+    RawVST3Host host (bundlePath());
+    ASSERT_TRUE (host.isLoaded()) << host.loadError();
+    host.setState (host.getComponentState(), host.getControllerState());
+    ASSERT_NE (host.hostValues (numParameters)[7], 0.25);
+
+    host.holdAudio (true);
+    host.startAudio();
+    host.queueChange (host.parameterId (7), 0.25);
+    host.holdAudio (false);
+    ASSERT_TRUE (host.pumpUntil ([&] { return host.blocksProcessed() >= 4; }, 10000));
+    host.stopAudio();
+    EXPECT_EQ (pluginValues (host)[7], 0.25);
+}

@@ -1,5 +1,6 @@
 #include "RawVST3Host.h"
 
+#include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <public.sdk/source/common/memorystream.h>
 
 #include <X11/Xlib.h>
@@ -44,6 +45,72 @@ std::string toUtf8 (const Vst::String128 text)
     uint32 PLUGIN_API addRef() override { return ++refs; }                                                           \
     uint32 PLUGIN_API release() override { return --refs; }                                                          \
     std::atomic<uint32> refs { 1 };
+
+// One block's host parameter changes, one point each at the block's start:
+// what a host's queue hands the plug-in with the audio.
+class ParameterChanges : public Vst::IParameterChanges
+{
+    class Queue : public Vst::IParamValueQueue
+    {
+    public:
+        Queue (Vst::ParamID i, double v) : id (i), value (v) {}
+        Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        int32 PLUGIN_API getPointCount() override { return 1; }
+        tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& v) override
+        {
+            if (index != 0)
+                return kResultFalse;
+            sampleOffset = 0;
+            v = value;
+            return kResultTrue;
+        }
+        tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kResultFalse; }
+        tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+        {
+            if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Vst::IParamValueQueue::iid))
+            {
+                addRef();
+                *obj = this;
+                return kResultOk;
+            }
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        RAW_HOST_REFCOUNT
+
+    private:
+        Vst::ParamID id;
+        double value;
+    };
+
+public:
+    explicit ParameterChanges (const std::vector<std::pair<Vst::ParamID, double>>& changes)
+    {
+        for (auto& [id, value] : changes)
+            queues.push_back (std::make_unique<Queue> (id, value));
+    }
+    int32 PLUGIN_API getParameterCount() override { return static_cast<int32> (queues.size()); }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+    {
+        return index >= 0 && index < getParameterCount() ? queues[static_cast<size_t> (index)].get() : nullptr;
+    }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Vst::IParameterChanges::iid))
+        {
+            addRef();
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    RAW_HOST_REFCOUNT
+
+private:
+    std::vector<std::unique_ptr<Queue>> queues;
+};
 } // namespace
 
 struct RawVST3Host::Guard
@@ -456,6 +523,17 @@ void RawVST3Host::startAudio (double sampleRate, int blockSize)
         uint32_t noise = 12345;
         while (audioRunning)
         {
+            if (audioHeld)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                continue;
+            }
+            std::vector<std::pair<Vst::ParamID, double>> changes;
+            {
+                const std::lock_guard<std::mutex> lock (queueMutex);
+                changes.swap (queuedChanges);
+            }
+            ParameterChanges inputChanges (changes);
             for (auto& bus : inputs)
                 for (auto& ch : bus.channels)
                     for (auto& s : ch)
@@ -471,11 +549,18 @@ void RawVST3Host::startAudio (double sampleRate, int blockSize)
             data.numOutputs = static_cast<int32> (out.size());
             data.inputs = in.data();
             data.outputs = out.data();
+            data.inputParameterChanges = &inputChanges;
             processor->process (data);
             ++blocks;
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     });
+}
+
+void RawVST3Host::queueChange (Vst::ParamID id, double value)
+{
+    const std::lock_guard<std::mutex> lock (queueMutex);
+    queuedChanges.emplace_back (id, value);
 }
 
 void RawVST3Host::stopAudio()

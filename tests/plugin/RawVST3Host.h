@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // A host made of nothing but the VST3 interfaces, for what JUCE's hosting
@@ -76,6 +77,11 @@ public:
     // Audio on a thread of the host's own, block after block.
     void startAudio (double sampleRate = 44100.0, int blockSize = 256);
     void stopAudio();
+    // A host's copy of a write, handed over with the next block's audio.
+    void queueChange (Steinberg::Vst::ParamID id, double value);
+    // While held, the audio thread is prepared but processes no block, as a
+    // host's audio thread that has not started yet.
+    void holdAudio (bool held) { audioHeld = held; }
     int blocksProcessed() const { return blocks.load(); }
 
     // The editor in an X window at the given screen position; the calling
@@ -128,6 +134,9 @@ private:
     std::thread audio;
     std::atomic<bool> audioRunning { false };
     std::atomic<int> blocks { 0 };
+    std::atomic<bool> audioHeld { false };
+    std::mutex queueMutex;
+    std::vector<std::pair<Steinberg::Vst::ParamID, double>> queuedChanges;
     bool processing = false;
 
     mutable std::mutex callbackMutex;
