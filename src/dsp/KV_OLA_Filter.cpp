@@ -155,23 +155,31 @@ void KV_OLA_Filter::prepare_measured_transforms (int sample_rate, int reference_
 std::array<int, 2> KV_OLA_Filter::transform_sizes (int sample_rate, int reference_rate, int reference_size,
                                                   double overlap_amount)
 {
-    const int n = get_blocksize (sample_rate, reference_rate, reference_size);
-    const int hop = overlap_amount >= 0.875 ? n / 4 : (overlap_amount >= 0.75 ? n / 2 : n);
-    return { KV_FFT::next_power_of_2 (n), KV_FFT::next_power_of_2 (n + hop - 1) };
+    const int n = transform_block_size (get_blocksize (sample_rate, reference_rate, reference_size));
+    return { KV_FFT::next_power_of_2 (n), KV_FFT::next_power_of_2 (n + hop_for (n, overlap_amount) - 1) };
+}
+
+int KV_OLA_Filter::transform_block_size (int n)
+{
+    // Every transform needs a power of two of at least 32, and the block must
+    // fill them exactly.
+    return KV_FFT::is_valid_fft_size (n) ? n : KV_FFT::next_power_of_2 (n);
+}
+
+int KV_OLA_Filter::hop_for (int n, double overlap_amount)
+{
+    return overlap_amount >= 0.875 ? n / 4 : (overlap_amount >= 0.75 ? n / 2 : n);
 }
 
 void KV_OLA_Filter::init (int sample_rate, int n, const std::string& mode, double overlap_amount)
 {
-    // Every transform needs a power of two of at least 32, and the block must
-    // fill them exactly.
-    if (! KV_FFT::is_valid_fft_size (n))
-        n = KV_FFT::next_power_of_2 (n);
+    n = transform_block_size (n);
 
     overlap = overlap_amount;
     rate_hz = sample_rate;
     block_size = n;
     filter_length = n;
-    hop_size = overlap_amount >= 0.875 ? n / 4 : (overlap_amount >= 0.75 ? n / 2 : n);
+    hop_size = hop_for (n, overlap_amount);
 
     const int N = n, M = filter_length, H = hop_size;
     conv_fft_size = KV_FFT::next_power_of_2 (N + H - 1);
@@ -281,9 +289,7 @@ int KV_OLA_Filter::latency_of (int block_size, const std::string& mode)
 
 int KV_OLA_Filter::latency_for (int sample_rate, int reference_rate, int reference_size, const std::string& mode)
 {
-    int n = get_blocksize (sample_rate, reference_rate, reference_size);
-    if (! KV_FFT::is_valid_fft_size (n))
-        n = KV_FFT::next_power_of_2 (n);
+    const int n = transform_block_size (get_blocksize (sample_rate, reference_rate, reference_size));
     return std::max (0, latency_of (n, mode));
 }
 

@@ -243,4 +243,8 @@ private:
     void setLatencyForMode();
     // A block's latency in this mode; -1 for a mode that keeps the latency it had.
     static int latency_of (int block_size, const std::string& mode);
+    // The block size a set-up uses for a requested one, and its hop: what the
+    // set-up, the latency asked before it and the plans made ahead share.
+    static int transform_block_size (int n);
+    static int hop_for (int n, double overlap_amount);
 };

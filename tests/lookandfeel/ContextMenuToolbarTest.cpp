@@ -996,12 +996,12 @@ TEST_F (ToolbarLookAndFeel, FocusedTextFieldDrawsTheFocusOutline)
     editor.setLookAndFeel (&lf);
     window.addToDesktop (0);
     window.setVisible (true);
-    editor.grabKeyboardFocus();
-    if (! editor.hasKeyboardFocus (true))
+    const bool hasFocus = lnf_test::takeKeyboardFocus (editor);
+    if (! hasFocus)
     {
         window.removeFromDesktop();
         editor.setLookAndFeel (nullptr);
-        GTEST_SKIP() << "the display gives no keyboard focus";
+        FAIL() << "the display gives the window no keyboard focus";
     }
 
     const auto focused = render (100, 24, [&] (Graphics& g) { lf.drawTextEditorOutline (g, 100, 24, editor); }, Colours::white);

@@ -2,6 +2,7 @@
 
 #include "lookandfeel/FontManager.h"
 #include "lookandfeel/ScalableLookAndFeel.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,18 @@ inline constexpr float scales[] = { 1.0f, 1.25f, 1.5f, 2.0f };
 
 // Truncation toward zero, as the looks compute whole-pixel sizes.
 inline int trunc (float v) { return static_cast<int> (v); }
+
+// Asks for the keyboard until the display gives it, handling messages
+// meanwhile: JUCE asks the display only for a window it can already see, so a
+// request made right after a window went on the desktop may come to nothing.
+inline bool takeKeyboardFocus (juce::Component& component)
+{
+    return test_pump::pumpUntil ([&] {
+        if (! component.hasKeyboardFocus (true))
+            component.grabKeyboardFocus();
+        return component.hasKeyboardFocus (true);
+    });
+}
 
 // A fresh ARGB image of w x h, filled with `background`, painted by `paint`.
 inline juce::Image render (int w, int h, const std::function<void (juce::Graphics&)>& paint,

@@ -25,27 +25,6 @@ protected:
     LookAndFeelOverlay lf;
 };
 
-// Runs the message loop until `done` holds or two seconds have passed.
-void runLoopUntil (std::function<bool()> done)
-{
-    struct Poll : juce::Timer
-    {
-        std::function<bool()> done;
-        int ticks = 0;
-        void timerCallback() override
-        {
-            if (done() || ++ticks > 100)
-            {
-                stopTimer();
-                juce::MessageManager::getInstance()->stopDispatchLoop();
-            }
-        }
-    } poll;
-    poll.done = std::move (done);
-    poll.startTimer (20);
-    juce::MessageManager::getInstance()->runDispatchLoop();
-}
-
 bool isDark (juce::Colour c) { return c.getBrightness() < 0.2f; }
 
 // Colour of a vertical gradient from a at y0 to b at y1, sampled at the centre of pixel row `row`.
@@ -696,14 +675,7 @@ TEST_F (OverlayLookAndFeel, FocusedEditableTextEditorUsesTheFocusedOutline)
     editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::blue);
     window.addToDesktop (0);
     window.setVisible (true);
-    // A request made before the display shows the window comes to nothing
-    // (JUCE asks the display only for a window it can see): ask until it takes.
-    runLoopUntil ([&] {
-        if (! editor.hasKeyboardFocus (true))
-            editor.grabKeyboardFocus();
-        return editor.hasKeyboardFocus (true);
-    });
-    ASSERT_TRUE (editor.hasKeyboardFocus (true));
+    ASSERT_TRUE (lnf_test::takeKeyboardFocus (editor));
 
     auto edge = [&] {
         return render (80, 24, [&] (juce::Graphics& g) { lf.drawTextEditorOutline (g, 80, 24, editor); }).getPixelAt (0, 12);

@@ -780,15 +780,20 @@ TEST_F (MainPanel, OpeningReportsNothingToTheHostThatDidNotChange)
                 continue;
             const auto kinds = host.of (hostIndexOf (i));
             if (i == c.masterOffMean)
+            {
                 EXPECT_EQ (kinds, "bve") << "the knob goes to the mean of its points";
+            }
             else
+            {
                 EXPECT_EQ (kinds, "") << "parameter " << i << " kept " << before[(size_t) i] << " -> "
                                       << param (i).getNormalizedValue();
-            if (i != c.masterOffMean)
                 EXPECT_EQ (param (i).getNormalizedValue(), before[(size_t) i]) << "parameter " << i;
+            }
         }
         if (c.masterOffMean < 0)
+        {
             EXPECT_EQ (undoCount(), undoBefore);
+        }
         EXPECT_NEAR (h.panel.depthSlider.entries[0].slider->getValue(), param (KVP.depth).getNormalizedValue(), 1e-6);
     }
 }

@@ -450,7 +450,10 @@ TEST (ParameterLocale, TextsUseAPointWhateverTheProcessLocale)
     {
         ScopedCommaLocale comma;
         if (! comma.isActive())
+        {
+            ASSERT_EQ (std::getenv ("CI"), nullptr) << "the de_DE.UTF-8 locale is not installed (scripts/setup.sh creates it)";
             GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/setup.sh creates it)";
+        }
         ASSERT_STREQ (std::localeconv()->decimal_point, ",");
 
         Parameter gain ("g", "G", "dB", -24.0, 24.0, 1.5, 2, "", 0);

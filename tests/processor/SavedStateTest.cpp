@@ -168,7 +168,10 @@ TEST_F (SavedState, TextsIgnoreACommaLocale)
 {
     const std::string previousC = std::setlocale (LC_ALL, nullptr);
     if (std::setlocale (LC_ALL, "de_DE.UTF-8") == nullptr)
-        GTEST_SKIP() << "no comma locale installed";
+    {
+        ASSERT_EQ (std::getenv ("CI"), nullptr) << "the de_DE.UTF-8 locale is not installed (scripts/setup.sh creates it)";
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/setup.sh creates it)";
+    }
     const auto previousCpp = std::locale::global (std::locale ("de_DE.UTF-8"));
 
     auto manager = SorvaneParameters::createManager();
