@@ -188,8 +188,8 @@ void QuendalAudioProcessor::commitHostWrite (int hostIndex, float hostValue, std
     {
         if (isAudioThread || ! juce::MessageManager::existsAndIsCurrentThread())
         {
-            if (isBypass)
-                m_host_bypassed = hostValue != 0.0f;
+            // The host reads the waiting value back meanwhile; the bypass
+            // state follows when the write is applied.
             m_last_host_writes[slot].store (hostValue, std::memory_order_relaxed);
             deferHostWrite (hostIndex, hostValue, loadsSeen);
             return;
@@ -274,9 +274,12 @@ void QuendalAudioProcessor::applyDeferredHostWrites()
         return;
     for (int i = 0; i < static_cast<int> (m_host_parameters.size()); ++i)
         if (m_deferred_flags[static_cast<size_t> (i)].exchange (false, std::memory_order_acq_rel) && isCurrentDeferredHostWrite (i))
-            m_dado_param_manager.setParameterFromHost (
-                i, m_dado_param_manager.translateNormalizedValueFromDAW (
-                       i, m_deferred_values[static_cast<size_t> (i)].load (std::memory_order_relaxed)));
+        {
+            const float hostValue = m_deferred_values[static_cast<size_t> (i)].load (std::memory_order_relaxed);
+            if (m_host_parameters[static_cast<size_t> (i)] == m_bypass_parameter)
+                m_host_bypassed = hostValue != 0.0f;
+            m_dado_param_manager.setParameterFromHost (i, m_dado_param_manager.translateNormalizedValueFromDAW (i, hostValue));
+        }
 }
 
 //==============================================================================

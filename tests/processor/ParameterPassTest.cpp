@@ -280,37 +280,44 @@ TEST_F (ParameterPass, SavedStateIncludesAHostWriteThatWaited)
 // state, and the state's value is what the host reads back and what plays.
 TEST_F (ParameterPass, HostWriteOvertakenByAStateLoadLeavesTheState)
 {
-    for (const bool lockBusy : { false, true })
+    struct Case
     {
-        SCOPED_TRACE (lockBusy ? "the write waits for the lock" : "the lock is free");
+        int index;
+        bool lockBusy;
+    };
+    // The host's bypass as well: its read-back has a state of its own.
+    for (const auto c : { Case { KVP.output, false }, Case { KVP.output, true }, Case { KVP.bypass_master, false },
+                          Case { KVP.bypass_master, true } })
+    {
+        SCOPED_TRACE (testing::Message() << "host index " << c.index << (c.lockBusy ? ", the write waits for the lock" : ", the lock is free"));
         TestProcessor p;
         p.prepareToPlay (48000.0, 512);
         p.settle();
         juce::MemoryBlock state;
         p.getStateInformation (state);
-        const float stateValue = p.host (KVP.output).getValue();
-        const float stateNormalized = p.param (KVP.output).getNormalizedValue();
+        const float stateValue = p.host (c.index).getValue();
+        const float stateNormalized = p.param (c.index).getNormalizedValue();
         const float copyValue = stateValue < 0.5f ? 0.8f : 0.2f;
 
         // The host's audio thread, a thread of its own (the test's thread loads).
         std::optional<std::uint32_t> loadsSeen;
         std::thread ([&] {
             p.runBlock();
-            loadsSeen = p.admitHostWrite (KVP.output, copyValue);
+            loadsSeen = p.admitHostWrite (c.index, copyValue);
         }).join();
         ASSERT_TRUE (loadsSeen.has_value()) << "no load yet: a write to take";
 
         p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
         {
             std::unique_ptr<LockHolder> holder;
-            if (lockBusy)
+            if (c.lockBusy)
                 holder = std::make_unique<LockHolder> (p.m_dado_param_manager.getLock());
-            std::thread ([&] { p.commitHostWrite (KVP.output, copyValue, *loadsSeen); }).join();
-            EXPECT_EQ (p.host (KVP.output).getValue(), stateValue) << "the host reads back the state's value";
+            std::thread ([&] { p.commitHostWrite (c.index, copyValue, *loadsSeen); }).join();
+            EXPECT_EQ (p.host (c.index).getValue(), stateValue) << "the host reads back the state's value";
         }
         std::thread ([&] { p.runBlock(); }).join();
-        EXPECT_EQ (p.host (KVP.output).getValue(), stateValue);
-        EXPECT_EQ (p.param (KVP.output).getNormalizedValue(), stateNormalized) << "what plays";
+        EXPECT_EQ (p.host (c.index).getValue(), stateValue);
+        EXPECT_EQ (p.param (c.index).getNormalizedValue(), stateNormalized) << "what plays";
     }
 }
 
