@@ -62,6 +62,7 @@ QuendalAudioProcessor::QuendalAudioProcessor (ParamManager* paramManager, int nu
 
     m_deferred_values.reset (new std::atomic<float>[static_cast<size_t> (count)]);
     m_deferred_flags.reset (new std::atomic<bool>[static_cast<size_t> (count)]);
+    m_deferred_loads.reset (new std::atomic<std::uint32_t>[static_cast<size_t> (count)]);
     m_last_host_writes.reset (new std::atomic<float>[static_cast<size_t> (count)]);
     m_values_before_load.reset (new std::atomic<float>[static_cast<size_t> (count)]);
     for (int i = 0; i < count; ++i)
@@ -70,6 +71,7 @@ QuendalAudioProcessor::QuendalAudioProcessor (ParamManager* paramManager, int nu
         m_last_host_writes[static_cast<size_t> (i)].store (-1.0f);
         m_values_before_load[static_cast<size_t> (i)].store (-1.0f);
         m_deferred_flags[static_cast<size_t> (i)].store (false);
+        m_deferred_loads[static_cast<size_t> (i)].store (0);
     }
 
     for (int i = 0; i < count; ++i)
@@ -362,6 +364,7 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
     // Before preparing (a project being opened) the host processes nothing,
     // so no block can bring a copy older than this load.
     m_load_recent.store (m_prepared.load(), std::memory_order_release);
+    m_loads_done.fetch_add (1, std::memory_order_acq_rel);
 
     // The host restored the values itself and reads them back; its display
     // (the program above all) is refreshed once its call has returned.

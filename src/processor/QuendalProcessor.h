@@ -12,6 +12,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -116,6 +117,12 @@ public:
     // Sends the host every value flagged for it (the host-report bit) as the
     // plug-in's own change, without a gesture, and clears the flags.
     void reportPendingHostValues();
+    // The host's write of a value at a host index, in its two steps: the
+    // check that it is no stale copy of a write a state load replaced (the
+    // loads it saw, or nothing when it is one to drop), then the write. A host
+    // parameter's setValue takes both; a state load may come in between.
+    std::optional<std::uint32_t> admitHostWrite (int hostIndex, float hostValue);
+    void commitHostWrite (int hostIndex, float hostValue, std::uint32_t loadsSeen);
     // Applies pending changes when the audio thread is not busy and asks the
     // host to refresh everything. Hides juce::AudioProcessor's non-virtual one.
     void updateHostDisplay();
@@ -204,7 +211,7 @@ private:
     // Host writes that found the front end's lock busy on the audio thread; the
     // next pass (or a state call) applies them. Front end's lock held.
     void applyDeferredHostWrites();
-    void deferHostWrite (int index, float hostValue);
+    void deferHostWrite (int index, float hostValue, std::uint32_t loadsSeen);
     bool getDeferredHostWrite (int index, float& hostValue) const;
     void clearDeferredHostWrite (int index);
     // What the host is told after one of its own calls changed values or the
@@ -279,6 +286,12 @@ private:
     std::unique_ptr<std::atomic<float>[]> m_values_before_load;
     std::atomic<std::uint32_t> m_load_pass { 0 };
     std::atomic<bool> m_load_recent { false };
+    // State loads completed so far: a host write is weighed against the last
+    // load it saw, and one that a later load overtook (it waited, or its
+    // thread was held up, between the check and the write) is weighed again.
+    std::atomic<std::uint32_t> m_loads_done { 0 };
+    std::unique_ptr<std::atomic<std::uint32_t>[]> m_deferred_loads;
+    bool isCurrentDeferredHostWrite (int index) const;
     // The thread that loaded the last state: the host's, which also writes
     // through its controller; its writes are never copies.
     std::atomic<std::thread::id> m_load_thread {};

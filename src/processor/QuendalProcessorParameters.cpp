@@ -69,36 +69,8 @@ float QuendalAudioProcessor::QuendalAudioProcessorParameter::getValue() const
 
 void QuendalAudioProcessor::QuendalAudioProcessorParameter::setValue (float newValue)
 {
-    // The copy, brought by an audio block, of a host write that a state
-    // load has replaced since.
-    if (m_processor.isStaleHostCopy (m_index, newValue))
-        return;
-    if (this == m_processor.m_bypass_parameter)
-        m_processor.m_host_bypassed = newValue != 0.0f;
-    if (m_index >= 0 && m_index < static_cast<int> (m_processor.m_host_parameters.size()))
-        m_processor.m_last_host_writes[static_cast<size_t> (m_index)].store (newValue, std::memory_order_relaxed);
-
-    auto& manager = m_processor.m_dado_param_manager;
-    const auto& lock = manager.getLock();
-
-    // The host calls this from its audio thread too, which must not wait while
-    // the message thread holds the lock around file input and output: there
-    // the value waits for the next parameter pass. Tried first, and an audio
-    // thread is known without asking JUCE, whose check for the message thread
-    // takes a lock that every instance's threads share.
-    if (! lock.tryEnter())
-    {
-        if (isAudioThread || ! juce::MessageManager::existsAndIsCurrentThread())
-        {
-            m_processor.deferHostWrite (m_index, newValue);
-            return;
-        }
-        lock.enter();
-    }
-
-    m_processor.clearDeferredHostWrite (m_index);
-    manager.setParameterFromHost (m_index, manager.translateNormalizedValueFromDAW (m_index, newValue));
-    lock.exit();
+    if (const auto loadsSeen = m_processor.admitHostWrite (m_index, newValue))
+        m_processor.commitHostWrite (m_index, newValue, *loadsSeen);
 }
 
 float QuendalAudioProcessor::QuendalAudioProcessorParameter::getDefaultValue() const
@@ -185,6 +157,61 @@ void QuendalAudioProcessor::LatencyAsyncUpdater::handleAsyncUpdate()
 //==============================================================================
 // Copies of host writes queued before a state load
 
+std::optional<std::uint32_t> QuendalAudioProcessor::admitHostWrite (int hostIndex, float hostValue)
+{
+    // Read before the check: a load that ends after it shows in the count.
+    const auto loadsSeen = m_loads_done.load (std::memory_order_acquire);
+    // The copy, brought by an audio block, of a host write that a state
+    // load has replaced since.
+    if (isStaleHostCopy (hostIndex, hostValue))
+        return std::nullopt;
+    return loadsSeen;
+}
+
+void QuendalAudioProcessor::commitHostWrite (int hostIndex, float hostValue, std::uint32_t loadsSeen)
+{
+    if (hostIndex < 0 || hostIndex >= static_cast<int> (m_host_parameters.size()))
+        return;
+    const auto slot = static_cast<size_t> (hostIndex);
+    const bool isBypass = m_host_parameters[slot] == m_bypass_parameter;
+
+    auto& manager = m_dado_param_manager;
+    const auto& lock = manager.getLock();
+
+    // The host calls this from its audio thread too, which must not wait while
+    // the message thread holds the lock around file input and output: there
+    // the value waits for the next parameter pass, which drops it if a state
+    // load has come since the check. Tried first, and an audio thread is
+    // known without asking JUCE, whose check for the message thread takes a
+    // lock that every instance's threads share.
+    if (! lock.tryEnter())
+    {
+        if (isAudioThread || ! juce::MessageManager::existsAndIsCurrentThread())
+        {
+            // The host reads the waiting value back meanwhile; the bypass
+            // state follows when the write is applied.
+            m_last_host_writes[slot].store (hostValue, std::memory_order_relaxed);
+            deferHostWrite (hostIndex, hostValue, loadsSeen);
+            return;
+        }
+        lock.enter();
+    }
+
+    // Loads change the count with the lock held: one that ended after the
+    // check is seen here, and the write is weighed against it.
+    if (m_loads_done.load (std::memory_order_relaxed) != loadsSeen && isStaleHostCopy (hostIndex, hostValue))
+    {
+        lock.exit();
+        return;
+    }
+    if (isBypass)
+        m_host_bypassed = hostValue != 0.0f;
+    m_last_host_writes[slot].store (hostValue, std::memory_order_relaxed);
+    clearDeferredHostWrite (hostIndex);
+    manager.setParameterFromHost (hostIndex, manager.translateNormalizedValueFromDAW (hostIndex, hostValue));
+    lock.exit();
+}
+
 bool QuendalAudioProcessor::isStaleHostCopy (int index, float hostValue)
 {
     // Only a load made while the host may process leaves copies in flight
@@ -210,19 +237,29 @@ bool QuendalAudioProcessor::isStaleHostCopy (int index, float hostValue)
 //==============================================================================
 // Deferred host writes
 
-void QuendalAudioProcessor::deferHostWrite (int index, float hostValue)
+void QuendalAudioProcessor::deferHostWrite (int index, float hostValue, std::uint32_t loadsSeen)
 {
     if (index < 0 || index >= static_cast<int> (m_host_parameters.size()))
         return;
     m_deferred_values[static_cast<size_t> (index)].store (hostValue, std::memory_order_relaxed);
+    m_deferred_loads[static_cast<size_t> (index)].store (loadsSeen, std::memory_order_relaxed);
     m_deferred_flags[static_cast<size_t> (index)].store (true, std::memory_order_release);
     m_deferred_any.store (true, std::memory_order_release);
+}
+
+bool QuendalAudioProcessor::isCurrentDeferredHostWrite (int index) const
+{
+    // A write checked before the last load ended is older than the state,
+    // even when it was left waiting after the load cleared the others.
+    return m_deferred_loads[static_cast<size_t> (index)].load (std::memory_order_relaxed)
+           == m_loads_done.load (std::memory_order_acquire);
 }
 
 bool QuendalAudioProcessor::getDeferredHostWrite (int index, float& hostValue) const
 {
     if (index < 0 || index >= static_cast<int> (m_host_parameters.size())
-        || ! m_deferred_flags[static_cast<size_t> (index)].load (std::memory_order_acquire))
+        || ! m_deferred_flags[static_cast<size_t> (index)].load (std::memory_order_acquire)
+        || ! isCurrentDeferredHostWrite (index))
         return false;
     hostValue = m_deferred_values[static_cast<size_t> (index)].load (std::memory_order_relaxed);
     return true;
@@ -239,10 +276,13 @@ void QuendalAudioProcessor::applyDeferredHostWrites()
     if (! m_deferred_any.exchange (false, std::memory_order_acq_rel))
         return;
     for (int i = 0; i < static_cast<int> (m_host_parameters.size()); ++i)
-        if (m_deferred_flags[static_cast<size_t> (i)].exchange (false, std::memory_order_acq_rel))
-            m_dado_param_manager.setParameterFromHost (
-                i, m_dado_param_manager.translateNormalizedValueFromDAW (
-                       i, m_deferred_values[static_cast<size_t> (i)].load (std::memory_order_relaxed)));
+        if (m_deferred_flags[static_cast<size_t> (i)].exchange (false, std::memory_order_acq_rel) && isCurrentDeferredHostWrite (i))
+        {
+            const float hostValue = m_deferred_values[static_cast<size_t> (i)].load (std::memory_order_relaxed);
+            if (m_host_parameters[static_cast<size_t> (i)] == m_bypass_parameter)
+                m_host_bypassed = hostValue != 0.0f;
+            m_dado_param_manager.setParameterFromHost (i, m_dado_param_manager.translateNormalizedValueFromDAW (i, hostValue));
+        }
 }
 
 //==============================================================================

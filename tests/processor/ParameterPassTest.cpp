@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <numeric>
+#include <optional>
 #include <thread>
 
 using ParameterPass = ProductTest;
@@ -271,6 +272,53 @@ TEST_F (ParameterPass, SavedStateIncludesAHostWriteThatWaited)
     TestProcessor q;
     q.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
     EXPECT_FLOAT_EQ (q.param (KVP.output).getNormalizedValue(), 0.8f);
+}
+
+// A block's copy of a host write, checked before a state load ends and written
+// after it: the audio thread was held up in between, or found the lock taken by
+// the load and left the value waiting. Either way the write is older than the
+// state, and the state's value is what the host reads back and what plays.
+TEST_F (ParameterPass, HostWriteOvertakenByAStateLoadLeavesTheState)
+{
+    struct Case
+    {
+        int index;
+        bool lockBusy;
+    };
+    // The host's bypass as well: its read-back has a state of its own.
+    for (const auto c : { Case { KVP.output, false }, Case { KVP.output, true }, Case { KVP.bypass_master, false },
+                          Case { KVP.bypass_master, true } })
+    {
+        SCOPED_TRACE (testing::Message() << "host index " << c.index << (c.lockBusy ? ", the write waits for the lock" : ", the lock is free"));
+        TestProcessor p;
+        p.prepareToPlay (48000.0, 512);
+        p.settle();
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        const float stateValue = p.host (c.index).getValue();
+        const float stateNormalized = p.param (c.index).getNormalizedValue();
+        const float copyValue = stateValue < 0.5f ? 0.8f : 0.2f;
+
+        // The host's audio thread, a thread of its own (the test's thread loads).
+        std::optional<std::uint32_t> loadsSeen;
+        std::thread ([&] {
+            p.runBlock();
+            loadsSeen = p.admitHostWrite (c.index, copyValue);
+        }).join();
+        ASSERT_TRUE (loadsSeen.has_value()) << "no load yet: a write to take";
+
+        p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        {
+            std::unique_ptr<LockHolder> holder;
+            if (c.lockBusy)
+                holder = std::make_unique<LockHolder> (p.m_dado_param_manager.getLock());
+            std::thread ([&] { p.commitHostWrite (c.index, copyValue, *loadsSeen); }).join();
+            EXPECT_EQ (p.host (c.index).getValue(), stateValue) << "the host reads back the state's value";
+        }
+        std::thread ([&] { p.runBlock(); }).join();
+        EXPECT_EQ (p.host (c.index).getValue(), stateValue);
+        EXPECT_EQ (p.param (c.index).getNormalizedValue(), stateNormalized) << "what plays";
+    }
 }
 
 TEST_F (ParameterPass, AudioPathAllocatesNothing)
