@@ -211,6 +211,9 @@ private:
     // Host writes that found the front end's lock busy on the audio thread; the
     // next pass (or a state call) applies them. Front end's lock held.
     void applyDeferredHostWrites();
+    // A host write taken in, a waiting one or not: the value, and the host's
+    // bypass state with a write of the bypass. Front end's lock held.
+    void applyHostWrite (int hostIndex, float hostValue);
     void deferHostWrite (int index, float hostValue, std::uint32_t loadsSeen);
     bool getDeferredHostWrite (int index, float& hostValue) const;
     void clearDeferredHostWrite (int index);

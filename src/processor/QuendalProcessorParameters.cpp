@@ -173,7 +173,6 @@ void QuendalAudioProcessor::commitHostWrite (int hostIndex, float hostValue, std
     if (hostIndex < 0 || hostIndex >= static_cast<int> (m_host_parameters.size()))
         return;
     const auto slot = static_cast<size_t> (hostIndex);
-    const bool isBypass = m_host_parameters[slot] == m_bypass_parameter;
 
     auto& manager = m_dado_param_manager;
     const auto& lock = manager.getLock();
@@ -204,12 +203,17 @@ void QuendalAudioProcessor::commitHostWrite (int hostIndex, float hostValue, std
         lock.exit();
         return;
     }
-    if (isBypass)
-        m_host_bypassed = hostValue != 0.0f;
     m_last_host_writes[slot].store (hostValue, std::memory_order_relaxed);
     clearDeferredHostWrite (hostIndex);
-    manager.setParameterFromHost (hostIndex, manager.translateNormalizedValueFromDAW (hostIndex, hostValue));
+    applyHostWrite (hostIndex, hostValue);
     lock.exit();
+}
+
+void QuendalAudioProcessor::applyHostWrite (int hostIndex, float hostValue)
+{
+    if (m_host_parameters[static_cast<size_t> (hostIndex)] == m_bypass_parameter)
+        m_host_bypassed = hostValue != 0.0f;
+    m_dado_param_manager.setParameterFromHost (hostIndex, m_dado_param_manager.translateNormalizedValueFromDAW (hostIndex, hostValue));
 }
 
 bool QuendalAudioProcessor::isStaleHostCopy (int index, float hostValue)
@@ -277,12 +281,7 @@ void QuendalAudioProcessor::applyDeferredHostWrites()
         return;
     for (int i = 0; i < static_cast<int> (m_host_parameters.size()); ++i)
         if (m_deferred_flags[static_cast<size_t> (i)].exchange (false, std::memory_order_acq_rel) && isCurrentDeferredHostWrite (i))
-        {
-            const float hostValue = m_deferred_values[static_cast<size_t> (i)].load (std::memory_order_relaxed);
-            if (m_host_parameters[static_cast<size_t> (i)] == m_bypass_parameter)
-                m_host_bypassed = hostValue != 0.0f;
-            m_dado_param_manager.setParameterFromHost (i, m_dado_param_manager.translateNormalizedValueFromDAW (i, hostValue));
-        }
+            applyHostWrite (i, m_deferred_values[static_cast<size_t> (i)].load (std::memory_order_relaxed));
 }
 
 //==============================================================================

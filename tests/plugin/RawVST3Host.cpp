@@ -46,6 +46,20 @@ std::string toUtf8 (const Vst::String128 text)
     uint32 PLUGIN_API release() override { return --refs; }                                                          \
     std::atomic<uint32> refs { 1 };
 
+// The answer of a host object that offers one interface besides FUnknown.
+template <typename Interface>
+tresult answerQuery (Interface* self, const TUID iid, void** obj)
+{
+    if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Interface::iid))
+    {
+        self->addRef();
+        *obj = self;
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
 // One block's host parameter changes, one point each at the block's start:
 // what a host's queue hands the plug-in with the audio.
 class ParameterChanges : public Vst::IParameterChanges
@@ -67,14 +81,7 @@ class ParameterChanges : public Vst::IParameterChanges
         tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kResultFalse; }
         tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
         {
-            if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Vst::IParamValueQueue::iid))
-            {
-                addRef();
-                *obj = this;
-                return kResultOk;
-            }
-            *obj = nullptr;
-            return kNoInterface;
+            return answerQuery<Vst::IParamValueQueue> (this, iid, obj);
         }
         RAW_HOST_REFCOUNT
 
@@ -97,14 +104,7 @@ public:
     Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
-        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Vst::IParameterChanges::iid))
-        {
-            addRef();
-            *obj = this;
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
+        return answerQuery<Vst::IParameterChanges> (this, iid, obj);
     }
     RAW_HOST_REFCOUNT
 
@@ -141,14 +141,7 @@ public:
     }
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
-        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Vst::IHostApplication::iid))
-        {
-            addRef();
-            *obj = this;
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
+        return answerQuery<Vst::IHostApplication> (this, iid, obj);
     }
     RAW_HOST_REFCOUNT
 };
