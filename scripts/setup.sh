@@ -26,10 +26,23 @@ done
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
+# Every package this script installs or upgrades (apt-get may upgrade packages
+# already on the machine that the new ones depend on) is appended to this list,
+# so that they can be found and removed again.
+record="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/setup-installed-packages.txt"
+
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
+  before=$(mktemp)
+  dpkg-query -W -f='${Package}:${Architecture} ${Version}\n' 2>/dev/null | sort >"$before"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  changed=$(dpkg-query -W -f='${Package}:${Architecture} ${Version}\n' 2>/dev/null | sort | comm -13 "$before" -)
+  rm -f "$before"
+  if [ -n "$changed" ]; then
+    { echo "# $(date -u '+%Y-%m-%d %H:%M:%S UTC'): installed or upgraded by scripts/setup.sh"; echo "$changed"; } >>"$record"
+    echo "setup: $(echo "$changed" | wc -l) packages installed or upgraded; listed in $record"
+  fi
 fi
 
 # A comma-decimal locale lets the tests prove that texts never follow the process

@@ -31,10 +31,19 @@ run_tests() {
     ctest --test-dir "$1" --output-on-failure -j "$jobs"
 }
 
+# Both halves always run, so a failure in the plain tests still shows what the
+# sanitized ones find; each half's result is printed and either failing fails
+# the command.
+plain_rc=0
 echo "== tests (plain)"
-run_tests "$plain"
+run_tests "$plain" || plain_rc=$?
 
+sanitized_rc=0
 echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1" \
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-  run_tests "$sanitized"
+  run_tests "$sanitized" || sanitized_rc=$?
+
+result() { if [ "$1" -eq 0 ]; then echo "passed"; else echo "FAILED (exit $1)"; fi; }
+echo "== result: plain tests $(result $plain_rc); sanitized tests $(result $sanitized_rc)"
+[ "$plain_rc" -eq 0 ] && [ "$sanitized_rc" -eq 0 ]
