@@ -8,8 +8,21 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
+# Configures a build folder with Ninja, or with the generator it was first
+# configured with (a folder configured by hand with plain cmake uses Makefiles,
+# and CMake refuses to switch generators in place).
+configure() {
+  local dir="$1"; shift
+  local generator=Ninja
+  if [ -f "$dir/CMakeCache.txt" ]; then
+    generator=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$dir/CMakeCache.txt")
+    generator="${generator:-Ninja}"
+  fi
+  cmake -S "$root" -B "$dir" -G "$generator" -DCMAKE_BUILD_TYPE=Release "$@"
+}
+
 configure_and_build() {
   local dir="$1"; shift
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+  configure "$dir" "$@"
   cmake --build "$dir" -j "$jobs"
 }
