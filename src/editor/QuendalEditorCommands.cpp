@@ -1,5 +1,6 @@
 #include "editor/QuendalEditor.h"
 
+#include "editor/Clipboard.h"
 #include "editor/DialogCover.h"
 #include "editor/DynamicHelpOverlay.h"
 #include "editor/PresetConfirmOverlays.h"
@@ -401,7 +402,7 @@ juce::String QuendalEditor::getStateCode() const
     return out.toUTF8();
 }
 
-void QuendalEditor::copy() { juce::SystemClipboard::copyTextToClipboard (getStateCode()); }
+void QuendalEditor::copy() { Clipboard::copyText (getStateCode()); }
 
 void QuendalEditor::paste() { paste (juce::SystemClipboard::getTextFromClipboard()); }
 

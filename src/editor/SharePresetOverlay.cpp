@@ -1,5 +1,6 @@
 #include "editor/SharePresetOverlay.h"
 
+#include "editor/Clipboard.h"
 #include "editor/PresetNameOverlays.h"
 #include "lookandfeel/FontManager.h"
 #include "processor/ProductInfo.h"
@@ -326,7 +327,7 @@ void SharePresetOverlay::copyToClipboard()
 {
     refreshCode();
     codeView.setHighlightedRegion ({ 0, code.length() });
-    juce::SystemClipboard::copyTextToClipboard (code);
+    Clipboard::copyText (code);
 }
 
 void SharePresetOverlay::shareByMail()

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#undef KeyPress
+
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -121,6 +124,16 @@ ToolRun runTool (const juce::StringArray& arguments, int seconds = 10)
         run.output = out.getFile().loadFileAsString();
     }
     return run;
+}
+
+// The window that owns the clipboard as the X server has it right now, asked
+// on a connection of the test's own (no message of this process is handled).
+::Window serverClipboardOwner()
+{
+    static ::Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return 0;
+    return XGetSelectionOwner (display, XInternAtom (display, "CLIPBOARD", False));
 }
 
 juce::String readXClipboard()
@@ -761,8 +774,19 @@ TEST_F (Commands, CtrlCPutsOneLineOnTheXClipboardAndCtrlVAppliesItAsOneUndoStep)
     REQUIRE_TOOL ("xdotool");
     auto& e = openOnDesktop();
 
+    // Another application holds the clipboard; a paste made there right after
+    // Ctrl+C must find the state: the server knows the new owner at once, not
+    // whenever this process next talks to it.
+    const ForeignClipboardOwner application ("before");
+    ASSERT_TRUE (application.ready);
+    const auto otherOwner = serverClipboardOwner();
+    ASSERT_NE (otherOwner, 0u);
+
     // Through the window's key handling, as the window system delivers the keys.
     ASSERT_TRUE (e.getPeer()->handleKeyPress (juce::KeyPress ('c', juce::ModifierKeys::ctrlModifier, 0)));
+    const auto ownerAfterCopy = serverClipboardOwner();
+    EXPECT_NE (ownerAfterCopy, otherOwner);
+    EXPECT_NE (ownerAfterCopy, 0u);
     const auto copied = readXClipboard();
     EXPECT_EQ (copied, e.getStateCode());
 
