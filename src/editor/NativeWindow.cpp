@@ -150,6 +150,7 @@ struct Connection
     // JUCE stamps its focus requests with the window's _NET_WM_USER_TIME (the
     // current time when there is none). The server ignores a request stamped
     // earlier than the last focus change: a user time of 1 makes them void.
+    static_assert (JUCE_VERSION == 0x70005, "JUCE update: re-check that the X11 peer asks for the focus on every button press, stamped with the window's _NET_WM_USER_TIME");
     void applyFocusPolicy (::Window w, const WindowState& state)
     {
         const auto userTime = internAtom (display, "_NET_WM_USER_TIME", False);
