@@ -35,7 +35,9 @@ bool XErrorFilter::acquire (Display* display)
     if (++totalUsers == 1)
     {
         const auto current = set (self);
-        if (current != self && places < static_cast<int> (below.size()))
+        if (current == self && places == 0 && below[0] != nullptr)
+            places = 1; // put back by a handler that had kept it: it leads where it last did
+        else if (current != self && places < static_cast<int> (below.size()))
             below[static_cast<size_t> (places++)] = current;
         else if (current != self)
             set (current); // no room for another place: the chain stays as it was

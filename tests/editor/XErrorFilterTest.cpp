@@ -125,6 +125,13 @@ TEST_F (XErrorFilterChain, AHandlerPushedAndPoppedMeanwhileLeavesTheHostsHandler
 
     EXPECT_FALSE (a->release (juceDisplay));
     EXPECT_EQ (current, hostHandler);
+
+    // A handler pushed earlier is popped only now, putting ours back although
+    // it had left: the next user takes it out again.
+    setHandler (handlerA);
+    a->acquire (juceDisplay);
+    EXPECT_FALSE (a->release (juceDisplay));
+    EXPECT_EQ (current, hostHandler);
 }
 
 TEST_F (XErrorFilterChain, UnderALaterHandlerItStaysInTheChainAndComesBackOnTopWithoutLooping)
