@@ -18,6 +18,7 @@ std::unique_ptr<juce::AlertWindow> create (const LocalData::Question& question, 
                                                        juce::MessageBoxIconType::QuestionIcon, associated);
     // JUCE's own two-button box gives the first button Return and its initial
     // letter: one keypress would destroy the data.
+    static_assert (JUCE_VERSION == 0x70005, "JUCE update: re-check which keys AlertWindow::addButton gives a two-button box, and that its buttons are TextButton children");
     window->addButton (question.yesButton, 1);
     window->addButton (question.cancelButton, 0, juce::KeyPress (juce::KeyPress::returnKey),
                        juce::KeyPress (juce::KeyPress::escapeKey));

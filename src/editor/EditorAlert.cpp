@@ -19,6 +19,7 @@ public:
     {
         // JUCE 7's buttons end the window's modal state, which does nothing
         // for a window that is not modal: the box answers them itself.
+        static_assert (JUCE_VERSION == 0x70005, "JUCE update: re-check that an AlertWindow's buttons are TextButton children whose clicks only end its modal state");
         for (auto* child : window->getChildren())
             if (auto* button = dynamic_cast<juce::TextButton*> (child))
                 button->onClick = [this, result = button->getCommandID()] { answer (result); };

@@ -1,4 +1,5 @@
 #include "editor/NativeWindow.h"
+#include "editor/XErrorShield.h"
 
 // Types and constants only: libX11 is loaded at run time, as JUCE loads it,
 // so the plug-in links no X library.
@@ -9,6 +10,7 @@
 #include <dlfcn.h>
 
 #include <map>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -53,10 +55,18 @@ struct Connection
                               && getWindowAttributes && keysymToKeycode && sendEvent && defaultRootWindow;
         if (complete)
             display = openDisplay (nullptr);
+        // The windows asked about belong to other clients too and may vanish
+        // between two requests: no error of ours, nor of JUCE's, may reach the host.
+        if (display != nullptr)
+        {
+            shield = std::make_unique<XErrorShield::Cover> (display);
+            XErrorShield::coverJuceDisplay();
+        }
     }
 
     ~Connection()
     {
+        shield.reset();
         if (display != nullptr)
             closeDisplay (display);
         if (library != nullptr)
@@ -73,6 +83,7 @@ struct Connection
 
     void* library = nullptr;
     ::Display* display = nullptr;
+    std::unique_ptr<XErrorShield::Cover> shield;
     std::map<::Window, WindowState> windows;
 
     ::Display* (*openDisplay) (const char*) = nullptr;
@@ -139,6 +150,7 @@ struct Connection
     // JUCE stamps its focus requests with the window's _NET_WM_USER_TIME (the
     // current time when there is none). The server ignores a request stamped
     // earlier than the last focus change: a user time of 1 makes them void.
+    static_assert (JUCE_VERSION == 0x70005, "JUCE update: re-check that the X11 peer asks for the focus on every button press, stamped with the window's _NET_WM_USER_TIME");
     void applyFocusPolicy (::Window w, const WindowState& state)
     {
         const auto userTime = internAtom (display, "_NET_WM_USER_TIME", False);

@@ -8,6 +8,7 @@ namespace
 {
 // JUCE names its menu windows "menu" and keeps each of them modal while it is
 // open; the window draws with the look-and-feel its menu was given.
+static_assert (JUCE_VERSION == 0x70005, "JUCE update: re-check that PopupMenu's windows are named \"menu\", are modal while open and draw with their menu's look-and-feel");
 std::vector<juce::Component::SafePointer<juce::Component>> openMenus (
     const std::vector<const juce::LookAndFeel*>& lookAndFeels)
 {

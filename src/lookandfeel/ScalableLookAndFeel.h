@@ -25,6 +25,7 @@ public:
 // JUCE's alert windows carry a label for screen readers whose text colour is
 // fully transparent; look-and-feels that draw label text in colours of their
 // own (embossed, shadowed or fixed) must leave such a label blank.
+static_assert (JUCE_VERSION == 0x70005, "JUCE update: re-check that an AlertWindow's screen-reader label is the only label with a transparent text colour");
 inline bool isInvisibleTextLabel (const juce::Label& label)
 {
     return label.findColour (juce::Label::textColourId).isTransparent();

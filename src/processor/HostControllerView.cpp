@@ -6,6 +6,7 @@ namespace
 {
 Steinberg::Vst::IEditController* controllerOf (juce::AudioProcessorListener* listener)
 {
+static_assert (JUCE_VERSION == 0x70005, "JUCE update: re-check that the VST3 client's edit controller is a processor listener, lists the processor's parameters first and answers setComponentState by reading the processor");
     return dynamic_cast<Steinberg::Vst::IEditController*> (listener);
 }
 } // namespace

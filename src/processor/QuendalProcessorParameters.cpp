@@ -222,6 +222,7 @@ bool QuendalAudioProcessor::isStaleHostCopy (int index, float hostValue)
     // (see setStateInformation), whether or not a block has run yet: the
     // host's first block after preparing may bring copies queued before the
     // load, and JUCE's VST3 layer applies them before this block's pass.
+    static_assert (JUCE_VERSION == 0x70005, "JUCE update: re-check that the VST3 client applies a block's queued parameter changes before calling processBlock");
     if (! m_load_recent.load (std::memory_order_acquire) || index < 0 || index >= static_cast<int> (m_host_parameters.size())
         || std::this_thread::get_id() == m_load_thread.load (std::memory_order_relaxed))
         return false;
@@ -392,6 +393,7 @@ void QuendalAudioProcessor::postHostRefresh (int kinds)
     // thread and is never touched from the plug-in's own. JUCE's VST3 layer
     // answers a program change from such a thread without calling the host
     // on it: it asks the host to re-read the values from its own thread.
+    static_assert (JUCE_VERSION == 0x70005, "JUCE update: re-check how the VST3 client answers a program change reported off the message thread");
     if ((kinds & refreshControllerView) != 0 && ! juce::MessageManager::existsAndIsCurrentThread())
     {
         juce::AudioProcessor::updateHostDisplay (ChangeDetails().withProgramChanged (true));

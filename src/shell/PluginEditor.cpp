@@ -684,6 +684,7 @@ void KV_EditorBase<Derived>::pushShortcuts()
     // the keys first, as a dialog does), it gives them to the first control in
     // focus order, which by position is the preset box. With the shortcuts on
     // the panel comes first, so the keys come back to it, in a host's window too.
+    static_assert (JUCE_VERSION == 0x70005, "JUCE update: re-check which component a peer regaining the focus gives the keys to when none of its components is remembered");
     panel.setExplicitFocusOrder (shortcutOverlay.enabled ? 1 : 0);
 
     // A Shift bound as a hold key must not also make the wheel fine.

@@ -619,6 +619,15 @@ void RawVST3Host::closeEditor()
     }
 }
 
+void RawVST3Host::destroyEmbeddingWindow()
+{
+    if (display == nullptr || window == 0)
+        return;
+    XDestroyWindow (static_cast<Display*> (display), window);
+    XFlush (static_cast<Display*> (display));
+    window = 0;
+}
+
 void RawVST3Host::editorScreenPosition (int& x, int& y) const
 {
     x = y = 0;

@@ -91,6 +91,13 @@ public:
     bool isEditorOpen() const { return view != nullptr; }
     // Where the editor's top-left corner is on the screen.
     void editorScreenPosition (int& x, int& y) const;
+    // The host's side of the editor: the X connection of its window and the
+    // window the view is embedded in (0 once destroyed).
+    void* editorDisplay() const { return display; }
+    unsigned long embeddingWindow() const { return window; }
+    // The host destroys the window the view is embedded in while the view is
+    // still attached, as a host closing its window first may.
+    void destroyEmbeddingWindow();
 
     // Runs the host's message loop: the plug-in's file descriptors and timers
     // while the editor is open, otherwise a plain wait.

@@ -6,6 +6,42 @@
 #include <cstdlib>
 #include <initializer_list>
 
+namespace
+{
+struct ErrorEvent // the leading fields of XErrorEvent
+{
+    int type;
+    void* display;
+    unsigned long resourceid, serial;
+    unsigned char error_code, request_code, minor_code;
+};
+
+using Handler = int (*) (void*, void*);
+
+Handler (*setHandler) (Handler) = nullptr;
+const char* forgivingReason = nullptr;
+
+void print (const char* what, void* event)
+{
+    const auto* e = static_cast<const ErrorEvent*> (event);
+    std::fprintf (stderr, "X error %d (request %d, minor %d) on resource 0x%lx: %s\n", e->error_code, e->request_code,
+                  e->minor_code, e->resourceid, what);
+}
+
+// A GTK host's handler ends the process on any error it did not trap.
+int abortingHandler (void*, void* event)
+{
+    print ("it reached the host's handler, which ends the process (as a GTK host's does)", event);
+    std::abort();
+}
+
+int forgivingHandler (void*, void* event)
+{
+    print (forgivingReason, event);
+    return 0;
+}
+} // namespace
+
 // The test display runs no window manager, so the window-manager atoms that
 // JUCE's X11 windows set properties with do not exist, and X aborts the
 // process on the first such property. Intern them before JUCE connects and
@@ -22,7 +58,9 @@ void TestDisplay::prepare()
     auto sync = reinterpret_cast<int (*) (void*, int)> (dlsym (x11, "XSync"));
     static auto close = reinterpret_cast<int (*) (void*)> (dlsym (x11, "XCloseDisplay"));
     static void* display = nullptr;
-    if (open == nullptr || intern == nullptr || sync == nullptr || close == nullptr || (display = open (nullptr)) == nullptr)
+    setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler"));
+    if (open == nullptr || intern == nullptr || sync == nullptr || close == nullptr || setHandler == nullptr
+        || (display = open (nullptr)) == nullptr)
         return;
     // Closed at exit, before the leak check runs.
     std::atexit ([] { close (display); });
@@ -31,26 +69,26 @@ void TestDisplay::prepare()
         intern (display, name, 0);
     sync (display, 0);
 
-    // JUCE installs its forgiving X error handler only in a standalone
-    // application; inside a host (and in these tests) Xlib's default handler
-    // would end the process on any late error, such as a query about a window
-    // that was destroyed a moment before. Hosts install a handler of their own;
-    // so do the tests. The error is reported, and a test that depends on the
-    // failed request still fails on what it checks.
-    using Handler = int (*) (void*, void*);
-    auto setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler"));
-    if (setHandler != nullptr)
-        setHandler ([] (void*, void* event) -> int {
-            struct Event // the leading fields of XErrorEvent
-            {
-                int type;
-                void* display;
-                unsigned long resourceid, serial;
-                unsigned char error_code, request_code, minor_code;
-            };
-            const auto* e = static_cast<const Event*> (event);
-            std::fprintf (stderr, "X error %d (request %d) on resource 0x%lx: ignored\n", e->error_code,
-                          e->request_code, e->resourceid);
-            return 0;
-        });
+    // The process is the host: its handler is in place before any of the
+    // code under test connects, as a host's is before it loads a plug-in.
+    setHandler (abortingHandler);
+}
+
+TestDisplay::ForgivingXErrors::ForgivingXErrors (const char* reason)
+{
+    if (setHandler == nullptr)
+        return;
+    forgivingReason = reason;
+    previous = reinterpret_cast<void*> (setHandler (forgivingHandler));
+}
+
+TestDisplay::ForgivingXErrors::~ForgivingXErrors()
+{
+    if (previous == nullptr)
+        return;
+    // Only a handler still ours is taken out: one installed on top of it
+    // meanwhile stays (and keeps forwarding to ours, which stays valid).
+    const auto current = setHandler (reinterpret_cast<Handler> (previous));
+    if (current != forgivingHandler)
+        setHandler (current);
 }
