@@ -401,7 +401,15 @@ juce::String QuendalEditor::getStateCode() const
     return out.toUTF8();
 }
 
-void QuendalEditor::copy() { juce::SystemClipboard::copyTextToClipboard (getStateCode()); }
+void QuendalEditor::copy()
+{
+    juce::SystemClipboard::copyTextToClipboard (getStateCode());
+    // JUCE 7 leaves its claim on the clipboard in its X connection's output
+    // buffer until its next call to the server, which an idle editor may not
+    // make for a while: another program pasting meanwhile would find the
+    // clipboard empty. Asking who owns the clipboard is such a call.
+    juce::SystemClipboard::getTextFromClipboard();
+}
 
 void QuendalEditor::paste() { paste (juce::SystemClipboard::getTextFromClipboard()); }
 
