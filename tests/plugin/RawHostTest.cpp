@@ -70,6 +70,37 @@ int differing (const std::vector<double>& a, const std::vector<double>& b)
     return n;
 }
 
+// What the screen shows of an area of the open editor (editor coordinates).
+std::vector<std::uint32_t> shown (const RawVST3Host& host, juce::Rectangle<int> area)
+{
+    int x = 0, y = 0;
+    host.editorScreenPosition (x, y);
+    return screen_grab::grab (x + area.getX(), y + area.getY(), area.getWidth(), area.getHeight()).argb;
+}
+
+bool xdotool (const std::string& arguments) { return std::system (("xdotool " + arguments).c_str()) == 0; }
+
+// Runs the host's loop until done() holds, nudging the editor's X connection
+// while it waits for input that another client (xdotool) made.
+bool pumpUntilNudging (RawVST3Host& host, const std::function<bool()>& done, int maxMs)
+{
+    for (int waited = 0; waited < maxMs; waited += 250)
+    {
+        if (host.pumpUntil (done, 250))
+            return true;
+        host.nudgeEditor();
+    }
+    return done();
+}
+
+// Runs the host's loop until the editor's start-up curtain has left the screen.
+bool pumpPastTheCurtain (RawVST3Host& host)
+{
+    const auto toolbar = EditorLayout::toolbar (919, 1.0f);
+    const auto presetArea = toolbar.presetBox.getUnion (toolbar.nextPreset);
+    return host.pumpUntil ([&] { return startup_curtain::goneFrom (shown (host, presetArea)); }, 20000);
+}
+
 class RawHost : public ::testing::TestWithParam<bool>
 {
 protected:
@@ -82,7 +113,7 @@ protected:
         if (editorOpen())
         {
             ASSERT_TRUE (host->openEditor (40, 40)) << "the editor opens in the host's window";
-            host->pump (500);
+            ASSERT_TRUE (pumpPastTheCurtain (*host)) << "the editor's start-up curtain goes";
         }
         ASSERT_TRUE (host->pumpUntil ([&] { return host->blocksProcessed() > 10; }, 10000));
         host->clearCallbacks();
@@ -190,32 +221,6 @@ TEST_P (RawHost, StateLoadCallsNothingBackAndRefreshesAfterwards)
 INSTANTIATE_TEST_SUITE_P (EditorClosedAndOpen, RawHost, ::testing::Bool(),
                           [] (const auto& info) { return info.param ? "EditorOpen" : "EditorClosed"; });
 
-namespace
-{
-// What the screen shows of an area of the open editor (editor coordinates).
-std::vector<std::uint32_t> shown (const RawVST3Host& host, juce::Rectangle<int> area)
-{
-    int x = 0, y = 0;
-    host.editorScreenPosition (x, y);
-    return screen_grab::grab (x + area.getX(), y + area.getY(), area.getWidth(), area.getHeight()).argb;
-}
-
-bool xdotool (const std::string& arguments) { return std::system (("xdotool " + arguments).c_str()) == 0; }
-
-// Runs the host's loop until done() holds, nudging the editor's X connection
-// while it waits for input that another client (xdotool) made.
-bool pumpUntilNudging (RawVST3Host& host, const std::function<bool()>& done, int maxMs)
-{
-    for (int waited = 0; waited < maxMs; waited += 250)
-    {
-        if (host.pumpUntil (done, 250))
-            return true;
-        host.nudgeEditor();
-    }
-    return done();
-}
-} // namespace
-
 // A preset chosen in the editor with the real pointer: the editor's own
 // reports go out from its click (a callback of the host's run loop, not from
 // inside a host call), each value in a gesture, and the host is asked to
@@ -235,10 +240,8 @@ TEST (RawHostEditor, PresetChosenInTheEditorCallsNothingBackFromTheHostsAnswers)
     ASSERT_TRUE (host.isLoaded()) << host.loadError();
     host.startAudio();
     ASSERT_TRUE (host.openEditor (40, 40));
+    ASSERT_TRUE (pumpPastTheCurtain (host)) << "the editor's start-up curtain goes";
     const auto toolbar = EditorLayout::toolbar (919, 1.0f);
-    const auto presetArea = toolbar.presetBox.getUnion (toolbar.nextPreset);
-    ASSERT_TRUE (host.pumpUntil ([&] { return startup_curtain::goneFrom (shown (host, presetArea)); }, 20000))
-        << "the editor's start-up curtain goes";
 
     int x = 0, y = 0;
     host.editorScreenPosition (x, y);
