@@ -1,3 +1,4 @@
+#include "editor/DialogCover.h"
 #include "editor/DynamicHelpOverlay.h"
 #include "editor/PresetConfirmOverlays.h"
 #include "editor/PresetNameOverlays.h"
@@ -845,6 +846,35 @@ TEST_F (Commands, CtrlCPutsOneLineOnTheXClipboardAndCtrlVAppliesItAsOneUndoStep)
     EXPECT_FALSE (e.keyPressed (juce::KeyPress ('x', juce::ModifierKeys::ctrlModifier, 0), &e));
     const auto ctrlShift = juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier;
     EXPECT_TRUE (e.keyPressed (juce::KeyPress ('C', ctrlShift, 0), &e));
+}
+
+TEST_F (Commands, CtrlCAndCtrlVDoNothingWhileADialogCoversTheEditor)
+{
+    auto& e = openOnDesktop();
+    // The clipboard holds a state code of other values.
+    const auto depth = param (KVP.depth)->getNormalizedValue();
+    edit (KVP.depth, other (KVP.depth));
+    const auto code = e.getStateCode();
+    edit (KVP.depth, depth);
+    juce::SystemClipboard::copyTextToClipboard (code);
+    ASSERT_EQ (juce::SystemClipboard::getTextFromClipboard(), code);
+
+    e.handleContextMenuClick (2, &e);
+    ASSERT_NE (dialogOf<AddUserPresetOverlay> ("CREATE USER PRESET"), nullptr);
+    ASSERT_TRUE (DialogCover::isCovered (e));
+    const int before = undoSteps();
+
+    // Keys that reach the editor's window while the dialog is open and no
+    // field has the keyboard (the user clicked the host's window, say).
+    juce::Component::unfocusAllComponents();
+    for (const char letter : { 'v', 'c' })
+    {
+        SCOPED_TRACE (letter);
+        EXPECT_FALSE (e.getPeer()->handleKeyPress (juce::KeyPress (letter, juce::ModifierKeys::ctrlModifier, 0)));
+    }
+    EXPECT_EQ (param (KVP.depth)->getNormalizedValue(), depth) << "nothing pasted";
+    EXPECT_EQ (undoSteps(), before);
+    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), code) << "nothing copied";
 }
 
 TEST_F (Commands, PasteTakesOnlyOneBoundedElementOfOursAndSaysSoWhenItTakesNone)

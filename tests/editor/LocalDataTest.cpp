@@ -615,6 +615,112 @@ TEST_F (LocalDataTest, BackgroundImportRunsOneAtATimeAndLeavesNothingWhenDropped
     EXPECT_TRUE (leftovers().empty());
 }
 
+TEST_F (LocalDataTest, EveryEndOfABackgroundImportFreesTheImportPlaceAndACancelledOneInstallsNothing)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    makeLocalData ("first");
+    const auto first = exportPackage();
+    live.deleteRecursively();
+    makeLocalData ("second");
+    const auto notAPackage = package (builtZip ({ { { "readme.txt", "no settings" } }, {} }), "other.zip");
+
+    // Each import ends while the one before is still kept (its dialog still
+    // open, say): an ended import holds the process's import place no longer.
+    const struct
+    {
+        const char* name;
+        juce::File archive;
+        bool cancelAfterUnpacking; // the user cancels as the unpacking ends
+        Status status;
+        bool installs;
+    } endings[] = {
+        { "installed", first, false, Status::done, true },
+        { "cancelled after unpacking", first, true, Status::cancelled, false },
+        { "refused", notAPackage, false, Status::invalidPackage, false },
+        { "installed again", first, false, Status::done, true },
+    };
+    std::vector<std::unique_ptr<BackgroundImport>> kept;
+    for (const auto& ending : endings)
+    {
+        SCOPED_TRACE (ending.name);
+        live.deleteRecursively();
+        makeLocalData ("second");
+        const auto before = snapshot (live);
+
+        bool unpacked = false;
+        kept.push_back (std::make_unique<BackgroundImport> (ending.archive, env, [&] { unpacked = true; }));
+        auto& import = *kept.back();
+        ASSERT_TRUE (test_pump::pumpUntil ([&] { return unpacked; }));
+        if (ending.cancelAfterUnpacking)
+        {
+            EXPECT_EQ (import.progress(), 1.0);
+            import.cancel();
+        }
+        const auto outcome = import.finish();
+        EXPECT_EQ (outcome.status, ending.status) << outcome.message;
+        EXPECT_EQ (snapshot (live) != before, ending.installs);
+        EXPECT_TRUE (leftovers().empty());
+    }
+}
+
+TEST_F (LocalDataTest, BackgroundImportStopsInsideALargeEntryWhenCancelled)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    makeLocalData ("second");
+    const auto before = snapshot (live);
+    constexpr juce::int64 largeSize = 8 * 1024 * 1024;
+    constexpr juce::int64 buffer = 65536; // what the unpacking writes at a time
+    const auto target = package (builtZip ({ { { "global.conf", validConf },
+                                               { "large.bin", std::string (static_cast<size_t> (largeSize), 'x') } },
+                                             {} }));
+
+    // The large file's first write waits until the user has cancelled.
+    struct WatchedStream : juce::FileOutputStream
+    {
+        WatchedStream (const juce::File& f, std::function<void (size_t)> w) : juce::FileOutputStream (f), watch (std::move (w)) {}
+        bool write (const void* data, size_t bytes) override
+        {
+            watch (bytes);
+            return juce::FileOutputStream::write (data, bytes);
+        }
+        std::function<void (size_t)> watch;
+    };
+    std::atomic<bool> reached { false }, cancelled { false };
+    std::atomic<juce::int64> largeBytes { 0 };
+    auto watched = env;
+    watched.ops.createFile = [&, create = env.ops.createFile] (const juce::File& f) -> std::unique_ptr<juce::FileOutputStream>
+    {
+        auto made = create (f);
+        if (made == nullptr || f.getFileName() != "large.bin")
+            return made;
+        made.reset();
+        return std::make_unique<WatchedStream> (f, [&] (size_t bytes)
+        {
+            largeBytes += static_cast<juce::int64> (bytes);
+            if (! reached.exchange (true))
+                while (! cancelled)
+                    juce::Thread::sleep (1);
+        });
+    };
+
+    bool unpacked = false;
+    BackgroundImport import (target, watched, [&] { unpacked = true; });
+    struct Release
+    {
+        std::atomic<bool>& flag;
+        ~Release() { flag = true; }
+    } release { cancelled }; // before the import waits for its thread
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return reached.load(); }));
+    import.cancel();
+    cancelled = true;
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return unpacked; }));
+
+    EXPECT_EQ (import.finish().status, Status::cancelled);
+    EXPECT_LE (largeBytes.load(), 2 * buffer) << "the entry unpacked on after the cancel";
+    EXPECT_EQ (snapshot (live), before);
+    EXPECT_TRUE (leftovers().empty());
+}
+
 TEST_F (LocalDataTest, FailureAtEachSwapStepLeavesACompleteFolderAndAWarning)
 {
     makeLocalData ("old");

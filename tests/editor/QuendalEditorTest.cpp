@@ -8,6 +8,7 @@
 
 #include "../lookandfeel/LookAndFeelTestSupport.h"
 #include "../processor/ProductTestHome.h"
+#include "support/FileWrites.h"
 #include "support/MessagePump.h"
 #include "support/StubHttpServer.h"
 
@@ -370,11 +371,18 @@ TEST_F (EditorBase, StoredScaleAndFrameRateAreClampedWhenTheEditorOpens)
 
 TEST_F (EditorBase, ANewProductVersionResetsTheUpdateBookkeeping)
 {
-    manager().setConfigValue ("current_version", "version", "1.0.0");
-    manager().setConfigValue ("last_update_check", "version", "1.0.5");
+    manager().setConfigValues ({ { "current_version", "version", "1.0.0" },
+                                 { "last_update_check", "version", "1.0.5" },
+                                 { "ui_scale", "scale", "1.0" },
+                                 { "refreshRate", "fps", "25" } });
     {
+        FileWrites writes (configFile());
+        const int revision = DadoParamManager::getConfigRevision();
         QuendalEditor plain (processor.get());
         EXPECT_EQ (plain.latestVersion, "1.1.0");
+        // Both versions are stored by one write, one revision.
+        EXPECT_EQ (writes.count(), 1);
+        EXPECT_EQ (DadoParamManager::getConfigRevision(), revision + 1);
     }
     EXPECT_EQ (diskConfig ("current_version", "version"), "1.1.0");
     EXPECT_EQ (diskConfig ("last_update_check", "version"), "1.1.0");
@@ -1075,11 +1083,17 @@ TEST_F (EditorBase, VersionRepliesSetExactlyTheStoredValuesAndTheFlag)
         e.updateAvailable = true;
         e.latestVersion = "sentinel";
         const int reports = settings->updateReports;
+        FileWrites writes (configFile());
+        const int revision = DadoParamManager::getConfigRevision();
 
         const auto before = juce::Time::currentTimeMillis();
         e.checkProductUpdateExists (true);
         ASSERT_TRUE (test_pump::pumpUntil ([&] { return settings->updateReports > reports; }));
         ASSERT_TRUE (test_pump::pumpUntil ([&] { return ! e.versionFetcher.isThreadRunning(); }));
+
+        // The answer's version and time are stored by one write, one revision.
+        EXPECT_EQ (writes.count(), c.stored ? 1 : 0);
+        EXPECT_EQ (DadoParamManager::getConfigRevision(), revision + (c.stored ? 1 : 0));
 
         EXPECT_EQ (diskConfig ("last_update_check", "version"), c.version);
         const auto time = config ("last_update_check", "time").getLargeIntValue();

@@ -1,10 +1,13 @@
 // The keyboard of a host whose window holds the plug-in's view: the built
 // bundle in the test host, driven with the real X pointer and keyboard.
+#include "StartUpCurtain.h"
 #include "VST3TestHost.h"
+#include "X11Activations.h"
 #include "e2e/DesktopInput.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -79,7 +82,10 @@ TEST_F (HostKeys, AfterAClickOnThePanelTheHostsWindowStillGetsSpaceAndCtrlS)
         window.addKeyListener (&log);
         window.setWantsKeyboardFocus (true);
         // The editor's start-up curtain goes after a few of its ticks.
-        desktop::pumpFor (1500);
+        ASSERT_TRUE (desktop::pumpUntil ([&] {
+            const auto area = editor->getScreenBounds();
+            return startup_curtain::goneFrom (screen_grab::grab (area.getX(), area.getY(), area.getWidth(), area.getHeight()).argb);
+        })) << "the editor's start-up curtain goes";
 
         // The user works in the host's window, which has the keyboard.
         window.toFront (true);
@@ -94,8 +100,16 @@ TEST_F (HostKeys, AfterAClickOnThePanelTheHostsWindowStillGetsSpaceAndCtrlS)
         // the keys a user sends the host: transport and save.
         const auto area = editor->getScreenBounds();
         const juce::Point<int> onPanel (area.getX() + area.getWidth() / 2, area.getY() + area.getHeight() / 3);
+        X11Activations activations;
+        ASSERT_TRUE (activations.listening());
         ASSERT_TRUE (desktop::click (onPanel, 1, false));
-        desktop::pumpFor (300);
+        // The plug-in has taken the press in (and made any focus request of
+        // its own) once it asks for its window's activation.
+        const auto hostWindow = reinterpret_cast<juce::pointer_sized_uint> (window.getPeer()->getNativeHandle());
+        ASSERT_TRUE (desktop::pumpUntil ([&] {
+            const auto& asked = activations.windows();
+            return std::any_of (asked.begin(), asked.end(), [&] (unsigned long w) { return w != hostWindow; });
+        })) << "the plug-in takes the click in";
         ASSERT_TRUE (desktop::key ("space"));
         ASSERT_TRUE (desktop::key ("ctrl+s"));
 

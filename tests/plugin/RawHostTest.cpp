@@ -2,11 +2,14 @@
 // every callback the plug-in makes and fails a test when one re-enters a host
 // call (see RawVST3Host).
 #include "RawVST3Host.h"
+#include "StartUpCurtain.h"
+#include "e2e/ScreenGrab.h"
 #include "editor/QuendalEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 namespace
@@ -67,6 +70,37 @@ int differing (const std::vector<double>& a, const std::vector<double>& b)
     return n;
 }
 
+// What the screen shows of an area of the open editor (editor coordinates).
+std::vector<std::uint32_t> shown (const RawVST3Host& host, juce::Rectangle<int> area)
+{
+    int x = 0, y = 0;
+    host.editorScreenPosition (x, y);
+    return screen_grab::grab (x + area.getX(), y + area.getY(), area.getWidth(), area.getHeight()).argb;
+}
+
+bool xdotool (const std::string& arguments) { return std::system (("xdotool " + arguments).c_str()) == 0; }
+
+// Runs the host's loop until done() holds, nudging the editor's X connection
+// while it waits for input that another client (xdotool) made.
+bool pumpUntilNudging (RawVST3Host& host, const std::function<bool()>& done, int maxMs)
+{
+    for (int waited = 0; waited < maxMs; waited += 250)
+    {
+        if (host.pumpUntil (done, 250))
+            return true;
+        host.nudgeEditor();
+    }
+    return done();
+}
+
+// Runs the host's loop until the editor's start-up curtain has left the screen.
+bool pumpPastTheCurtain (RawVST3Host& host)
+{
+    const auto toolbar = EditorLayout::toolbar (919, 1.0f);
+    const auto presetArea = toolbar.presetBox.getUnion (toolbar.nextPreset);
+    return host.pumpUntil ([&] { return startup_curtain::goneFrom (shown (host, presetArea)); }, 20000);
+}
+
 class RawHost : public ::testing::TestWithParam<bool>
 {
 protected:
@@ -79,7 +113,7 @@ protected:
         if (editorOpen())
         {
             ASSERT_TRUE (host->openEditor (40, 40)) << "the editor opens in the host's window";
-            host->pump (500);
+            ASSERT_TRUE (pumpPastTheCurtain (*host)) << "the editor's start-up curtain goes";
         }
         ASSERT_TRUE (host->pumpUntil ([&] { return host->blocksProcessed() > 10; }, 10000));
         host->clearCallbacks();
@@ -199,24 +233,33 @@ TEST (RawHostEditor, PresetChosenInTheEditorCallsNothingBackFromTheHostsAnswers)
         ASSERT_FALSE (ci != nullptr && *ci != '\0') << "xdotool is missing";
         GTEST_SKIP() << "xdotool is missing";
     }
+    // The pointer away from where the editor opens: the button's look before
+    // the click is its look without the pointer.
+    ASSERT_TRUE (xdotool ("mousemove 0 0"));
     RawVST3Host host (bundlePath());
     ASSERT_TRUE (host.isLoaded()) << host.loadError();
     host.startAudio();
     ASSERT_TRUE (host.openEditor (40, 40));
-    host.pump (1500); // past the editor's start-up curtain
+    ASSERT_TRUE (pumpPastTheCurtain (host)) << "the editor's start-up curtain goes";
+    const auto toolbar = EditorLayout::toolbar (919, 1.0f);
 
     int x = 0, y = 0;
     host.editorScreenPosition (x, y);
-    const auto button = EditorLayout::toolbar (919, 1.0f).nextPreset.getCentre();
+    const auto button = toolbar.nextPreset.getCentre();
     host.clearCallbacks();
     const auto programId = host.programParameterId();
     const auto firstProgram = host.programValue (1);
-    const auto command = "xdotool mousemove " + std::to_string (x + button.x) + " " + std::to_string (y + button.y)
-                         + " sleep 0.3 mousedown 1 sleep 0.15 mouseup 1";
-    ASSERT_EQ (std::system (command.c_str()), 0);
-    EXPECT_TRUE (host.pumpUntil ([&] { return host.editController().getParamNormalized (programId) == firstProgram
-                                              && askedToRereadValues (host.callbacks()); },
-                                 10000))
+    // A click whose press the editor has taken in (the button shows pressed)
+    // before the button is released; the release makes it act.
+    const auto idle = shown (host, toolbar.nextPreset);
+    ASSERT_TRUE (xdotool ("mousemove " + std::to_string (x + button.x) + " " + std::to_string (y + button.y)));
+    ASSERT_TRUE (xdotool ("mousedown 1"));
+    ASSERT_TRUE (pumpUntilNudging (host, [&] { return shown (host, toolbar.nextPreset) != idle; }, 10000))
+        << "the button shows pressed";
+    ASSERT_TRUE (xdotool ("mouseup 1"));
+    EXPECT_TRUE (pumpUntilNudging (host, [&] { return host.editController().getParamNormalized (programId) == firstProgram
+                                                      && askedToRereadValues (host.callbacks()); },
+                                   10000))
         << describe (host.callbacks());
 
     const auto calls = host.callbacks();

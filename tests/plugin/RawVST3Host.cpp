@@ -3,6 +3,7 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <public.sdk/source/common/memorystream.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
@@ -636,6 +637,26 @@ void RawVST3Host::editorScreenPosition (int& x, int& y) const
     auto* d = static_cast<Display*> (display);
     ::Window child = 0;
     XTranslateCoordinates (d, window, DefaultRootWindow (d), 0, 0, &x, &y, &child);
+}
+
+void RawVST3Host::nudgeEditor()
+{
+    if (display == nullptr || window == 0)
+        return;
+    auto* d = static_cast<Display*> (display);
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (d, window, &root, &parent, &children, &count) == 0)
+        return;
+    const Atom nudge = XInternAtom (d, "SORVANE_TEST_NUDGE", False);
+    const long value = 0;
+    for (unsigned int i = 0; i < count; ++i)
+        XChangeProperty (d, children[i], nudge, XA_CARDINAL, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*> (&value), 1);
+    if (children != nullptr)
+        XFree (children);
+    XFlush (d);
 }
 
 void RawVST3Host::pump (int ms)

@@ -98,6 +98,11 @@ public:
     // The host destroys the window the view is embedded in while the view is
     // still attached, as a host closing its window first may.
     void destroyEmbeddingWindow();
+    // A property change on the editor's windows, made over the host's own X
+    // connection: the plug-in's connection gets data to read, so events that
+    // its own requests read ahead into its queue are handled, as further
+    // input from the user would bring them in.
+    void nudgeEditor();
 
     // Runs the host's message loop: the plug-in's file descriptors and timers
     // while the editor is open, otherwise a plain wait.

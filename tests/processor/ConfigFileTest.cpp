@@ -1,5 +1,6 @@
 #include "ProductTestHome.h"
 #include "processor/KVP.h"
+#include "support/FileWrites.h"
 
 #include <thread>
 
@@ -65,13 +66,18 @@ TEST_F (ConfigFile, OneActionIsOneWriteAndOneRevisionThatNamesItsKeys)
     auto second = SorvaneParameters::createManager();
     first->setConfigValue ("theme", "selected", "Dark");
     second->takeConfigChanges();
+    FileWrites writes (configFile());
+    ASSERT_TRUE (writes.watching());
 
-    // One value, or several at once: one revision each, named by its keys.
+    // One value, or several at once: one write and one revision each, named
+    // by its keys.
     int revision = DadoParamManager::getConfigRevision();
     ASSERT_TRUE (first->setConfigValue ("ui_scale", "scale", "1.50"));
     EXPECT_EQ (DadoParamManager::getConfigRevision(), revision + 1);
+    EXPECT_EQ (writes.count(), 1);
     ASSERT_TRUE (first->setConfigValues ({ { "shortcuts", "a", "65" }, { "shortcuts", "b", "66" }, { "theme", "selected", "Dark" } }));
     EXPECT_EQ (DadoParamManager::getConfigRevision(), revision + 2);
+    EXPECT_EQ (writes.count(), 2);
     auto changes = second->takeConfigChanges();
     EXPECT_TRUE (changes.any);
     EXPECT_FALSE (changes.everything);
@@ -85,6 +91,7 @@ TEST_F (ConfigFile, OneActionIsOneWriteAndOneRevisionThatNamesItsKeys)
     revision = DadoParamManager::getConfigRevision();
     EXPECT_TRUE (first->setConfigValues ({ { "shortcuts", "a", "65" }, { "ui_scale", "scale", "1.50" } }));
     EXPECT_EQ (DadoParamManager::getConfigRevision(), revision);
+    EXPECT_EQ (writes.count(), 2);
 
     // Another process's write, found at our next one, is a change of unknown
     // keys; so is a record that no longer reaches back far enough.
@@ -93,6 +100,7 @@ TEST_F (ConfigFile, OneActionIsOneWriteAndOneRevisionThatNamesItsKeys)
     ASSERT_TRUE (ParamList::writeXmlFile (*root, configFile()));
     ASSERT_TRUE (first->setConfigValue ("shortcuts", "a", "67"));
     EXPECT_EQ (DadoParamManager::getConfigRevision(), revision + 1);
+    EXPECT_EQ (writes.count(), 4) << "the other process's write and ours";
     EXPECT_TRUE (second->takeConfigChanges().everything);
     for (int i = 0; i < 100; ++i)
         first->setConfigValue ("shortcuts", "a", juce::String (i));

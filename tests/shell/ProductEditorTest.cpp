@@ -5,6 +5,7 @@
 #include "../processor/ProductTestHome.h"
 #include "support/LockWatch.h"
 #include "support/MessagePump.h"
+#include "support/RefusedWrite.h"
 #include "support/TestHome.h"
 
 #include "editor/DestructiveQuestion.h"
@@ -308,6 +309,35 @@ TEST (ProductEditorScreenshot, APlantedLinkAtTheNameIsNeverWrittenThrough)
     EXPECT_TRUE (isLink (planted));
     EXPECT_FALSE (isLink (shot.file));
     EXPECT_TRUE (juce::ImageFileFormat::loadFrom (shot.file).isValid());
+    root.deleteRecursively();
+}
+
+TEST (ProductEditorScreenshot, AFolderThatRefusesTheFileIsReportedAtTheFirstName)
+{
+    const auto root = juce::File (TestHome::path()).getChildFile ("screenshot_refused");
+    root.deleteRecursively();
+    const auto desktop = root.getChildFile ("Desktop");
+    ASSERT_TRUE (desktop.createDirectory().wasOk());
+    juce::Image image (juce::Image::ARGB, 30, 20, true);
+    const auto time = juce::Time (2026, 0, 5, 7, 8, 9);
+    const auto first = desktop.getChildFile (SorvaneScreenshot::baseNameFor (time) + ".png");
+
+    juce::String reason;
+    {
+        const test_refusal::ImmutableFolder unwritable (desktop);
+        if (! unwritable.ok)
+        {
+            if (std::getenv ("CI") != nullptr)
+                FAIL() << "the folder could not be made unwritable here";
+            GTEST_SKIP() << "the folder could not be made unwritable here";
+        }
+        const auto shot = SorvaneScreenshot::save (image, desktop, root, time);
+        EXPECT_FALSE (shot.saved);
+        reason = shot.reason;
+    }
+    // Only a name already taken sends it on to the next one.
+    EXPECT_EQ (reason, "the file " + first.getFullPathName() + " could not be created");
+    EXPECT_EQ (desktop.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     root.deleteRecursively();
 }
 
