@@ -145,19 +145,21 @@ TEST (FftWisdomFile, ADamagedFileIsRewrittenWithWhatWasMeasured)
 TEST (FftWisdomFile, WhatIsMeasuredIsWrittenWhenIdleAndAtTheStop)
 {
     using Wrapper = PFFFTBase<float>;
-    const std::string before = realWisdom();
     struct Case
     {
         const char* name;
-        int size; // measured nowhere else in these tests
+        int size;
         bool stopFirst;
     };
     for (const Case c : { Case { "idle", 480, false }, Case { "stop", 960, true } })
     {
         SCOPED_TRACE (c.name);
-        ASSERT_FALSE (Wrapper::has_measured_plans (c.size, Wrapper::Transform::Real));
+        // Nothing measured, whatever ran before in this process.
+        Wrapper::use_estimated_plans();
+        fftwf_forget_wisdom();
         const auto path = wisdomPath (std::string ("written-") + c.name);
-        writeFile (path, pffft_export_float_wisdom());
+        const auto before = pffft_export_float_wisdom();
+        writeFile (path, before);
         ASSERT_TRUE (KV_FFTPlans::readWisdom (path));
 
         auto user = KV_FFTPlans::use (path);
