@@ -172,7 +172,7 @@ public:
 
 private:
     struct Library;
-    Library* library = nullptr; // loaded, never changed after
+    Library* library = nullptr; // loaded by the first measure_real
     std::atomic<void (*) (double)> setTimeLimit { nullptr };
     std::atomic<bool> cut { false };
 };
