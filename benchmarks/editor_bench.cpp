@@ -2,7 +2,7 @@
 #include "processor/KVP.h"
 #include "processor/PluginProcessor.h"
 #include "support/TestDisplay.h"
-#include "support/TestHome.h" // tests/support: HOME and XDG_CONFIG_HOME in a temporary folder
+#include "support/TestHome.h" // tests/support: HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME in a temporary folder
 
 #include <benchmark/benchmark.h>
 

@@ -11,6 +11,12 @@
 // machine (nothing stored yet) and the later ones find what it stored. The
 // table gives the median over the later runs, the product's first run, and
 // the ratio of the product's median to the floor's.
+//
+// A third process per run starts with no FFTW wisdom, as on a fresh machine:
+// one instance prepared at 192 kHz has its transform plans measured in the
+// background, and meanwhile a second is prepared at 48 kHz ("prepare while
+// measuring"); then the first is prepared at 96 kHz, and both are closed
+// while that is measured ("close while measuring").
 
 #include "plugin/VST3TestHost.h"
 #include "plugin/X11Snapshot.h"
@@ -145,6 +151,43 @@ int child (const juce::String& bundle)
     return 0;
 }
 
+// A fresh machine's first minutes: plans measured beside the host's work.
+int measuringChild (const juce::String& bundle)
+{
+    // Nothing measured yet: configuration and cache folders of its own.
+    const char* home = std::getenv ("HOME"); // the parent's temporary home
+    if (home == nullptr)
+        return 1;
+    std::string fresh = std::string (home) + "/fresh-XXXXXX";
+    if (mkdtemp (fresh.data()) == nullptr)
+        return 1;
+    for (const char* folder : { "XDG_CONFIG_HOME", "XDG_CACHE_HOME" })
+        setenv (folder, (fresh + "/" + folder).c_str(), 1);
+
+    TestDisplay::prepare();
+    const juce::ScopedJuceInitialiser_GUI gui;
+    VST3TestHost host (bundle);
+    juce::String error;
+    auto first = host.createInstance (44100.0, 512, error);
+    auto second = host.createInstance (44100.0, 512, error);
+    if (first == nullptr || second == nullptr)
+    {
+        std::fprintf (stderr, "instance failed: %s\n", error.toRawUTF8());
+        return 1;
+    }
+    first->prepareToPlay (192000.0, 512);
+    auto start = Clock::now();
+    second->prepareToPlay (48000.0, 512);
+    std::printf ("#2 prepare while measuring\t%.3f\n", msSince (start));
+
+    first->prepareToPlay (96000.0, 512);
+    start = Clock::now();
+    first.reset();
+    second.reset();
+    std::printf ("close while measuring\t%.3f\n", msSince (start));
+    return 0;
+}
+
 using Figures = std::map<std::string, std::vector<double>>;
 
 bool runChild (const std::string& self, const char* which, Figures& into, std::vector<std::string>& order)
@@ -180,6 +223,8 @@ double median (std::vector<double> v)
 
 int main (int argc, char** argv)
 {
+    if (argc >= 3 && std::string (argv[1]) == "--child" && std::string (argv[2]) == "measuring")
+        return measuringChild (bundleOf (SORVANE_VST3_BINARY_DIR));
     if (argc >= 3 && std::string (argv[1]) == "--child")
         return child (bundleOf (std::string (argv[2]) == "floor" ? FLOOR_VST3_BINARY_DIR : SORVANE_VST3_BINARY_DIR));
 
@@ -191,7 +236,8 @@ int main (int argc, char** argv)
     std::vector<std::string> order;
     for (int r = 0; r < runs; ++r)
     {
-        if (! runChild (self, "floor", floor, order) || ! runChild (self, "product", r == 0 ? productFirst : product, order))
+        if (! runChild (self, "floor", floor, order) || ! runChild (self, "product", r == 0 ? productFirst : product, order)
+            || ! runChild (self, "measuring", r == 0 ? productFirst : product, order))
         {
             std::fprintf (stderr, "run %d failed\n", r + 1);
             return 1;

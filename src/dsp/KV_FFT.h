@@ -184,9 +184,10 @@ public:
     // Makes the process-wide single-precision plans of size n measured ones
     // (see PFFFTBase::prepare_measured): every KV_FFT of that size, initialised
     // before or after, transforms faster from its next transform on. Blocks
-    // for up to about a second the first time a size is measured; never on an
-    // audio thread (KV_FFTPlans does it in the background). False when n is not
-    // a size the transforms take.
+    // for up to about a second the first time a size is measured, and every
+    // other thread's planning with it: for tools and benchmarks (the plug-in
+    // has KV_FFTPlans measure aside). False when n is not a size the
+    // transforms take.
     static bool prepare_measured_plans (int n);
     // Plans of size n ready at once, without measuring (from wisdom or by
     // estimate): a KV_FFT of that size initialised later, on any thread,

@@ -5,7 +5,10 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <fftw3.h>
+
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -64,17 +67,26 @@ public:
                 live = nullptr;
         }
         stateChanged().notify_all();
+        // The host's thread waits only for what the measuring thread does
+        // after the cut: milliseconds, and a file write when something new
+        // was measured.
+        aside.cut_short();
         thread.join();
     }
 
-    // Under stateLock.
-    void enqueue (int n)
+    // Under stateLock. True when the measurer should look now: it sleeps
+    // while held and finds the queue itself when it ends a measurement, so
+    // the asking thread wakes it only then and never meets it on the lock.
+    bool enqueue (int n)
     {
-        if (std::find (queue.begin(), queue.end(), n) == queue.end())
-            queue.push_back (n);
+        if (std::find (queue.begin(), queue.end(), n) != queue.end())
+            return false;
+        queue.push_back (n);
+        return holds == 0 && ! busy;
     }
 
     bool idle() const { return queue.empty() && ! busy && ! stale; }
+    bool hasMeasured() const { return begun > 0; }
 
 private:
     void run()
@@ -91,8 +103,7 @@ private:
                 const int n = queue.front();
                 queue.pop_front();
                 lock.unlock();
-                const bool fresh = ! Wrapper::has_measured_plans (n, Wrapper::Transform::Real)
-                                   && Wrapper::prepare_measured (n, Wrapper::Transform::Real);
+                const bool fresh = measure (n);
                 lock.lock();
                 stale = stale || fresh;
             }
@@ -114,11 +125,30 @@ private:
         }
     }
 
+    // True when FFTW learnt something the file does not hold. The process's
+    // planner is taken only for milliseconds: to take the copy's wisdom in
+    // and to make plans from it.
+    bool measure (int n)
+    {
+        constexpr auto real = Wrapper::Transform::Real;
+        if (Wrapper::has_measured_plans (n, real) || Wrapper::adopt_measured (n, real))
+            return false;
+        {
+            const std::lock_guard<std::mutex> guard (stateLock());
+            ++begun;
+        }
+        stateChanged().notify_all();
+        const auto wisdom = aside.measure_real (n);
+        return ! wisdom.empty() && pffft_import_float_wisdom (wisdom.c_str()) && Wrapper::adopt_measured (n, real);
+    }
+
     const std::string wisdomFile;
     std::deque<int> queue;  // under stateLock, as are the flags
     bool stale = false;     // FFTW knows more than the file holds, or the file is unusable
     bool busy = false;
+    int begun = 0; // measurements begun aside
     bool stop = false;
+    PFFFTPrivatePlanner aside; // used on the thread only, but for the cut
     std::thread thread;
 };
 
@@ -131,7 +161,10 @@ std::weak_ptr<Measurer>& running() // under stateLock
 bool looksLikeWisdom (const std::string& text)
 {
     // FFTW's text: a parenthesised list that opens with the library's name
-    // and the precision's, printable characters only.
+    // and the precision's on its first line, its entries one level inside,
+    // printable characters only. FFTW's own reader stops at the list's end
+    // and would take what follows, so the whole file is checked here.
+    constexpr int wisdomDepth = 2;
     if (text.rfind ("(fftw-3.", 0) != 0)
         return false;
     const auto firstLine = text.substr (0, text.find ('\n'));
@@ -140,7 +173,7 @@ bool looksLikeWisdom (const std::string& text)
     int depth = 0;
     for (const unsigned char c : text)
     {
-        if (c == '(' && ++depth > 4)
+        if (c == '(' && ++depth > wisdomDepth)
             return false;
         if (c == ')' && --depth < 0)
             return false;
@@ -162,15 +195,26 @@ KV_FFTPlans::User KV_FFTPlans::use (const std::string& wisdomFile)
     return fresh;
 }
 
+std::string KV_FFTPlans::wisdomFileName()
+{
+    std::string name = fftwf_version; // "fftw-3.3.10-sse2-avx": version and build
+    for (auto& c : name)
+        if (! (std::isalnum (static_cast<unsigned char> (c)) || c == '.' || c == '-'))
+            c = '-';
+    return name + "-single.wisdom";
+}
+
 void KV_FFTPlans::request (int n)
 {
+    bool wake = false;
     {
         const std::lock_guard<std::mutex> guard (stateLock());
         if (live == nullptr)
             return;
-        live->enqueue (n);
+        wake = live->enqueue (n);
     }
-    stateChanged().notify_all();
+    if (wake)
+        stateChanged().notify_all();
 }
 
 bool KV_FFTPlans::waitUntilIdle (double seconds)
@@ -178,6 +222,13 @@ bool KV_FFTPlans::waitUntilIdle (double seconds)
     std::unique_lock<std::mutex> lock (stateLock());
     return stateChanged().wait_for (lock, std::chrono::duration<double> (seconds),
                                     [] { return live == nullptr || live->idle(); });
+}
+
+bool KV_FFTPlans::waitUntilMeasuring (double seconds)
+{
+    std::unique_lock<std::mutex> lock (stateLock());
+    return stateChanged().wait_for (lock, std::chrono::duration<double> (seconds),
+                                    [] { return live != nullptr && live->hasMeasured(); });
 }
 
 KV_FFTPlans::Hold::Hold()
@@ -226,8 +277,6 @@ bool KV_FFTPlans::writeWisdom (const std::string& path)
     if (std::FILE* f = std::fopen (temporary.c_str(), "wb"))
     {
         written = std::fwrite (text.data(), 1, text.size(), f) == text.size();
-        written = std::fflush (f) == 0 && written;
-        written = fsync (fileno (f)) == 0 && written;
         written = std::fclose (f) == 0 && written;
     }
     if (written)

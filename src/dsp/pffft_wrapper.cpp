@@ -2,6 +2,9 @@
 
 #include <fftw3.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -247,6 +250,18 @@ public:
         if (isMeasured (n, real))
             return true;
         auto fresh = SharedPlans<T>::make (n, real, FFTW_MEASURE);
+        if (fresh == nullptr)
+            return false;
+        publish (n, real, std::move (fresh), false);
+        return isMeasured (n, real);
+    }
+
+    // Measured plans of this shape from FFTW's wisdom alone, when it has them.
+    static bool adopt (int n, bool real)
+    {
+        if (isMeasured (n, real))
+            return true;
+        auto fresh = SharedPlans<T>::make (n, real, FFTW_MEASURE | FFTW_WISDOM_ONLY);
         if (fresh == nullptr)
             return false;
         publish (n, real, std::move (fresh), false);
@@ -607,6 +622,13 @@ bool PFFFTBase<T>::prepare_measured (int n, Transform kind)
 }
 
 template <typename T>
+bool PFFFTBase<T>::adopt_measured (int n, Transform kind)
+{
+    const bool real = kind == Transform::Real;
+    return isSupportedSize (n, real) && PlanCache<T>::adopt (n, real);
+}
+
+template <typename T>
 bool PFFFTBase<T>::has_measured_plans (int n, Transform kind)
 {
     const bool real = kind == Transform::Real;
@@ -654,6 +676,121 @@ std::string pffft_export_float_wisdom()
     std::string result (text);
     std::free (text);
     return result;
+}
+
+// The copy's functions, looked up by name: the same signatures as the
+// process's own FFTW, whose header declares them.
+struct PFFFTPrivatePlanner::Library
+{
+    void* handle = nullptr;
+    decltype (&fftwf_malloc) malloc = nullptr;
+    decltype (&fftwf_free) free = nullptr;
+    decltype (&fftwf_plan_many_dft_r2c) planR2C = nullptr;
+    decltype (&fftwf_plan_many_dft_c2r) planC2R = nullptr;
+    decltype (&fftwf_destroy_plan) destroy = nullptr;
+    decltype (&fftwf_export_wisdom) exportWisdom = nullptr;
+    decltype (&fftwf_set_timelimit) setTimeLimit = nullptr;
+
+    // The file the process's own FFTW was loaded from, so that the copy is the
+    // same build and its wisdom is taken; none when FFTW is linked statically.
+    static std::string processLibrary()
+    {
+        Dl_info info {};
+        if (dladdr (reinterpret_cast<void*> (&fftwf_plan_many_dft_r2c), &info) == 0 || info.dli_fname == nullptr)
+            return {};
+        const std::string file (info.dli_fname);
+        return file.find ("libfftw3f") != std::string::npos ? file : std::string();
+    }
+
+    static Library* load()
+    {
+        const auto file = processLibrary();
+        if (file.empty())
+            return nullptr;
+        // A new namespace: the copy and its own C library share no state with
+        // the process's, so its planner's lock is its own.
+        void* handle = dlmopen (LM_ID_NEWLM, file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            return nullptr;
+        auto* lib = new Library();
+        lib->handle = handle;
+        auto find = [handle] (auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype (function)>> (dlsym (handle, name));
+            return function != nullptr;
+        };
+        if (! (find (lib->malloc, "fftwf_malloc") && find (lib->free, "fftwf_free")
+               && find (lib->planR2C, "fftwf_plan_many_dft_r2c") && find (lib->planC2R, "fftwf_plan_many_dft_c2r")
+               && find (lib->destroy, "fftwf_destroy_plan") && find (lib->exportWisdom, "fftwf_export_wisdom")
+               && find (lib->setTimeLimit, "fftwf_set_timelimit")))
+        {
+            dlclose (handle);
+            delete lib;
+            return nullptr;
+        }
+        // Creates the copy's planner here, on the measuring thread, before
+        // cut_short may set its time limit from another.
+        lib->setTimeLimit (FFTW_NO_TIMELIMIT);
+        return lib;
+    }
+};
+
+PFFFTPrivatePlanner::~PFFFTPrivatePlanner()
+{
+    if (library != nullptr)
+    {
+        dlclose (library->handle);
+        delete library;
+    }
+}
+
+std::string PFFFTPrivatePlanner::measure_real (int n)
+{
+    if (cut.load() || ! isSupportedSize (n, true))
+        return {};
+    if (library == nullptr)
+    {
+        library = Library::load();
+        if (library == nullptr)
+            return {};
+        setTimeLimit.store (library->setTimeLimit);
+        // A cut that came before the time limit could be set is seen here.
+        if (cut.load())
+            return {};
+    }
+    auto& lib = *library;
+    // As SharedPlans makes them: one lane, arrays from FFTW's own allocator.
+    const auto bins = static_cast<std::size_t> (n / 2 + 1);
+    auto* time = static_cast<float*> (lib.malloc (sizeof (float) * static_cast<std::size_t> (n)));
+    auto* freq = static_cast<fftwf_complex*> (lib.malloc (sizeof (fftwf_complex) * bins));
+    bool planned = false;
+    if (time != nullptr && freq != nullptr)
+    {
+        fftwf_plan forward = lib.planR2C (1, &n, 1, time, nullptr, 1, 1, freq, nullptr, 1, 1, FFTW_MEASURE);
+        fftwf_plan backward = lib.planC2R (1, &n, 1, freq, nullptr, 1, 1, time, nullptr, 1, 1, FFTW_MEASURE);
+        planned = forward != nullptr && backward != nullptr;
+        if (forward != nullptr)
+            lib.destroy (forward);
+        if (backward != nullptr)
+            lib.destroy (backward);
+    }
+    lib.free (time);
+    lib.free (freq);
+    // A measurement cut short leaves guesses in the copy's wisdom.
+    if (! planned || cut.load())
+        return {};
+    std::string text;
+    lib.exportWisdom ([] (char c, void* into) { static_cast<std::string*> (into)->push_back (c); }, &text);
+    return text;
+}
+
+void PFFFTPrivatePlanner::cut_short() noexcept
+{
+    cut.store (true);
+    // FFTW reads its time limit while it measures; at zero it stops at its
+    // next check. The copy's planner is ours alone, so nobody else's planning
+    // changes.
+    if (const auto limit = setTimeLimit.load())
+        limit (0.0);
 }
 
 template <typename T>

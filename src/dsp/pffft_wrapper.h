@@ -2,6 +2,7 @@
 
 #include "dsp/S_Sample.h"
 
+#include <atomic>
 #include <string>
 #include <type_traits>
 
@@ -42,6 +43,13 @@
 // process), and a lock of our own besides. A set-up of a size already planned
 // calls no planner. The transforms take no lock and allocate nothing, so they
 // may run on an audio thread.
+//
+// Measuring in FFTW's planner holds its lock for the whole measurement, so
+// every other planning thread of the process (another plug-in's too) would
+// wait for it. The background measurer therefore measures in a private copy
+// of FFTW (PFFFTPrivatePlanner) and brings only the wisdom across:
+// adopt_measured then makes the measured plans from that wisdom in
+// milliseconds.
 template <typename T>
 struct FftwSetup;
 
@@ -101,8 +109,13 @@ public:
 
     // Makes the shared plans of this kind and size measured ones (see above);
     // false for an unsupported size or when FFTW cannot plan. Blocks while
-    // FFTW measures; never on an audio thread nor on a host's message thread.
+    // FFTW measures, holding the process's planner all that time: for tools
+    // and benchmarks, never in the plug-in (its measurer measures aside).
     static bool prepare_measured (int n, Transform kind);
+    // Makes the shared plans of this kind and size measured ones from FFTW's
+    // wisdom alone, which takes milliseconds; false when the wisdom has none
+    // for them (or for an unsupported size). Plans already measured stay.
+    static bool adopt_measured (int n, Transform kind);
     // Plans this kind and size now if it has no plans yet, without measuring
     // (wisdom or estimate, milliseconds), so that a set-up made later, on any
     // thread, finds them. False for an unsupported size.
@@ -131,6 +144,38 @@ public:
 // locks, like planning.
 bool pffft_import_float_wisdom (const char* text);
 std::string pffft_export_float_wisdom();
+
+// A second, private copy of the process's single-precision FFTW library,
+// loaded in a link namespace of its own: its planner and planner lock are its
+// own, so measuring in it holds up no other thread's planning. Only its wisdom
+// comes out, as text for pffft_import_float_wisdom. One object belongs to one
+// thread, except cut_short.
+class PFFFTPrivatePlanner
+{
+public:
+    PFFFTPrivatePlanner() = default;
+    // Unloads the copy. Not while measure_real runs.
+    ~PFFFTPrivatePlanner();
+    PFFFTPrivatePlanner (const PFFFTPrivatePlanner&) = delete;
+    PFFFTPrivatePlanner& operator= (const PFFFTPrivatePlanner&) = delete;
+
+    // Measures the single-precision real plans of n elements as the set-ups
+    // use them, in the copy (loaded the first time), and returns the copy's
+    // wisdom. Empty when the size is not supported, the copy cannot be loaded
+    // (FFTW linked statically, or no link namespace left), or the measurement
+    // was cut short.
+    std::string measure_real (int n);
+
+    // From any thread: ends a measurement in flight within milliseconds (FFTW
+    // stops at its time limit) and refuses every later one.
+    void cut_short() noexcept;
+
+private:
+    struct Library;
+    Library* library = nullptr; // loaded by the first measure_real
+    std::atomic<void (*) (double)> setTimeLimit { nullptr };
+    std::atomic<bool> cut { false };
+};
 
 extern template class PFFFTBase<float>;
 extern template class PFFFTBase<double>;

@@ -3,6 +3,8 @@
 #include "processor/SorvaneParameters.h"
 #include "processor/SorvaneStackTable.h"
 
+#include <cstdlib>
+
 
 ParamManager* SorvaneProcessor::initParameters()
 {
@@ -56,7 +58,12 @@ SorvaneProcessor::~SorvaneProcessor() = default;
 
 std::string SorvaneProcessor::fftWisdomFile()
 {
-    return ParamList::getConfigFileFullPath ("fftw-wisdom").toStdString();
+    juce::File cache;
+    if (const char* xdg = std::getenv ("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/')
+        cache = juce::File (juce::CharPointer_UTF8 (xdg));
+    else
+        cache = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
+    return cache.getChildFile (ParamManager::DEFAULT_DIRECTORY).getChildFile (KV_FFTPlans::wisdomFileName()).getFullPathName().toStdString();
 }
 
 void SorvaneProcessor::registerStackEntries()

@@ -52,7 +52,11 @@ public:
     KV_FFTPlans::User fftPlans;
     KV_Plugin<KV_Sorvane_Algorithm> host;
 
-    // Where FFTW's wisdom is kept between runs: the maker's configuration folder.
+    // Where FFTW's wisdom is kept between runs: the maker's folder in the
+    // user's cache folder (XDG_CACHE_HOME when it is an absolute path, else
+    // ~/.cache). It is what this machine measured, not the user's data, so it
+    // stays out of the configuration folder that export, import and deleting
+    // the local data work on.
     static std::string fftWisdomFile();
 
 private:

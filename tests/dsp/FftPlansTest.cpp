@@ -6,11 +6,13 @@
 
 #include <fftw3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -40,6 +42,27 @@ std::string realWisdom()
 {
     KV_FFT::prepare_measured_plans (64);
     return pffft_export_float_wisdom();
+}
+
+std::string withPrecisionOnSecondLine (std::string text)
+{
+    const auto name = text.find (" fftwf_wisdom");
+    if (name != std::string::npos)
+        text.insert (name, "\n");
+    return text;
+}
+
+template <typename Condition>
+bool waitFor (Condition condition, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
 }
 
 // Whether a thread of this process carries the measurer's name.
@@ -81,6 +104,9 @@ TEST (FftWisdomFile, DamagedOrForeignFilesAreRefusedAndValidOnesTaken)
         { "cut short", valid.substr (0, valid.size() / 2), false },
         { "unbalanced", valid + ")", false },
         { "nested deeply", "(fftw-3.3.10 fftwf_wisdom" + std::string (64, '(') + std::string (65, ')'), false },
+        // FFTW's reader stops at the end of its list and takes these two.
+        { "nested deeper than FFTW writes, after the list", valid + "(((x)))", false },
+        { "precision not on the first line", withPrecisionOnSecondLine (valid), false },
         { "larger than any wisdom", valid + std::string (2 << 20, ' '), false },
         { "another precision", otherPrecision, false },
         { "another build", otherBuild, false },
@@ -112,6 +138,50 @@ TEST (FftWisdomFile, ADamagedFileIsRewrittenWithWhatWasMeasured)
     EXPECT_EQ (readFile (path), pffft_export_float_wisdom());
     for (const auto& entry : fs::directory_iterator (fs::path (path).parent_path()))
         EXPECT_EQ (entry.path().filename().string().find (".tmp"), std::string::npos) << "left behind: " << entry.path();
+}
+
+// What the measurer learns reaches the file from a valid one that lacks it:
+// when the measurer is idle again, and when its last user goes before that.
+TEST (FftWisdomFile, WhatIsMeasuredIsWrittenWhenIdleAndAtTheStop)
+{
+    using Wrapper = PFFFTBase<float>;
+    struct Case
+    {
+        const char* name;
+        int size;
+        bool stopFirst;
+    };
+    for (const Case c : { Case { "idle", 480, false }, Case { "stop", 960, true } })
+    {
+        SCOPED_TRACE (c.name);
+        // Nothing measured, whatever ran before in this process.
+        Wrapper::use_estimated_plans();
+        fftwf_forget_wisdom();
+        const auto path = wisdomPath (std::string ("written-") + c.name);
+        const auto before = pffft_export_float_wisdom();
+        writeFile (path, before);
+        ASSERT_TRUE (KV_FFTPlans::readWisdom (path));
+
+        auto user = KV_FFTPlans::use (path);
+        KV_FFTPlans::request (c.size);
+        if (c.stopFirst)
+        {
+            // Held once the measurement began: it is taken up, but the
+            // measurer writes nothing more until it stops.
+            ASSERT_TRUE (KV_FFTPlans::waitUntilMeasuring (120.0));
+            const KV_FFTPlans::Hold hold;
+            ASSERT_TRUE (waitFor ([&] { return Wrapper::has_measured_plans (c.size, Wrapper::Transform::Real); }, 120.0));
+            EXPECT_NE (readFile (path), pffft_export_float_wisdom()) << "written while held";
+            user.reset();
+        }
+        else
+        {
+            ASSERT_TRUE (KV_FFTPlans::waitUntilIdle (120.0));
+            EXPECT_TRUE (Wrapper::has_measured_plans (c.size, Wrapper::Transform::Real));
+        }
+        EXPECT_NE (pffft_export_float_wisdom(), before);
+        EXPECT_EQ (readFile (path), pffft_export_float_wisdom());
+    }
 }
 
 TEST (FftPlanMeasurer, MeasuresInTheBackgroundSwitchesRunningSetUpsAndStopsWithItsLastUser)

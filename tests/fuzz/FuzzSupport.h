@@ -29,7 +29,7 @@
 namespace fuzz
 {
 // Once per process, before a target touches anything that reads a
-// configuration: a private HOME and XDG_CONFIG_HOME (a libFuzzer build makes
+// configuration: a private HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME (a libFuzzer build makes
 // its own; the replay test's main already did) and the message manager.
 void prepareProcess();
 

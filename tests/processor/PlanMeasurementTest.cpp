@@ -2,6 +2,12 @@
 #include "SorvaneTestSupport.h"
 
 #include "dsp/KV_FFTPlans.h"
+#include "support/LockWatch.h"
+#include "support/TestHome.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 // FFTW plans measured on this machine run faster than estimated ones but take
 // up to a second or two per size to measure. The host's thread must never wait
@@ -14,6 +20,14 @@ constexpr double referenceTolerance = 5e-6; // that of the processor's reference
 int measuredHere()
 {
     return PFFFTBase<float>::measured_plans_made_on_this_thread();
+}
+
+std::string readFile (const juce::File& file)
+{
+    std::ifstream in (file.getFullPathName().toStdString(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 } // namespace
 
@@ -68,4 +82,69 @@ TEST_F (PlanMeasurementTest, MeasuredPlansArrivingMidStreamKeepTheRecordedOutput
     const auto d = reference_output::compare (out, expected);
     EXPECT_LE (d.maxAbs, referenceTolerance) << "at frame " << d.frame << ", rms " << d.rms;
     EXPECT_GT (d.referencePeak, 0.5);
+}
+
+TEST_F (PlanMeasurementTest, PreparingAndClosingNeverWaitForAMeasurementInFlight)
+{
+    // Measuring this size takes many seconds.
+    constexpr int large = 1 << 22;
+    constexpr auto real = PFFFTBase<float>::Transform::Real;
+    auto first = std::make_unique<SorvaneProcessor>();
+    KV_FFTPlans::request (large);
+    ASSERT_TRUE (KV_FFTPlans::waitUntilMeasuring (60.0));
+
+    // A second instance, prepared at a rate whose sizes nothing planned yet,
+    // plans them while the measurement runs: FFTW's planner and ours are free.
+    auto second = std::make_unique<SorvaneProcessor>();
+    {
+        const ScopedLockWaitCounter counter;
+        second->prepareToPlay (768000.0, 512);
+        EXPECT_EQ (counter.waits(), 0u) << "first waiter at " << counter.firstWaiter();
+    }
+    EXPECT_FALSE (PFFFTBase<float>::has_measured_plans (large, real)) << "still measuring";
+
+    // Closing the last instance cuts the measurement short instead of
+    // waiting for it.
+    first.reset();
+    second.reset();
+    EXPECT_FALSE (PFFFTBase<float>::has_measured_plans (large, real)) << "closing waited for the measurement";
+    EXPECT_TRUE (KV_FFTPlans::waitUntilIdle (0.0)) << "the measurer stopped";
+}
+
+TEST_F (PlanMeasurementTest, WisdomIsACacheBesideTheConfigurationAndAnOldFileThereIsLeftAlone)
+{
+    const juce::File home (TestHome::path());
+    const std::string cache = std::getenv ("XDG_CACHE_HOME");
+    const auto name = KV_FFTPlans::wisdomFileName();
+    EXPECT_NE (name.find ("3.3"), std::string::npos) << name;
+    EXPECT_NE (name.find ("single"), std::string::npos) << name;
+
+    struct Case
+    {
+        const char* xdgCacheHome;
+        juce::File folder;
+    };
+    for (const auto& c : { Case { cache.c_str(), juce::File (cache) }, Case { nullptr, home.getChildFile (".cache") },
+                           Case { "relative/cache", home.getChildFile (".cache") } })
+    {
+        SCOPED_TRACE (c.xdgCacheHome != nullptr ? c.xdgCacheHome : "unset");
+        if (c.xdgCacheHome != nullptr)
+            setenv ("XDG_CACHE_HOME", c.xdgCacheHome, 1);
+        else
+            unsetenv ("XDG_CACHE_HOME");
+        EXPECT_EQ (SorvaneProcessor::fftWisdomFile(), c.folder.getChildFile ("Quendal").getChildFile (name).getFullPathName().toStdString());
+    }
+    setenv ("XDG_CACHE_HOME", cache.c_str(), 1);
+
+    // Where earlier versions kept it: neither read, rewritten nor removed.
+    const auto oldFile = folder().getChildFile ("fftw-wisdom");
+    ASSERT_TRUE (oldFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (oldFile.replaceWithText ("(fftw-3.3.10 fftwf_wisdom #x0 left over)"));
+    const auto before = readFile (oldFile);
+    {
+        auto p = make (96000.0, 512);
+        ASSERT_TRUE (KV_FFTPlans::waitUntilIdle (300.0));
+    }
+    EXPECT_EQ (readFile (oldFile), before);
+    EXPECT_TRUE (KV_FFTPlans::readWisdom (SorvaneProcessor::fftWisdomFile()));
 }

@@ -5,7 +5,7 @@
 //
 //   shell_editor_gallery [output.png]
 //
-// It runs with HOME and XDG_CONFIG_HOME pointed at a temporary folder, as the
+// It runs with HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME pointed at a temporary folder, as the
 // tests do, so the editor's configuration writes never reach the user's files.
 
 #include "shell/PluginEditor.h"

@@ -14,9 +14,11 @@ std::string makeTemporaryHome()
         throw std::runtime_error ("cannot create a temporary home folder");
 
     const auto config = std::filesystem::path (pattern) / ".config";
+    const auto cache = std::filesystem::path (pattern) / ".cache";
     std::filesystem::create_directories (config);
     setenv ("HOME", pattern.c_str(), 1);
     setenv ("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv ("XDG_CACHE_HOME", cache.c_str(), 1);
     return pattern;
 }
 } // namespace

@@ -2,7 +2,8 @@
 
 #include <string>
 
-// The temporary folder that HOME and XDG_CONFIG_HOME point at for this test run.
+// The temporary folder that HOME, XDG_CONFIG_HOME (its .config) and
+// XDG_CACHE_HOME (its .cache) point at for this test run.
 namespace TestHome
 {
 const std::string& path();
