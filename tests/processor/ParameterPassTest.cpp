@@ -670,3 +670,41 @@ TEST_F (ParameterPass, ProgramChosenByTheHostReachesItsControllerCopyAndNothingE
     p.notifyHost();
     EXPECT_TRUE (controller.valueIndices().empty()) << controller.valueIndices().size() << " values went out as the plug-in's own";
 }
+
+// A flat automation lane sends, after a state load, the value it sent before.
+// Until the host has re-read the values that is indistinguishable from a copy
+// queued before the load, and the state's value stays; once the host has
+// handled the refresh and begun a block, the lane's value is its write and wins.
+TEST_F (ParameterPass, AutomationReassertedAfterAStateLoadWins)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    TestProcessor p;
+    ControllerCopy controller (p);
+    p.prepareToPlay (48000.0, 512);
+    p.settle();
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    const float stateValue = p.host (KVP.output).getValue();
+    const float lane = stateValue < 0.5f ? 0.8f : 0.2f;
+    // The host's audio thread: one block with the lane's value.
+    auto block = [&] {
+        std::thread ([&] {
+            p.host (KVP.output).setValue (lane);
+            p.runBlock();
+        }).join();
+    };
+
+    block();
+    ASSERT_EQ (p.host (KVP.output).getValue(), lane);
+    p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    block();
+    EXPECT_EQ (p.host (KVP.output).getValue(), stateValue) << "a copy queued before the load";
+
+    for (int waited = 0; waited < 10000 && controller.rereads == 0; ++waited)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    ASSERT_GE (controller.rereads, 1) << "the host re-read the values";
+    block(); // under way when the host re-read them
+    block();
+    EXPECT_EQ (p.host (KVP.output).getValue(), lane);
+}
