@@ -560,7 +560,7 @@ void KV_Drag_Component_Base<P, C>::parameterChanged (int index, float v, unsigne
             const auto recomputeKnob = [&] (bool coupled)
             {
                 if (manager != nullptr && handlesLoaded() && (coupled || ! wasLoaded))
-                    updateMasterFromHandles (cause == Cause::other);
+                    updateMasterFromHandles (wasLoaded && cause == Cause::other);
             };
 
             // A user change polled while a newer write of the same proxy is on

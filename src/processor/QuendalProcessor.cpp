@@ -395,7 +395,6 @@ void QuendalAudioProcessor::stopHostTimer (juce::AudioProcessorListener* leaving
             return;
         timer = std::move (m_host_timer);
         m_host_timer_controller = nullptr;
-        m_host_timer_asked = false;
     }
 }
 

@@ -274,7 +274,6 @@ private:
     juce::CriticalSection m_host_controllers_lock;
     std::unique_ptr<HostControllerView::HostTimer> m_host_timer;
     juce::AudioProcessorListener* m_host_timer_controller = nullptr;
-    bool m_host_timer_asked = false;
     std::atomic<bool> m_host_bypassed { false };
     int m_num_bands = 0;
 

@@ -325,17 +325,13 @@ void QuendalAudioProcessor::setParameterAsPartOfChange (int index, float normali
     // As after the host's program change: its controller copy takes the value
     // at once and the host re-reads the values later, or, with no such copy,
     // the value goes out as the plug-in's own change outside any gesture.
-    auto* p = m_dado_param_manager.getParameter (index);
     if (updateHostControllerView ({ index }))
-    {
-        if (p != nullptr)
-            p->clearChangedBits (ChangedBit::Host);
         postHostRefresh (refreshControllerView);
-        return;
-    }
-    if (p != nullptr)
-        p->forceChanged (ChangedBit::Host);
-    postHostRefresh (refreshReportValues);
+    else if (auto* hostParameter = getHostParameterForIndex (index))
+        hostParameter->sendValueChangedMessageToListeners (
+            m_dado_param_manager.translateNormalizedValueToDAW (index, normalizedValueOf (index)));
+    if (auto* p = m_dado_param_manager.getParameter (index))
+        p->clearChangedBits (ChangedBit::Host);
 }
 
 void QuendalAudioProcessor::beginParameterChangeGesture (int index)
@@ -394,13 +390,13 @@ bool QuendalAudioProcessor::hasHostTimer() const
 
 void QuendalAudioProcessor::startHostTimer()
 {
-    // The first controller whose host offers a run loop outside its editor;
-    // asked once, on the host's thread (the one that made the call posting
-    // the refresh).
+    // The first controller whose host offers a run loop outside its editor,
+    // asked on the host's thread (the one that made the call posting the
+    // refresh) until one does: a host may hand its controller the component
+    // handler only after connecting it.
     const juce::ScopedLock sl (m_host_controllers_lock);
-    if (m_host_timer != nullptr || m_host_timer_asked || m_host_controllers.empty())
+    if (m_host_timer != nullptr || m_host_controllers.empty())
         return;
-    m_host_timer_asked = true;
     m_host_timer_controller = m_host_controllers.front();
     m_host_timer = HostControllerView::startHostTimer (
         m_host_timer_controller, [this] { deliverHostRefresh (m_host_refresh_kinds.exchange (0)); }, hostTimerMs);
