@@ -560,7 +560,7 @@ void KV_Drag_Component_Base<P, C>::parameterChanged (int index, float v, unsigne
             const auto recomputeKnob = [&] (bool coupled)
             {
                 if (manager != nullptr && handlesLoaded() && (coupled || ! wasLoaded))
-                    updateMasterFromHandles();
+                    updateMasterFromHandles (wasLoaded && cause == Cause::other);
             };
 
             // A user change polled while a newer write of the same proxy is on
@@ -614,7 +614,7 @@ void KV_Drag_Component_Base<P, C>::parameterChanged (int index, float v, unsigne
 }
 
 template <class P, class C>
-void KV_Drag_Component_Base<P, C>::updateMasterFromHandles()
+void KV_Drag_Component_Base<P, C>::updateMasterFromHandles (bool partOfChange)
 {
     if (manager == nullptr || handleSet == nullptr)
         return;
@@ -636,7 +636,9 @@ void KV_Drag_Component_Base<P, C>::updateMasterFromHandles()
 
     auto* knob = firstSlider (masterKnob);
     const double before = knob != nullptr ? knob->getValue() : 0.0;
-    masterKnob->setValue (target, juce::sendNotificationAsync);
+    // Part of a change made elsewhere, the knob's value is written here and
+    // reaches the host with that change, not through the panel as the user's.
+    masterKnob->setValue (target, partOfChange ? juce::dontSendNotification : juce::sendNotificationAsync);
     if (knob == nullptr)
         return;
     if (knob->getValue() == before)
@@ -645,9 +647,13 @@ void KV_Drag_Component_Base<P, C>::updateMasterFromHandles()
     // panel writes no unchanged value), so no echo will come back.
     const auto shown = static_cast<float> (knob->getValue());
     if (master != nullptr && master->getNormalizedValue() == shown)
+    {
         coupling.pendingKnobEcho.reset();
-    else
-        coupling.knobSetFromHandles (shown);
+        return;
+    }
+    coupling.knobSetFromHandles (shown);
+    if (partOfChange && processor != nullptr)
+        processor->setParameterAsPartOfChange (C::masterIndex(), shown);
 }
 
 template <class P, class C>

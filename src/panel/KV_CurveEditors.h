@@ -136,8 +136,10 @@ public:
     // the parameter's change-cause bits since the previous poll.
     void parameterChanged (int index, float v, unsigned causes);
 
-    // Sets the knob to the mean of the active handles' y.
-    void updateMasterFromHandles();
+    // Sets the knob to the mean of the active handles' y. partOfChange: the
+    // handles came from a change made elsewhere (a program, a state, undo),
+    // of which the knob's new value is part, and not the user's edit.
+    void updateMasterFromHandles (bool partOfChange = false);
     // Moves the active handles so that their mean is m (offset, or scaled
     // when proportional) and writes their Value parameters.
     void updateHandlesFromMaster (float m, bool proportional);

@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+#include <memory>
+
 // The host's own copy of the parameter values, where the plug-in format keeps
 // one beside the processor: a VST3 edit controller, which JUCE's VST3 client
 // registers as a listener of the processor. JUCE 7 gives the processor no way
@@ -26,4 +29,34 @@ void setValue (juce::AudioProcessorListener* controller, int hostIndex, float va
 // asks the host to read them all again (VST3's kParamValuesChanged). Calls the
 // host: never from inside a call the host made.
 void refreshAll (juce::AudioProcessorListener* controller);
+
+// Sets the controller's copy of the program parameter to `program`. Calls
+// nothing in the host.
+void setProgram (juce::AudioProcessorListener* controller, int program);
+
+// How the host's objects behind a controller are reached: its component
+// handler and its context. Set by the plug-in's VST3 entry, the one place that
+// compiles the SDK's controller class in; without them a refresh goes through
+// refreshAll and no host timer starts.
+using HostObjectOf = void* (*) (juce::AudioProcessorListener* controller);
+void setHostAccess (HostObjectOf handler, HostObjectOf context);
+
+// Asks the host to read every value again (kParamValuesChanged), on the
+// calling thread. Calls the host: only on its own thread, outside its calls.
+void askToReread (juce::AudioProcessorListener* controller);
+
+// A timer on the host's own run loop, which Linux hosts offer beside the
+// editor's frame and some also through their component handler or their
+// context: its ticks come on the host's thread and outside any host call,
+// whether an editor is open or not. Stops (unregisters) when destroyed, which
+// must then happen on the host's thread too.
+class HostTimer
+{
+public:
+    virtual ~HostTimer() = default;
+};
+
+// Starts a timer that calls `tick` every `ms` on the run loop the
+// controller's host offers; null when it offers none outside an editor.
+std::unique_ptr<HostTimer> startHostTimer (juce::AudioProcessorListener* controller, std::function<void()> tick, int ms);
 } // namespace HostControllerView

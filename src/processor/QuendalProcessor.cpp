@@ -63,13 +63,10 @@ QuendalAudioProcessor::QuendalAudioProcessor (ParamManager* paramManager, int nu
     m_deferred_values.reset (new std::atomic<float>[static_cast<size_t> (count)]);
     m_deferred_flags.reset (new std::atomic<bool>[static_cast<size_t> (count)]);
     m_deferred_loads.reset (new std::atomic<std::uint32_t>[static_cast<size_t> (count)]);
-    m_last_host_writes.reset (new std::atomic<float>[static_cast<size_t> (count)]);
-    m_values_before_load.reset (new std::atomic<float>[static_cast<size_t> (count)]);
+    m_host_copies = std::make_unique<StaleHostCopies> (static_cast<size_t> (count));
     for (int i = 0; i < count; ++i)
     {
         m_deferred_values[static_cast<size_t> (i)].store (0.0f);
-        m_last_host_writes[static_cast<size_t> (i)].store (-1.0f);
-        m_values_before_load[static_cast<size_t> (i)].store (-1.0f);
         m_deferred_flags[static_cast<size_t> (i)].store (false);
         m_deferred_loads[static_cast<size_t> (i)].store (0);
     }
@@ -105,6 +102,7 @@ QuendalAudioProcessor::~QuendalAudioProcessor()
 
     delete m_reaper.exchange (nullptr);
 
+    stopHostTimer (nullptr);
     m_latency_updater.reset();
     m_host_refresh.reset();
     juce::AudioProcessor::setPlayHead (nullptr);
@@ -172,7 +170,7 @@ void QuendalAudioProcessor::releaseResources()
     m_audio_started = false;
     m_prepared = false;
     // No block is in flight once the host has stopped processing.
-    m_load_recent.store (false, std::memory_order_release);
+    m_host_copies->close();
     forgetAudioBlocks();
     m_dado_param_manager.getSmoother().reset();
 }
@@ -333,10 +331,6 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const auto xml = parsable ? getXmlFromBinary (data, sizeInBytes) : nullptr;
 
     const juce::ScopedLock sl (m_dado_param_manager.getLock());
-    // What the host wrote last, as a copy of it queued for the audio blocks
-    // would carry it.
-    for (size_t i = 0; i < m_host_parameters.size(); ++i)
-        m_values_before_load[i].store (m_last_host_writes[i].load (std::memory_order_relaxed), std::memory_order_relaxed);
     if (xml != nullptr && xml->hasTagName (stateRootTag()))
     {
         m_dado_param_manager.loadState (*xml);
@@ -358,13 +352,9 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
         clearDeferredHostWrite (i);
     m_deferred_any = false;
     // So are the copies of earlier host writes that the next audio blocks may
-    // still bring.
-    m_load_thread.store (std::this_thread::get_id(), std::memory_order_relaxed);
-    m_load_pass.store (m_audio_blocks.load (std::memory_order_relaxed), std::memory_order_relaxed);
-    // Before preparing (a project being opened) the host processes nothing,
-    // so no block can bring a copy older than this load.
-    m_load_recent.store (m_prepared.load(), std::memory_order_release);
-    m_loads_done.fetch_add (1, std::memory_order_acq_rel);
+    // still bring. Before preparing (a project being opened) the host
+    // processes nothing, so no block can bring a copy older than this load.
+    m_host_copies->stateLoaded (m_prepared.load());
 
     // The host restored the values itself and reads them back; its display
     // (the program above all) is refreshed once its call has returned.
@@ -388,9 +378,24 @@ void QuendalAudioProcessor::addListener (juce::AudioProcessorListener* listener)
 void QuendalAudioProcessor::removeListener (juce::AudioProcessorListener* listener)
 {
     juce::AudioProcessor::removeListener (listener);
+    stopHostTimer (listener);
     const juce::ScopedLock sl (m_host_controllers_lock);
     m_host_controllers.erase (std::remove (m_host_controllers.begin(), m_host_controllers.end(), listener),
                               m_host_controllers.end());
+}
+
+void QuendalAudioProcessor::stopHostTimer (juce::AudioProcessorListener* leaving)
+{
+    // Unregistered outside the list's lock: the host's run loop may be
+    // delivering a tick that waits for it.
+    std::unique_ptr<HostControllerView::HostTimer> timer;
+    {
+        const juce::ScopedLock sl (m_host_controllers_lock);
+        if (leaving != nullptr && leaving != m_host_timer_controller)
+            return;
+        timer = std::move (m_host_timer);
+        m_host_timer_controller = nullptr;
+    }
 }
 
 //==============================================================================

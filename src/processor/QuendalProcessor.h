@@ -3,7 +3,9 @@
 #include "params/DadoParamManager.h"
 #include "params/ParamList.h"
 #include "processor/DataInterface.h"
+#include "processor/HostControllerView.h"
 #include "processor/ReaperExtensions.h"
+#include "processor/StaleHostCopies.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -109,6 +111,10 @@ public:
 
     // The editor's write of a user change; tells the host.
     void setParameterNotifyingHost (int index, float normalized);
+    // The editor's write of a value that is part of a change made elsewhere
+    // (a program or state the host chose, undo): the host learns it as it
+    // learns that change, never as the user's edit.
+    void setParameterAsPartOfChange (int index, float normalized);
     void beginParameterChangeGesture (int index);
     void endParameterChangeGesture (int index);
     // Sends the host every value changed since the last call (after presets,
@@ -229,6 +235,12 @@ private:
     };
     void postHostRefresh (int kinds);
     void deliverHostRefresh (int kinds);
+    // The timer on the host's run loop that delivers the refreshes, where the
+    // host offers one (see HostControllerView::startHostTimer).
+    void startHostTimer();
+    bool hasHostTimer() const;
+    void stopHostTimer (juce::AudioProcessorListener* leaving);
+    static constexpr int hostTimerMs = 10;
     // Brings the host's controller copy of these values up to date at once;
     // false when the host keeps no such copy.
     bool updateHostControllerView (const std::vector<int>& indices);
@@ -260,6 +272,8 @@ private:
     std::atomic<int> m_host_refresh_kinds { 0 };
     std::vector<juce::AudioProcessorListener*> m_host_controllers;
     juce::CriticalSection m_host_controllers_lock;
+    std::unique_ptr<HostControllerView::HostTimer> m_host_timer;
+    juce::AudioProcessorListener* m_host_timer_controller = nullptr;
     std::atomic<bool> m_host_bypassed { false };
     int m_num_bands = 0;
 
@@ -281,23 +295,13 @@ private:
     std::unique_ptr<std::atomic<bool>[]> m_deferred_flags;
     std::atomic<bool> m_deferred_any { false };
 
-    // A host's audio blocks bring copies of its writes, queued when it made
-    // them; the blocks right after a state load may still bring copies queued
-    // before it, of writes the state replaced (see isStaleHostCopy).
-    bool isStaleHostCopy (int index, float hostValue);
-    std::unique_ptr<std::atomic<float>[]> m_last_host_writes;
-    std::unique_ptr<std::atomic<float>[]> m_values_before_load;
-    std::atomic<std::uint32_t> m_load_pass { 0 };
-    std::atomic<bool> m_load_recent { false };
-    // State loads completed so far: a host write is weighed against the last
-    // load it saw, and one that a later load overtook (it waited, or its
-    // thread was held up, between the check and the write) is weighed again.
-    std::atomic<std::uint32_t> m_loads_done { 0 };
+    // Copies of host writes that a state load replaced, still brought by the
+    // audio blocks until the host has re-read the values (see StaleHostCopies).
+    std::unique_ptr<StaleHostCopies> m_host_copies;
+    // The loads a waiting host write was checked against: one checked before
+    // the last load ended is older than the state.
     std::unique_ptr<std::atomic<std::uint32_t>[]> m_deferred_loads;
     bool isCurrentDeferredHostWrite (int index) const;
-    // The thread that loaded the last state: the host's, which also writes
-    // through its controller; its writes are never copies.
-    std::atomic<std::thread::id> m_load_thread {};
 
     static std::set<QuendalAudioProcessor*> m_valid_processors;
     static juce::CriticalSection m_valid_processors_lock;

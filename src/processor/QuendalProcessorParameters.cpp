@@ -9,9 +9,6 @@ thread_local bool isAudioThread = false;
 constexpr int maxSweeps = 3;
 constexpr int samplesPerDelivery = 32;
 constexpr int fastPositionLimit = 1000000000;
-// How many audio blocks after a state load may still bring copies of host
-// writes queued before it.
-constexpr std::uint32_t staleCopyBlocks = 32;
 
 // Reads and clears a parameter's signal-path bit; false for an empty slot.
 bool takeDSPChange (ParamManager& set, int index)
@@ -159,11 +156,14 @@ void QuendalAudioProcessor::LatencyAsyncUpdater::handleAsyncUpdate()
 
 std::optional<std::uint32_t> QuendalAudioProcessor::admitHostWrite (int hostIndex, float hostValue)
 {
+    // The copies arrive as a block's queued changes, which JUCE's VST3 layer
+    // hands to the parameters before it calls processBlock.
+    static_assert (JUCE_VERSION == 0x70005, "JUCE update: re-check that the VST3 client applies a block's queued parameter changes before calling processBlock");
     // Read before the check: a load that ends after it shows in the count.
-    const auto loadsSeen = m_loads_done.load (std::memory_order_acquire);
+    const auto loadsSeen = m_host_copies->loadsDone();
     // The copy, brought by an audio block, of a host write that a state
     // load has replaced since.
-    if (isStaleHostCopy (hostIndex, hostValue))
+    if (hostIndex >= 0 && m_host_copies->isStaleCopy (static_cast<size_t> (hostIndex), hostValue))
         return std::nullopt;
     return loadsSeen;
 }
@@ -189,7 +189,7 @@ void QuendalAudioProcessor::commitHostWrite (int hostIndex, float hostValue, std
         {
             // The host reads the waiting value back meanwhile; the bypass
             // state follows when the write is applied.
-            m_last_host_writes[slot].store (hostValue, std::memory_order_relaxed);
+            m_host_copies->noteHostWrite (slot, hostValue);
             deferHostWrite (hostIndex, hostValue, loadsSeen);
             return;
         }
@@ -197,13 +197,14 @@ void QuendalAudioProcessor::commitHostWrite (int hostIndex, float hostValue, std
     }
 
     // Loads change the count with the lock held: one that ended after the
-    // check is seen here, and the write is weighed against it.
-    if (m_loads_done.load (std::memory_order_relaxed) != loadsSeen && isStaleHostCopy (hostIndex, hostValue))
+    // check is seen here, and the write, checked before it, is older than
+    // the state.
+    if (m_host_copies->loadsDone() != loadsSeen)
     {
         lock.exit();
         return;
     }
-    m_last_host_writes[slot].store (hostValue, std::memory_order_relaxed);
+    m_host_copies->noteHostWrite (slot, hostValue);
     clearDeferredHostWrite (hostIndex);
     applyHostWrite (hostIndex, hostValue);
     lock.exit();
@@ -214,29 +215,6 @@ void QuendalAudioProcessor::applyHostWrite (int hostIndex, float hostValue)
     if (m_host_parameters[static_cast<size_t> (hostIndex)] == m_bypass_parameter)
         m_host_bypassed = hostValue != 0.0f;
     m_dado_param_manager.setParameterFromHost (hostIndex, m_dado_param_manager.translateNormalizedValueFromDAW (hostIndex, hostValue));
-}
-
-bool QuendalAudioProcessor::isStaleHostCopy (int index, float hostValue)
-{
-    // Only a load made while the host may process leaves copies in flight
-    // (see setStateInformation), whether or not a block has run yet: the
-    // host's first block after preparing may bring copies queued before the
-    // load, and JUCE's VST3 layer applies them before this block's pass.
-    static_assert (JUCE_VERSION == 0x70005, "JUCE update: re-check that the VST3 client applies a block's queued parameter changes before calling processBlock");
-    if (! m_load_recent.load (std::memory_order_acquire) || index < 0 || index >= static_cast<int> (m_host_parameters.size())
-        || std::this_thread::get_id() == m_load_thread.load (std::memory_order_relaxed))
-        return false;
-    // The block that was running when the load ended and the next one took
-    // their host changes before it. Later blocks may still carry a copy of the
-    // host's last write before the load (a host updates its queue only when
-    // it takes the loaded values in); a different value is a new write.
-    const auto blocks = m_audio_blocks.load (std::memory_order_relaxed) - m_load_pass.load (std::memory_order_relaxed);
-    if (blocks <= 1)
-        return true;
-    if (blocks <= staleCopyBlocks)
-        return hostValue == m_values_before_load[static_cast<size_t> (index)].load (std::memory_order_relaxed);
-    m_load_recent.store (false, std::memory_order_release);
-    return false;
 }
 
 //==============================================================================
@@ -257,7 +235,7 @@ bool QuendalAudioProcessor::isCurrentDeferredHostWrite (int index) const
     // A write checked before the last load ended is older than the state,
     // even when it was left waiting after the load cleared the others.
     return m_deferred_loads[static_cast<size_t> (index)].load (std::memory_order_relaxed)
-           == m_loads_done.load (std::memory_order_acquire);
+           == m_host_copies->loadsDone();
 }
 
 bool QuendalAudioProcessor::getDeferredHostWrite (int index, float& hostValue) const
@@ -342,6 +320,23 @@ void QuendalAudioProcessor::setParameterNotifyingHost (int index, float normaliz
         p->clearChangedBits (ChangedBit::Host);
 }
 
+void QuendalAudioProcessor::setParameterAsPartOfChange (int index, float normalized)
+{
+    m_dado_param_manager.changeParameterFromUI (index, normalized);
+    processParametersChangeWhileAudioStopped();
+
+    // As after the host's program change: its controller copy takes the value
+    // at once and the host re-reads the values later, or, with no such copy,
+    // the value goes out as the plug-in's own change outside any gesture.
+    if (updateHostControllerView ({ index }))
+        postHostRefresh (refreshControllerView);
+    else if (auto* hostParameter = getHostParameterForIndex (index))
+        hostParameter->sendValueChangedMessageToListeners (
+            m_dado_param_manager.translateNormalizedValueToDAW (index, normalizedValueOf (index)));
+    if (auto* p = m_dado_param_manager.getParameter (index))
+        p->clearChangedBits (ChangedBit::Host);
+}
+
 void QuendalAudioProcessor::beginParameterChangeGesture (int index)
 {
     if (auto* hostParameter = getHostParameterForIndex (index))
@@ -382,37 +377,64 @@ void QuendalAudioProcessor::reportPendingHostValues()
 
 void QuendalAudioProcessor::HostRefresh::handleAsyncUpdate()
 {
-    m_processor.deliverHostRefresh (m_processor.m_host_refresh_kinds.exchange (0));
+    // Where the host offers a run loop, its timer delivers the refresh on the
+    // host's thread. Otherwise the message thread does: the host's while an
+    // editor is attached to its run loop; before that, on Linux, a thread of
+    // JUCE's own, the only way left to tell such a host at all.
+    if (! m_processor.hasHostTimer())
+        m_processor.deliverHostRefresh (m_processor.m_host_refresh_kinds.exchange (0));
+}
+
+bool QuendalAudioProcessor::hasHostTimer() const
+{
+    const juce::ScopedLock sl (m_host_controllers_lock);
+    return m_host_timer != nullptr;
+}
+
+void QuendalAudioProcessor::startHostTimer()
+{
+    // The first controller whose host offers a run loop outside its editor,
+    // asked on the host's thread (the one that made the call posting the
+    // refresh) until one does: a host may hand its controller the component
+    // handler only after connecting it.
+    const juce::ScopedLock sl (m_host_controllers_lock);
+    if (m_host_timer != nullptr || m_host_controllers.empty())
+        return;
+    m_host_timer_controller = m_host_controllers.front();
+    m_host_timer = HostControllerView::startHostTimer (
+        m_host_timer_controller, [this] { deliverHostRefresh (m_host_refresh_kinds.exchange (0)); }, hostTimerMs);
 }
 
 void QuendalAudioProcessor::postHostRefresh (int kinds)
 {
-    // A host thread that is not the plug-in's message thread (on Linux JUCE
-    // runs a thread of its own for that until an editor is attached to the
-    // host's run loop): the controller copy is the host's to use on its
-    // thread and is never touched from the plug-in's own. JUCE's VST3 layer
-    // answers a program change from such a thread without calling the host
-    // on it: it asks the host to re-read the values from its own thread.
-    static_assert (JUCE_VERSION == 0x70005, "JUCE update: re-check how the VST3 client answers a program change reported off the message thread");
-    if ((kinds & refreshControllerView) != 0 && ! juce::MessageManager::existsAndIsCurrentThread())
-    {
-        juce::AudioProcessor::updateHostDisplay (ChangeDetails().withProgramChanged (true));
-        return;
-    }
+    // Delivered once the host's call has returned, never from inside it: on
+    // the host's own thread by a timer on its run loop where it offers one,
+    // otherwise by the message thread (see HostRefresh).
     m_host_refresh_kinds.fetch_or (kinds);
+    startHostTimer();
     m_host_refresh->triggerAsyncUpdate();
 }
 
 void QuendalAudioProcessor::deliverHostRefresh (int kinds)
 {
+    if (kinds == 0)
+        return;
+    // The loads whose values this refresh tells the host.
+    const auto loadsBefore = m_host_copies->loadsDone();
     if ((kinds & refreshReportValues) != 0)
         reportPendingHostValues();
-    // Only on the host's own thread (the editor may have closed since, which
-    // hands the message thread back to JUCE's own).
-    if ((kinds & refreshControllerView) != 0 && juce::Thread::getCurrentThread() == nullptr)
-        forEachHostController ([] (juce::AudioProcessorListener* controller) { HostControllerView::refreshAll (controller); });
-    if ((kinds & refreshProgram) != 0)
+    const bool viewRefreshed = (kinds & (refreshControllerView | refreshProgram)) != 0
+                               && forEachHostController ([&] (juce::AudioProcessorListener* controller) {
+                                      if ((kinds & refreshControllerView) != 0)
+                                          for (size_t j = 0; j < m_host_parameters.size(); ++j)
+                                              HostControllerView::setValue (controller, static_cast<int> (j), m_host_parameters[j]->getValue());
+                                      if ((kinds & refreshProgram) != 0)
+                                          HostControllerView::setProgram (controller, getCurrentProgram());
+                                      HostControllerView::askToReread (controller);
+                                  });
+    if (! viewRefreshed && (kinds & refreshProgram) != 0)
         juce::AudioProcessor::updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    m_host_copies->refreshHandled (loadsBefore);
 }
 
 template <typename Fn>
@@ -550,6 +572,7 @@ void QuendalAudioProcessor::processParametersChange (bool fromAudioThread, bool 
     {
         isAudioThread = true;
         m_audio_blocks.fetch_add (1, std::memory_order_release);
+        m_host_copies->blockPassed();
     }
     if (getRemoteDSPBackend() != nullptr)
         return;

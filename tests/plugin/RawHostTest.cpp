@@ -29,8 +29,26 @@ std::string describe (const std::vector<RawVST3Host::Callback>& calls)
 {
     std::ostringstream out;
     for (auto& c : calls)
-        out << c.what << " (id " << c.id << ", flags " << c.flags << ") inside " << c.insideCall << "; ";
+        out << c.what << " (id " << c.id << ", flags " << c.flags << ") inside " << c.insideCall
+            << (c.onUiThread ? "" : " off the host's UI thread") << "; ";
     return out.str();
+}
+
+// Every call into the host came on its UI thread and outside its calls.
+::testing::AssertionResult noMisplacedCallbacks (const RawVST3Host& host)
+{
+    const auto misplaced = host.misplacedCallbacks();
+    if (misplaced.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << describe (misplaced);
+}
+
+int countEdits (const std::vector<RawVST3Host::Callback>& calls)
+{
+    int n = 0;
+    for (auto& c : calls)
+        n += c.what == "beginEdit" || c.what == "performEdit" || c.what == "endEdit" ? 1 : 0;
+    return n;
 }
 
 int count (const std::vector<RawVST3Host::Callback>& calls, const std::string& what)
@@ -52,14 +70,14 @@ bool askedToRereadValues (const std::vector<RawVST3Host::Callback>& calls)
 // What the plug-in holds, read as a host reads it after reopening a project
 // with the plug-in's state: a second instance loads the state and its
 // controller takes every value from its processor.
-std::vector<double> pluginValues (RawVST3Host& host)
+std::vector<double> pluginValues (RawVST3Host& host, int count = numParameters)
 {
     RawVST3Host reopened (bundlePath());
     EXPECT_TRUE (reopened.isLoaded()) << reopened.loadError();
     if (! reopened.isLoaded())
         return {};
     reopened.setState (host.getComponentState(), host.getControllerState());
-    return reopened.hostValues (numParameters);
+    return reopened.hostValues (count);
 }
 
 int differing (const std::vector<double>& a, const std::vector<double>& b)
@@ -119,21 +137,10 @@ protected:
         host->clearCallbacks();
     }
 
-    void TearDown() override { host.reset(); }
-
-    // With the editor open, each curve's master knob (Depth, Guard, Timing)
-    // shows the mean of the curve's points and writes it when a program or
-    // state brings points whose mean differs from the stored knob value: an
-    // edit of the editor's own, made from its timer, never inside a host
-    // call. Nothing else may reach the host as an edit.
-    int editsOfTheCurveKnobs (const std::vector<RawVST3Host::Callback>& calls)
+    void TearDown() override
     {
-        int n = 0;
-        for (auto& c : calls)
-            if (c.what == "performEdit" && editorOpen()
-                && (c.id == host->parameterId (1) || c.id == host->parameterId (3) || c.id == host->parameterId (6)))
-                ++n;
-        return n;
+        EXPECT_TRUE (noMisplacedCallbacks (*host));
+        host.reset();
     }
 
     bool editorOpen() const { return GetParam(); }
@@ -182,9 +189,11 @@ TEST_P (RawHost, ProgramChangeCallsNothingBackAndTheHostsViewIsCurrentWhenItRetu
 
         EXPECT_TRUE (refreshArrives());
         // The host chose a factory program: none of its values reached the
-        // host as the user's edit, so it does not look modified.
+        // host as the user's edit, so it does not look modified; with the
+        // editor open, the curve knobs taking their points' mean are part of
+        // the program too.
         const auto calls = host->callbacks();
-        EXPECT_EQ (count (calls, "performEdit"), editsOfTheCurveKnobs (calls)) << describe (calls);
+        EXPECT_EQ (countEdits (calls), 0) << describe (calls);
         EXPECT_EQ (count (calls, "setDirty"), 0);
         EXPECT_TRUE (host->reentrantCallbacks().empty()) << describe (host->reentrantCallbacks());
         EXPECT_TRUE (viewStaysCurrent());
@@ -211,11 +220,86 @@ TEST_P (RawHost, StateLoadCallsNothingBackAndRefreshesAfterwards)
     EXPECT_TRUE (host->reentrantCallbacks().empty()) << describe (host->reentrantCallbacks());
     EXPECT_TRUE (refreshArrives());
     EXPECT_TRUE (host->reentrantCallbacks().empty()) << describe (host->reentrantCallbacks());
-    EXPECT_EQ (count (host->callbacks(), "performEdit"), editsOfTheCurveKnobs (host->callbacks()));
+    EXPECT_EQ (countEdits (host->callbacks()), 0) << describe (host->callbacks());
     EXPECT_TRUE (viewStaysCurrent());
     EXPECT_EQ (host->editController().getParamNormalized (host->programParameterId()),
                host->programValue (host->programIndex ("Triple S")));
     EXPECT_EQ (host->hostValues (numParameters)[7], 0.25);
+}
+
+
+namespace
+{
+enum class ProgramPath
+{
+    controllerOnly,
+    queueOnly,
+    queueThenController,
+    controllerThenQueue
+};
+
+const char* nameOf (ProgramPath path)
+{
+    switch (path)
+    {
+        case ProgramPath::controllerOnly: return "through the controller only";
+        case ProgramPath::queueOnly: return "through the processor's queue only";
+        case ProgramPath::queueThenController: return "queued, then through the controller";
+        case ProgramPath::controllerThenQueue: return "through the controller, then queued";
+    }
+    return "";
+}
+} // namespace
+
+// A program chosen in the host, the ways hosts send it: through the edit
+// controller, queued for the processor's next block, or both at once in
+// either order while the audio runs (one host does the last). Its values are
+// the program's, not the user's edits: none reaches the host as an edit (the
+// editor's curve knobs taking their points' mean included), and what the host
+// reads once it has handled the refresh is what the plug-in holds, the
+// program among them. A host may send the program's value as the middle of
+// its step rather than its lower edge.
+TEST_P (RawHost, ProgramChosenInTheHostIsNoEditWhicheverWayItIsSent)
+{
+    const int all = host->numParameters();
+    int round = 0;
+    for (const auto path : { ProgramPath::controllerOnly, ProgramPath::queueOnly, ProgramPath::queueThenController,
+                             ProgramPath::controllerThenQueue })
+        for (const bool middleOfStep : { false, true })
+        {
+            // A different program each round, so that every round changes values.
+            const char* name = (round++ % 2 == 0) ? "Triple S" : "Double S";
+            SCOPED_TRACE (testing::Message() << name << " " << nameOf (path) << (middleOfStep ? ", middle of its step" : ""));
+            const int program = host->programIndex (name);
+            ASSERT_GE (program, 0);
+            const double value = middleOfStep ? (program + 0.5) / host->numPrograms() : host->programValue (program);
+            const auto id = host->programParameterId();
+            host->clearCallbacks();
+
+            const int blocksBefore = host->blocksProcessed();
+            if (path == ProgramPath::queueOnly || path == ProgramPath::queueThenController)
+                host->queueChange (id, value);
+            if (path != ProgramPath::queueOnly)
+                host->setParamNormalized (id, value);
+            if (path == ProgramPath::controllerThenQueue)
+                host->queueChange (id, value);
+
+            // The queued change has gone with a block, and the refresh (if the
+            // plug-in changed anything) has been handled.
+            ASSERT_TRUE (host->pumpUntil ([&] { return host->blocksProcessed() > blocksBefore + 2; }, 10000));
+            if (path != ProgramPath::queueOnly)
+            {
+                EXPECT_TRUE (refreshArrives());
+            }
+            EXPECT_TRUE (host->pumpUntil ([&] { return host->hostValues (all) == pluginValues (*host, all); }, 5000))
+                << "the host's view differs from the plug-in's values";
+            host->pump (200); // the editor's ticks after the change
+            const auto calls = host->callbacks();
+            EXPECT_EQ (countEdits (calls), 0) << describe (calls);
+            EXPECT_EQ (count (calls, "setDirty"), 0);
+            EXPECT_EQ (host->hostValues (all), pluginValues (*host, all));
+            EXPECT_TRUE (noMisplacedCallbacks (*host));
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P (EditorClosedAndOpen, RawHost, ::testing::Bool(),
@@ -267,6 +351,7 @@ TEST (RawHostEditor, PresetChosenInTheEditorCallsNothingBackFromTheHostsAnswers)
     EXPECT_EQ (count (calls, "beginEdit"), count (calls, "endEdit"));
     EXPECT_TRUE (host.reentrantCallbacks().empty()) << describe (host.reentrantCallbacks());
     EXPECT_EQ (host.hostValues (numParameters), pluginValues (host));
+    EXPECT_TRUE (noMisplacedCallbacks (host));
 }
 
 // A host's audio thread that starts only after a state load (slow to start on
@@ -312,6 +397,7 @@ TEST (RawHostAudio, TheFirstBlocksAfterPreparingBringNoWriteTheLoadReplaced)
     host.stopAudio();
     const auto values = pluginValues (host);
     EXPECT_EQ (differing (values, expected), 0);
+    EXPECT_TRUE (noMisplacedCallbacks (host));
 }
 
 // A project opened before the host prepares leaves nothing in flight: the
@@ -330,4 +416,5 @@ TEST (RawHostAudio, TheFirstBlockAfterAProjectOpenedBeforePreparingApplies)
     ASSERT_TRUE (host.pumpUntil ([&] { return host.blocksProcessed() >= 4; }, 10000));
     host.stopAudio();
     EXPECT_EQ (pluginValues (host)[7], 0.25);
+    EXPECT_TRUE (noMisplacedCallbacks (host));
 }

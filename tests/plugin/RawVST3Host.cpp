@@ -29,9 +29,6 @@ using namespace Steinberg;
 
 namespace
 {
-// The guarded host call this thread is inside, or null.
-thread_local const char* currentHostCall = nullptr;
-
 std::string toUtf8 (const Vst::String128 text)
 {
     std::string s;
@@ -116,8 +113,9 @@ private:
 
 struct RawVST3Host::Guard
 {
-    explicit Guard (const char* call) : previous (currentHostCall) { currentHostCall = call; }
-    ~Guard() { currentHostCall = previous; }
+    Guard (RawVST3Host& h, const char* call) : host (h), previous (h.currentHostCall.exchange (call)) {}
+    ~Guard() { host.currentHostCall = previous; }
+    RawVST3Host& host;
     const char* previous;
 };
 
@@ -142,9 +140,13 @@ public:
     }
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
+        if (runLoop != nullptr && FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+            return runLoop->queryInterface (iid, obj);
         return answerQuery<Vst::IHostApplication> (this, iid, obj);
     }
     RAW_HOST_REFCOUNT
+
+    FUnknown* runLoop = nullptr;
 };
 
 // The host's side of the plug-in's callbacks. As a host does, it takes an
@@ -184,15 +186,20 @@ public:
             *obj = static_cast<Vst::IComponentHandler2*> (this);
             return kResultOk;
         }
+        if (runLoop != nullptr && FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+            return runLoop->queryInterface (iid, obj);
         *obj = nullptr;
         return kNoInterface;
     }
     RAW_HOST_REFCOUNT
 
+    FUnknown* runLoop = nullptr;
+
 private:
     tresult note (const char* what, Vst::ParamID id, double value, int32 flags)
     {
-        host.record ({ what, id, value, flags, currentHostCall != nullptr ? currentHostCall : "" });
+        const char* call = host.currentHostCall.load();
+        host.record ({ what, id, value, flags, call != nullptr ? call : "", std::this_thread::get_id() == host.uiThread });
         return kResultOk;
     }
 
@@ -290,6 +297,8 @@ RawVST3Host::RawVST3Host (const std::string& bundlePath)
       handler (std::make_unique<ComponentHandler> (*this)),
       frame (std::make_unique<PlugFrame>())
 {
+    hostApplication->runLoop = static_cast<IPlugFrame*> (frame.get());
+    handler->runLoop = static_cast<IPlugFrame*> (frame.get());
     const auto binary = bundlePath + "/Contents/x86_64-linux/Sorvane.so";
     library = ::dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
@@ -434,7 +443,7 @@ std::vector<double> RawVST3Host::hostValues (int count)
 
 void RawVST3Host::setParamNormalized (Vst::ParamID id, double value)
 {
-    const Guard guard ("setParamNormalized");
+    const Guard guard (*this, "setParamNormalized");
     controller->setParamNormalized (id, value);
 }
 
@@ -443,7 +452,7 @@ void RawVST3Host::setState (const std::vector<char>& componentState, const std::
     auto copy = componentState;
     Steinberg::MemoryStream stream (copy.data(), static_cast<TSize> (copy.size()));
     {
-        const Guard guard ("IComponent::setState");
+        const Guard guard (*this, "IComponent::setState");
         component->setState (&stream);
     }
     stream.seek (0, IBStream::kIBSeekSet, nullptr);
@@ -451,7 +460,7 @@ void RawVST3Host::setState (const std::vector<char>& componentState, const std::
     auto controllerCopy = controllerState;
     Steinberg::MemoryStream controllerStream (controllerCopy.data(), static_cast<TSize> (controllerCopy.size()));
     {
-        const Guard guard ("IEditController::setState");
+        const Guard guard (*this, "IEditController::setState");
         controller->setState (&controllerStream);
     }
 }
@@ -664,10 +673,7 @@ void RawVST3Host::pump (int ms)
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
     while (std::chrono::steady_clock::now() < end)
     {
-        if (view != nullptr && frame->hasHandlers())
-            frame->runOnce (10);
-        else
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        frame->runOnce (10);
     }
 }
 
@@ -686,7 +692,15 @@ bool RawVST3Host::pumpUntil (const std::function<bool()>& done, int maxMs)
 void RawVST3Host::record (Callback c)
 {
     const std::lock_guard<std::mutex> lock (callbackMutex);
+    if (! c.insideCall.empty() || ! c.onUiThread)
+        misplaced.push_back (c);
     recorded.push_back (std::move (c));
+}
+
+std::vector<RawVST3Host::Callback> RawVST3Host::misplacedCallbacks() const
+{
+    const std::lock_guard<std::mutex> lock (callbackMutex);
+    return misplaced;
 }
 
 std::vector<RawVST3Host::Callback> RawVST3Host::callbacks() const

@@ -30,8 +30,11 @@
 // Every call the host makes that the plug-in must not answer with a call
 // back into the host (setParamNormalized, setState) runs inside a guard; a
 // callback (beginEdit, performEdit, endEdit, restartComponent, setDirty)
-// entered on the same thread while the guard is up is a re-entrant call, the
-// kind that deadlocks a host holding its own locks around the first call.
+// made while the guard is up, on whatever thread, is a call inside a host
+// call, the kind that deadlocks a host holding its own locks around it. The
+// host's UI thread is the one that made it; a callback on any other thread
+// is misplaced as well. The host offers its run loop through its component
+// handler and its context too, and runs it whether an editor is open or not.
 class RawVST3Host
 {
 public:
@@ -43,6 +46,7 @@ public:
         double value = 0.0;
         Steinberg::int32 flags = 0;
         std::string insideCall; // the guarded host call it re-entered, or empty
+        bool onUiThread = true;
     };
 
     explicit RawVST3Host (const std::string& bundlePath);
@@ -113,6 +117,9 @@ public:
     void clearCallbacks();
     // The re-entrant callbacks so far.
     std::vector<Callback> reentrantCallbacks() const;
+    // Every callback so far that came inside a host call or off the host's UI
+    // thread, since the host was made (clearCallbacks keeps them).
+    std::vector<Callback> misplacedCallbacks() const;
 
     // Called by the component handler.
     void record (Callback c);
@@ -153,4 +160,7 @@ private:
 
     mutable std::mutex callbackMutex;
     std::vector<Callback> recorded;
+    std::vector<Callback> misplaced;
+    const std::thread::id uiThread = std::this_thread::get_id();
+    std::atomic<const char*> currentHostCall { nullptr };
 };

@@ -5,6 +5,8 @@
 
 #include "params/FrequencyParameter.h"
 
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
 #include <algorithm>
 #include <atomic>
 #include <numeric>
@@ -553,4 +555,156 @@ TEST_F (ParameterPass, ValuesReachTheSignalPathWhenTheHostStopsProcessing)
     p.delivered.clear();
     p.setParameterNotifyingHost (KVP.guard, 0.2f);
     EXPECT_EQ (p.delivered, std::vector<int> { KVP.guard });
+}
+
+namespace juce
+{
+// JUCE's Linux message loop, one message at a time (modal loops are off).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+// A host's edit controller, as JUCE's VST3 client registers it with the
+// processor: a listener that keeps a copy of every value, the host's
+// parameters first and the program last, and is asked by the processor to
+// have the host re-read them.
+class ControllerCopy : public HostRecorder, public Steinberg::Vst::IEditController
+{
+public:
+    explicit ControllerCopy (QuendalAudioProcessor& p) : HostRecorder (p), values (static_cast<size_t> (p.getParameters().size()) + 1)
+    {
+        // Registered again now that it is a controller (the processor tells
+        // one from another listener when it is added), holding the values.
+        processor.removeListener (this);
+        processor.addListener (this);
+        setComponentState (nullptr);
+        rereads = 0;
+    }
+
+    int programIndex() const { return static_cast<int> (values.size()) - 1; }
+
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32> (values.size()); }
+    Steinberg::tresult PLUGIN_API getParameterInfo (Steinberg::int32 index, Steinberg::Vst::ParameterInfo& info) override
+    {
+        info = {};
+        info.id = static_cast<Steinberg::Vst::ParamID> (index);
+        if (index == programIndex())
+        {
+            info.flags = Steinberg::Vst::ParameterInfo::kIsProgramChange;
+            info.stepCount = processor.getNumPrograms() - 1;
+        }
+        return Steinberg::kResultOk;
+    }
+    Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized (Steinberg::Vst::ParamID id) override { return values[id]; }
+    Steinberg::tresult PLUGIN_API setParamNormalized (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue v) override
+    {
+        values[id] = v;
+        return Steinberg::kResultOk;
+    }
+    // JUCE's controller answers this by reading every value from the
+    // processor and asking the host to re-read them.
+    Steinberg::tresult PLUGIN_API setComponentState (Steinberg::IBStream*) override
+    {
+        for (int i = 0; i < programIndex(); ++i)
+            values[static_cast<size_t> (i)] = processor.getParameters()[i]->getValue();
+        values.back() = static_cast<double> (processor.getCurrentProgram()) / (processor.getNumPrograms() - 1);
+        ++rereads;
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API setState (Steinberg::IBStream*) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API getState (Steinberg::IBStream*) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API getParamStringByValue (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue, Steinberg::Vst::String128) override
+    {
+        return Steinberg::kResultFalse;
+    }
+    Steinberg::tresult PLUGIN_API getParamValueByString (Steinberg::Vst::ParamID, Steinberg::Vst::TChar*, Steinberg::Vst::ParamValue&) override
+    {
+        return Steinberg::kResultFalse;
+    }
+    Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue v) override { return v; }
+    Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue v) override { return v; }
+    Steinberg::tresult PLUGIN_API setComponentHandler (Steinberg::Vst::IComponentHandler*) override { return Steinberg::kResultOk; }
+    Steinberg::IPlugView* PLUGIN_API createView (Steinberg::FIDString) override { return nullptr; }
+    Steinberg::tresult PLUGIN_API initialize (Steinberg::FUnknown*) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API terminate() override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    std::vector<double> values;
+    int rereads = 0;
+};
+} // namespace
+
+// A program the host chose through its controller: the controller's copy
+// takes the program's values inside the host's call, and the host is asked
+// to re-read them, the program included, afterwards. Nothing is left to go
+// out later as the plug-in's own change (the editor's next command reports
+// whatever is flagged for the host).
+TEST_F (ParameterPass, ProgramChosenByTheHostReachesItsControllerCopyAndNothingElse)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    TestProcessor p;
+    p.settle();
+    ControllerCopy controller (p);
+    const int program = p.getNumPrograms() > 2 ? 2 : 1;
+
+    p.setCurrentProgram (program);
+    ASSERT_EQ (p.getCurrentProgram(), program);
+    for (int i = 0; i < controller.programIndex(); ++i)
+        EXPECT_EQ (controller.values[static_cast<size_t> (i)], p.getParameters()[i]->getValue()) << "inside the call, host index " << i;
+    EXPECT_EQ (controller.rereads, 0) << "not from inside the host's call";
+
+    for (int waited = 0; waited < 10000 && controller.rereads == 0; ++waited)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    EXPECT_GE (controller.rereads, 1);
+    EXPECT_EQ (controller.values.back(), static_cast<double> (program) / (p.getNumPrograms() - 1)) << "the program";
+
+    p.notifyHost();
+    EXPECT_TRUE (controller.valueIndices().empty()) << controller.valueIndices().size() << " values went out as the plug-in's own";
+}
+
+// A flat automation lane sends, after a state load, the value it sent before.
+// Until the host has re-read the values that is indistinguishable from a copy
+// queued before the load, and the state's value stays; once the host has
+// handled the refresh and begun a block, the lane's value is its write and wins.
+TEST_F (ParameterPass, AutomationReassertedAfterAStateLoadWins)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    TestProcessor p;
+    ControllerCopy controller (p);
+    p.prepareToPlay (48000.0, 512);
+    p.settle();
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    const float stateValue = p.host (KVP.output).getValue();
+    const float lane = stateValue < 0.5f ? 0.8f : 0.2f;
+    // The host's audio thread: one block with the lane's value.
+    auto block = [&] {
+        std::thread ([&] {
+            p.host (KVP.output).setValue (lane);
+            p.runBlock();
+        }).join();
+    };
+
+    block();
+    ASSERT_EQ (p.host (KVP.output).getValue(), lane);
+    p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    block();
+    EXPECT_EQ (p.host (KVP.output).getValue(), stateValue) << "a copy queued before the load";
+
+    for (int waited = 0; waited < 10000 && controller.rereads == 0; ++waited)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    ASSERT_GE (controller.rereads, 1) << "the host re-read the values";
+    block(); // under way when the host re-read them
+    block();
+    EXPECT_EQ (p.host (KVP.output).getValue(), lane);
 }

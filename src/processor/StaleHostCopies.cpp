@@ -1,0 +1,67 @@
+#include "processor/StaleHostCopies.h"
+
+StaleHostCopies::StaleHostCopies (std::size_t parameterCount)
+    : m_count (parameterCount),
+      m_last_writes (new std::atomic<float>[parameterCount]),
+      m_writes_before_load (new std::atomic<float>[parameterCount])
+{
+    for (std::size_t i = 0; i < m_count; ++i)
+    {
+        m_last_writes[i].store (noWrite);
+        m_writes_before_load[i].store (noWrite);
+    }
+}
+
+void StaleHostCopies::noteHostWrite (std::size_t index, float hostValue)
+{
+    if (index < m_count)
+        m_last_writes[index].store (hostValue, std::memory_order_relaxed);
+}
+
+void StaleHostCopies::stateLoaded (bool prepared)
+{
+    for (std::size_t i = 0; i < m_count; ++i)
+        m_writes_before_load[i].store (m_last_writes[i].load (std::memory_order_relaxed), std::memory_order_relaxed);
+    m_load_thread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+    m_refreshed_at_pass.store (notHandled, std::memory_order_relaxed);
+    m_open.store (prepared, std::memory_order_release);
+    m_loads_done.fetch_add (1, std::memory_order_acq_rel);
+}
+
+void StaleHostCopies::refreshHandled (std::uint32_t loadsBefore)
+{
+    // A refresh sent before the last load ended told the host the values the
+    // load replaced.
+    if (loadsBefore != m_loads_done.load (std::memory_order_acquire) || ! isOpen())
+        return;
+    std::int64_t expected = notHandled;
+    m_refreshed_at_pass.compare_exchange_strong (expected, m_passes.load (std::memory_order_acquire));
+}
+
+void StaleHostCopies::blockPassed()
+{
+    m_passes.fetch_add (1, std::memory_order_acq_rel);
+}
+
+bool StaleHostCopies::isOpen() const
+{
+    if (! m_open.load (std::memory_order_acquire))
+        return false;
+    // Writes that come after the pass of the block under way when the host
+    // handled the refresh belong to a block it began afterwards.
+    const auto refreshed = m_refreshed_at_pass.load (std::memory_order_acquire);
+    return refreshed == notHandled || static_cast<std::int64_t> (m_passes.load (std::memory_order_acquire)) <= refreshed;
+}
+
+void StaleHostCopies::close()
+{
+    m_open.store (false, std::memory_order_release);
+}
+
+bool StaleHostCopies::isStaleCopy (std::size_t index, float hostValue) const
+{
+    if (! isOpen() || index >= m_count || std::this_thread::get_id() == m_load_thread.load (std::memory_order_relaxed))
+        return false;
+    const float before = m_writes_before_load[index].load (std::memory_order_relaxed);
+    return before != noWrite && hostValue == before;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+// A host hands its writes to the audio blocks as copies queued when it made
+// them, and rebuilds that queue from the plug-in's values only once it has
+// handled the refresh a state load asks for. Until then a block may still
+// bring a copy of a write the state has replaced. Such a copy is known for
+// certain only by two things: it carries the host's last write before the
+// load, and it arrives on a thread other than the one that loaded (the host's
+// own thread writes through its controller, never as a queued copy). Anything
+// else is a new write and is taken, whenever it comes.
+//
+// The window in which copies may arrive opens with a load made while the host
+// may process, and closes with the first block that begins after the host has
+// handled the refresh (a block already under way then was queued before it),
+// with the next load, or when the host stops processing.
+class StaleHostCopies
+{
+public:
+    explicit StaleHostCopies (std::size_t parameterCount);
+
+    // A host write taken in: what a copy of it queued for the blocks carries.
+    void noteHostWrite (std::size_t index, float hostValue);
+
+    // A state load has ended on the calling thread. prepared: whether the host
+    // may process blocks now (before preparing nothing is in flight).
+    void stateLoaded (bool prepared);
+
+    // The host has handled the refresh of its values asked for after the
+    // loads counted in loadsBefore (taken before the refresh was sent): the
+    // next block it begins carries its queue as rebuilt from them.
+    void refreshHandled (std::uint32_t loadsBefore);
+
+    // An audio block's parameter pass, after the block's own writes.
+    void blockPassed();
+
+    // The host stopped processing: no block is in flight any more.
+    void close();
+
+    // Whether a host write arriving now on the calling thread is a copy of
+    // one the last load replaced.
+    bool isStaleCopy (std::size_t index, float hostValue) const;
+
+    // Whether copies of replaced writes may still arrive.
+    bool isOpen() const;
+
+    // State loads completed so far.
+    std::uint32_t loadsDone() const { return m_loads_done.load (std::memory_order_acquire); }
+
+private:
+    static constexpr std::int64_t notHandled = -1;
+    static constexpr float noWrite = -1.0f;
+
+    const std::size_t m_count;
+    std::unique_ptr<std::atomic<float>[]> m_last_writes;
+    std::unique_ptr<std::atomic<float>[]> m_writes_before_load;
+    std::atomic<bool> m_open { false };
+    std::atomic<std::thread::id> m_load_thread {};
+    std::atomic<std::uint32_t> m_loads_done { 0 };
+    std::atomic<std::uint32_t> m_passes { 0 };
+    // The pass count when the host had handled the refresh, or notHandled.
+    std::atomic<std::int64_t> m_refreshed_at_pass { notHandled };
+};

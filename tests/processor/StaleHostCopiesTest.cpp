@@ -1,0 +1,119 @@
+#include "processor/StaleHostCopies.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+constexpr float preLoadWrite = 0.25f;
+
+// A write arriving on the load's thread or on a thread of its own (the host's
+// audio thread), as the filter judges it.
+bool staleOn (bool loadThread, const StaleHostCopies& copies, float value)
+{
+    if (loadThread)
+        return copies.isStaleCopy (0, value);
+    bool stale = false;
+    std::thread ([&] { stale = copies.isStaleCopy (0, value); }).join();
+    return stale;
+}
+
+// A load made while prepared, after the host wrote preLoadWrite.
+void loadAfterAWrite (StaleHostCopies& copies)
+{
+    copies.noteHostWrite (0, preLoadWrite);
+    copies.blockPassed();
+    copies.stateLoaded (true);
+}
+} // namespace
+
+// Until the host has handled the refresh, the only write that is provably a
+// copy queued before the load is its last write before it, arriving from
+// another thread; how many blocks have passed says nothing either way.
+TEST (StaleHostCopies, BeforeTheRefreshOnlyTheLastPreLoadWriteFromAnotherThreadIsACopy)
+{
+    for (const int blocks : { 0, 1, 2, 31, 32, 33 })
+        for (const bool equal : { true, false })
+            for (const bool loadThread : { true, false })
+            {
+                SCOPED_TRACE (testing::Message() << blocks << " blocks since the load, value " << (equal ? "equal to" : "different from")
+                                                 << " the pre-load write, on " << (loadThread ? "the load's thread" : "another thread"));
+                StaleHostCopies copies (4);
+                loadAfterAWrite (copies);
+                for (int b = 0; b < blocks; ++b)
+                    copies.blockPassed();
+                EXPECT_EQ (staleOn (loadThread, copies, equal ? preLoadWrite : 0.75f), equal && ! loadThread);
+            }
+}
+
+// The window closes with the first block the host begins after it handled the
+// refresh; the block under way then may still carry the old queue.
+TEST (StaleHostCopies, TheWindowClosesWithTheFirstBlockAfterTheRefreshWasHandled)
+{
+    struct Case
+    {
+        int blocksBeforeRefresh, blocksAfterRefresh;
+        bool stale;
+    };
+    for (const auto c : { Case { 0, 0, true }, Case { 0, 1, false }, Case { 2, 0, true }, Case { 2, 1, false },
+                          Case { 33, 0, true }, Case { 33, 1, false }, Case { 33, 5, false } })
+    {
+        SCOPED_TRACE (testing::Message() << "refresh handled " << c.blocksBeforeRefresh << " blocks after the load, write "
+                                         << c.blocksAfterRefresh << " blocks after that");
+        StaleHostCopies copies (4);
+        loadAfterAWrite (copies);
+        for (int b = 0; b < c.blocksBeforeRefresh; ++b)
+            copies.blockPassed();
+        copies.refreshHandled (copies.loadsDone());
+        for (int b = 0; b < c.blocksAfterRefresh; ++b)
+            copies.blockPassed();
+        EXPECT_EQ (staleOn (false, copies, preLoadWrite), c.stale);
+        EXPECT_EQ (copies.isOpen(), c.stale);
+    }
+}
+
+// A flat automation lane re-asserted after the load sends the value it sent
+// before: once the host has re-read the values, that is its write and wins.
+TEST (StaleHostCopies, AutomationReassertedAfterTheRefreshWins)
+{
+    StaleHostCopies copies (4);
+    loadAfterAWrite (copies);
+    EXPECT_TRUE (staleOn (false, copies, preLoadWrite)) << "still the old queue";
+    copies.refreshHandled (copies.loadsDone());
+    copies.blockPassed();
+    EXPECT_FALSE (staleOn (false, copies, preLoadWrite));
+}
+
+// What does not close or open the window: a refresh sent before the last load
+// (it told the host the replaced values), a load before preparing (nothing in
+// flight), and the host stopping (nothing in flight any more).
+TEST (StaleHostCopies, StaleRefreshesLoadsBeforePreparingAndStoppingTheHost)
+{
+    {
+        StaleHostCopies copies (4);
+        const auto loadsBefore = copies.loadsDone();
+        loadAfterAWrite (copies);
+        copies.refreshHandled (loadsBefore);
+        copies.blockPassed();
+        EXPECT_TRUE (staleOn (false, copies, preLoadWrite)) << "a refresh sent before the load";
+    }
+    {
+        StaleHostCopies copies (4);
+        copies.noteHostWrite (0, preLoadWrite);
+        copies.stateLoaded (false);
+        EXPECT_FALSE (staleOn (false, copies, preLoadWrite)) << "a load before preparing";
+    }
+    {
+        StaleHostCopies copies (4);
+        loadAfterAWrite (copies);
+        copies.close();
+        EXPECT_FALSE (staleOn (false, copies, preLoadWrite)) << "the host stopped";
+    }
+    {
+        StaleHostCopies copies (4);
+        EXPECT_FALSE (staleOn (false, copies, -1.0f)) << "no load, and no write yet";
+        loadAfterAWrite (copies);
+        EXPECT_FALSE (copies.isStaleCopy (7, preLoadWrite)) << "an index out of range";
+    }
+}
