@@ -19,7 +19,6 @@
 #include <dlfcn.h>
 #include <atomic>
 #include <cmath>
-#include <iostream>
 #include <memory>
 #include <random>
 #include <thread>
@@ -55,10 +54,12 @@ int pixelsNear (juce::Rectangle<int> area, juce::Colour c, int tolerance)
 }
 
 // JUCE 7's VST3 layer hands every host value that reaches the audio thread to
-// the parameter's listeners under the parameter's listener lock, which its
-// edit controller and the plug-in's own host reports take on the message
-// thread: a wait in JUCE's code, not the plug-in's. Where that function lies
-// in the loaded plug-in, from its symbol table.
+// the parameter's listeners under the parameter's listener lock. JUCE's own
+// notifications hold that lock while its edit controller calls the host's
+// performEdit, so the plug-in tells the host's listeners itself and never
+// holds it across a call into the host: a wait there is a fault like any
+// other, and a failure names it. Where that function lies in the loaded
+// plug-in, from its symbol table.
 struct CodeRange
 {
     const char* begin = nullptr;
@@ -146,11 +147,10 @@ public:
     // The most heap operations (allocations plus frees) any block made.
     std::size_t worstBlock() const { return worst.load(); }
     // Locks the audio thread found held by another thread, over all counted
-    // blocks: in the plug-in, and (apart) in JUCE's VST3 layer handing a host
-    // value to a parameter's listeners.
+    // blocks, JUCE's VST3 layer handing a host value to a parameter's
+    // listeners among them.
     std::size_t lockWaits() const { return waits.load(); }
-    std::size_t juceListenerLockWaits() const { return juceListenerWaits.load(); }
-    // Where the first wait came from, as a symbol name when one is known.
+    // Where the first wait came from, and how many were in JUCE's listener lock.
     juce::String firstWaiter() const
     {
         Dl_info info {};
@@ -158,7 +158,8 @@ public:
         if (where == nullptr || dladdr (where, &info) == 0)
             return {};
         return juce::String (info.dli_fname) + " 0x"
-               + juce::String::toHexString (static_cast<juce::int64> (static_cast<char*> (where) - static_cast<char*> (info.dli_fbase)));
+               + juce::String::toHexString (static_cast<juce::int64> (static_cast<char*> (where) - static_cast<char*> (info.dli_fbase)))
+               + ", " + juce::String (juceListenerWaits.load()) + " waits in JUCE's parameter listener lock";
     }
 
     // Waits (handling messages) until `n` more blocks went through.
@@ -199,14 +200,11 @@ private:
                     worst = std::max (worst.load(), counter.count());
                     if (lockWaits.waits() > 0)
                     {
+                        waits += lockWaits.waits();
                         if (isJuceListenerLock (lockWaits.firstWaiter()))
                             juceListenerWaits += lockWaits.waits();
-                        else
-                        {
-                            waits += lockWaits.waits();
-                            if (waiter.load() == nullptr)
-                                waiter = lockWaits.firstWaiter();
-                        }
+                        if (waiter.load() == nullptr)
+                            waiter = lockWaits.firstWaiter();
                     }
                 }
             }
@@ -290,7 +288,7 @@ protected:
         {
             EXPECT_TRUE (VST3TestHost::setLayout (*instance, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
             instance->prepareToPlay (rate, block);
-            // The audio threads tell JUCE's own listener waits from the plug-in's.
+            // The audio threads name waits in JUCE's listener lock.
             if (juceListenerCode.begin == nullptr)
                 juceListenerCode = findJuceListenerCode();
             EXPECT_NE (juceListenerCode.begin, nullptr) << "the plug-in's symbols are not readable with nm";
@@ -648,8 +646,6 @@ TEST_F (BundleStress, EightInstancesWithEditorsAudioAndAutomationInOneProcess)
         SCOPED_TRACE (i);
         EXPECT_LE (tracks[i].audio->worstBlock(), share);
         EXPECT_EQ (tracks[i].audio->lockWaits(), 0u) << "instance " << i << ": " << tracks[i].audio->firstWaiter();
-        if (const auto juceWaits = tracks[i].audio->juceListenerLockWaits(); juceWaits > 0)
-            std::cout << "instance " << i << ": " << juceWaits << " waits in JUCE's parameter listener lock\n";
     }
 
     // Every instance's state, saved now, restores exactly over another's. (The
