@@ -95,6 +95,22 @@ bool isJuceListenerLock (const void* caller)
     return c != nullptr && c >= juceListenerCode.begin && c < juceListenerCode.end;
 }
 
+// A host's transport, playing. Automation plays back with the transport
+// running, as in a host. (With the transport stopped, JUCE 7's VST3 layer
+// also hands a value the host writes to the parameter's listeners from the
+// edit controller on the host's thread, under the lock the audio thread takes
+// to hand it over again: a hold of JUCE's own, around no call into the host.)
+struct PlayingTransport : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (120.0);
+        return info;
+    }
+};
+
 // A host's audio thread: blocks of noise with resonances, back to back at
 // about the pace of the audio, counting the heap operations of every block
 // once the thread has warmed up. A new audio thread warms up in its first
@@ -356,6 +372,8 @@ TEST_F (BundleStress, FiftyEditorOpeningsWhileAudioRunsAndAnotherThreadAutomates
     {
         AudioThread audio (*instance, 256);
         ASSERT_TRUE (audio.warmUp (*instance->getParameters()[7]));
+        PlayingTransport playing;
+        instance->setPlayHead (&playing);
         AutomationThread automation (*instance);
         for (int cycle = 0; cycle < 50; ++cycle)
         {
@@ -371,6 +389,7 @@ TEST_F (BundleStress, FiftyEditorOpeningsWhileAudioRunsAndAnotherThreadAutomates
         audio.stop();
         EXPECT_LE (audio.worstBlock(), share) << "the audio thread allocates beyond the hosting layer's " << share;
         EXPECT_EQ (audio.lockWaits(), 0u) << audio.firstWaiter();
+        instance->setPlayHead (nullptr);
     }
 
     // The instance still has a working editor.
@@ -390,6 +409,8 @@ TEST_F (BundleStress, RandomValuesFromTheHostThreadWhileTheEditorIsOpen)
     {
         AudioThread audio (*instance, 256);
         ASSERT_TRUE (audio.warmUp (*parameters[7]));
+        PlayingTransport playing;
+        instance->setPlayHead (&playing);
         std::mt19937 rng (5);
         std::uniform_int_distribution<int> which (1, numParameters - 1);
         std::uniform_real_distribution<float> value (0.0f, 1.0f);
@@ -408,6 +429,16 @@ TEST_F (BundleStress, RandomValuesFromTheHostThreadWhileTheEditorIsOpen)
         audio.stop();
         EXPECT_LE (audio.worstBlock(), share);
         EXPECT_EQ (audio.lockWaits(), 0u) << audio.firstWaiter();
+
+        // The transport stops: the plug-in sees it with the next block, on
+        // the host's audio thread.
+        instance->setPlayHead (nullptr);
+        std::thread ([&] {
+            juce::AudioBuffer<float> block (std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), 256);
+            block.clear();
+            juce::MidiBuffer midi;
+            instance->processBlock (block, midi);
+        }).join();
     }
 
     // The editor still follows the host: Active off turns its lamp off, on again lights it.
@@ -487,17 +518,6 @@ bool menuShows()
     return r.finished && r.exitCode == 0 && r.output.trim().isNotEmpty();
 }
 
-// A host's transport, playing.
-struct PlayingTransport : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setBpm (120.0);
-        return info;
-    }
-};
 } // namespace
 
 // A session with many tracks: eight instances in one host process, each with
@@ -583,11 +603,6 @@ TEST_F (BundleStress, EightInstancesWithEditorsAudioAndAutomationInOneProcess)
     // programs of two more from its message thread, while the user works.
     for (size_t i : { 5u, 6u, 7u })
     {
-        // Automation plays back with the transport running, as in a host.
-        // (With the transport stopped, JUCE 7's VST3 layer hands an automated
-        // value to the parameter's listeners from the audio thread and again
-        // from the edit controller on the message thread, under the
-        // parameter's listener lock: a wait of its own, outside the plug-in.)
         tracks[i].instance->setPlayHead (&playing);
         tracks[i].automation = std::make_unique<AutomationThread> (*tracks[i].instance, 1, numParameters - 1);
     }
