@@ -58,18 +58,13 @@ bool QuendalEditor::reportValuesToHost (const HostView& before)
     // Each value arrives inside its own gesture, as a user's edit does, so a
     // host writing automation records an undo or a preset change like any
     // other change the user made.
-    std::vector<juce::AudioProcessorParameter*> open;
     for (const int index : moved)
-        if (auto* hostParameter = quendalProcessor.getHostParameterForIndex (index))
-        {
-            hostParameter->beginChangeGesture();
-            open.push_back (hostParameter);
-        }
+        quendalProcessor.beginParameterChangeGesture (index);
 
     quendalProcessor.notifyHost();
 
-    for (auto* hostParameter : open)
-        hostParameter->endChangeGesture();
+    for (const int index : moved)
+        quendalProcessor.endParameterChangeGesture (index);
     return ! moved.empty();
 }
 

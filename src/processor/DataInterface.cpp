@@ -3,8 +3,8 @@
 namespace
 {
 constexpr int maxTries = 100;
-constexpr int waitForStartMs = 10;
-constexpr int waitForEndMs = 1000;
+// Longer than a long block, short enough for the editor's thread.
+constexpr int waitForPassMs = 250;
 } // namespace
 
 DataInterface::DataInterface (int numSlots, int, const juce::CriticalSection& callbackLock,
@@ -99,9 +99,50 @@ void DataInterface::produceData_Fast()
 {
     if (! m_waiting.load())
         return;
-    m_request_event.signal();
+    // A control value being written: this pass leaves it, and the request
+    // with it, to the next.
+    if (m_controls_pending.load (std::memory_order_acquire))
+    {
+        if (! m_pending_controls_lock.tryEnter())
+            return;
+        applyPendingControls();
+        m_pending_controls_lock.exit();
+    }
+    m_waiting.store (false);
     local_produceData();
     m_reply_event.signal();
+}
+
+void DataInterface::applyPendingControls()
+{
+    for (int i = 0; i < m_num_pending_controls; ++i)
+        controlParamChanged (m_pending_controls[i].index, m_pending_controls[i].value);
+    m_num_pending_controls = 0;
+    m_controls_pending.store (false, std::memory_order_release);
+}
+
+bool DataInterface::enterCallbackLockWhileStopped() const
+{
+    if (isAudioRunning() || ! m_lock.tryEnter())
+        return false;
+    // Prepared since the look: let go at once. Marked prepared after this
+    // look, the preparation waits for this hold (it takes the lock once
+    // itself) before the host may process: the audio side never waits for it.
+    if (isAudioRunning())
+    {
+        m_lock.exit();
+        return false;
+    }
+    return true;
+}
+
+bool DataInterface::waitForAudioPass()
+{
+    m_reply_event.reset();
+    m_waiting.store (true);
+    // Not served in time (the host pauses): the request stays, and the pass
+    // that comes serves it.
+    return m_reply_event.wait (waitForPassMs);
 }
 
 //==============================================================================
@@ -149,27 +190,13 @@ bool DataInterface::getAsyncReply()
     if (! local_hasDataRequest())
         return true;
 
-    if (m_lock.tryEnter())
+    if (enterCallbackLockWhileStopped())
     {
         local_produceData();
         m_lock.exit();
         return true;
     }
-
-    // The audio thread holds the callback lock: ask it to produce at the end of
-    // its next parameter pass. Signals left over from an earlier round that timed
-    // out must not count for this one.
-    m_request_event.reset();
-    m_reply_event.reset();
-    m_waiting.exchange (true);
-    const bool started = m_request_event.wait (waitForStartMs);
-    m_waiting.exchange (false);
-    if (started && m_reply_event.wait (waitForEndMs))
-        return true;
-
-    const juce::ScopedLock sl (m_lock);
-    local_produceData();
-    return true;
+    return waitForAudioPass();
 }
 
 bool DataInterface::requestDataSync (int slot)
@@ -179,8 +206,13 @@ bool DataInterface::requestDataSync (int slot)
 
     if (getRemoteDSPBackend() == nullptr)
     {
-        const juce::ScopedLock sl (m_lock);
+        if (! enterCallbackLockWhileStopped())
+        {
+            requestDataAsync (slot);
+            return waitForAudioPass() && isDataReady (slot);
+        }
         const auto value = produceData (slot);
+        m_lock.exit();
         if (value.isVoid())
             return false;
         storeProduced (slot, value);
@@ -217,8 +249,30 @@ void DataInterface::setControlParam (int index, const juce::var& value)
     auto* backend = getRemoteDSPBackend();
     if (backend == nullptr)
     {
-        const juce::ScopedLock sl (m_lock);
-        controlParamChanged (index, value);
+        {
+            // Queued first, so that it never overtakes values still waiting
+            // for the audio side.
+            const juce::SpinLock::ScopedLockType sl (m_pending_controls_lock);
+            int n = 0;
+            while (n < m_num_pending_controls && m_pending_controls[n].index != index)
+                ++n;
+            if (n == maxPendingControls)
+                n = maxPendingControls - 1; // full: the newest replaces the last
+            m_pending_controls[n].index = index;
+            m_pending_controls[n].value = value;
+            m_num_pending_controls = std::max (m_num_pending_controls, n + 1);
+            m_controls_pending.store (true, std::memory_order_release);
+        }
+        if (enterCallbackLockWhileStopped())
+        {
+            {
+                const juce::SpinLock::ScopedLockType sl (m_pending_controls_lock);
+                applyPendingControls();
+            }
+            m_lock.exit();
+            return;
+        }
+        waitForAudioPass();
         return;
     }
 

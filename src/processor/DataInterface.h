@@ -53,11 +53,15 @@ public:
 // Numbered data slots that the editor side requests and the audio side produces,
 // a list of output meters, and the message protocol for a remote backend.
 //
-// Without a backend a request is served on the audio side (produceData_Fast) or
-// under the processor's callback lock, so produceData never runs during a block
-// on another thread. With a backend, requests and control values travel as
-// messages: "req0" lists the requested slots, "rep0" answers with pairs of slot
-// and value, "ctr0" carries a control index and value.
+// Without a backend a request (and a control value) is served under the
+// processor's callback lock, so produceData never runs during a block on
+// another thread: by the editor side while the audio side is stopped and the
+// lock is free, otherwise by the audio side's next pass (produceData_Fast). The
+// editor side never takes the lock while the audio side runs (see
+// isAudioRunning): the host's process waits for it. With a backend, requests
+// and control values travel as messages: "req0" lists the requested slots,
+// "rep0" answers with pairs of slot and value, "ctr0" carries a control index
+// and value.
 class DataInterface : public AudioProcessorRemoteDSP
 {
 public:
@@ -102,7 +106,11 @@ public:
     // Audio side.
     bool local_hasDataRequest() const;
     void local_produceData();
+    // The audio side's pass: serves what the editor side asked of it since.
     void produceData_Fast();
+
+    // Whether the audio side may process a block at any moment; none by default.
+    virtual bool isAudioRunning() const { return false; }
 
     RemoteDSPBackend* getRemoteDSPBackend() const noexcept { return m_backend.load (std::memory_order_acquire); }
     int getNumDataSlots() const noexcept { return static_cast<int> (m_values.size()); }
@@ -111,8 +119,20 @@ public:
     const juce::var& getDataValue (int slot) const;
     bool isDataRequested (int slot) const;
 
+protected:
+    // Takes the callback lock when the audio side is stopped and the lock is
+    // free; true when taken (the caller exits it). Never waits.
+    bool enterCallbackLockWhileStopped() const;
+
 private:
+    static constexpr int maxPendingControls = 32;
+
     bool isValidSlot (int slot) const noexcept { return slot >= 0 && slot < getNumDataSlots(); }
+    // Asks the audio side's next pass to serve the requests and controls,
+    // and waits a while for it; true when it did.
+    bool waitForAudioPass();
+    // Control values that wait for the audio side; callback lock held.
+    void applyPendingControls();
     bool claimRequest (int slot);
     void storeProduced (int slot, const juce::var& value);
 
@@ -127,5 +147,17 @@ private:
     std::uint64_t m_max_size = 0;
     std::vector<MeterInfo> m_meters;
     std::atomic<bool> m_waiting { false };
-    juce::WaitableEvent m_request_event, m_reply_event;
+    juce::WaitableEvent m_reply_event;
+    // Control values given while the audio side runs, the last per index,
+    // applied by its next pass. The editor side writes them under the spin
+    // lock; the audio side only tries it, and neither copies nor frees a value.
+    struct PendingControl
+    {
+        int index = 0;
+        juce::var value;
+    };
+    PendingControl m_pending_controls[maxPendingControls];
+    int m_num_pending_controls = 0;
+    std::atomic<bool> m_controls_pending { false };
+    juce::SpinLock m_pending_controls_lock;
 };

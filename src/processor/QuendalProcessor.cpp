@@ -153,8 +153,13 @@ const juce::String QuendalAudioProcessor::getName() const
 void QuendalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     m_audio_started = false;
-    forgetAudioBlocks();
     m_prepared = true;
+    {
+        // A thread that took the callback lock before it saw the plug-in
+        // prepared lets go before the host may process (see
+        // enterCallbackLockWhileStopped).
+        const juce::ScopedLock barrier (getCallbackLock());
+    }
     m_sample_rate = sampleRate;
     m_dado_param_manager.setSampleRate (sampleRate);
     readHighestQualitySetting (false);
@@ -171,8 +176,9 @@ void QuendalAudioProcessor::releaseResources()
     m_prepared = false;
     // No block is in flight once the host has stopped processing.
     m_host_copies->close();
-    forgetAudioBlocks();
     m_dado_param_manager.getSmoother().reset();
+    // What waited for a block while the host was pausing goes now.
+    processParametersChangeWhileAudioStopped();
 }
 
 void QuendalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -368,6 +374,8 @@ void QuendalAudioProcessor::addListener (juce::AudioProcessorListener* listener)
 {
     {
         const juce::ScopedLock sl (m_host_controllers_lock);
+        if (std::find (m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+            m_listeners.push_back (listener);
         if (HostControllerView::isController (listener)
             && std::find (m_host_controllers.begin(), m_host_controllers.end(), listener) == m_host_controllers.end())
             m_host_controllers.push_back (listener);
@@ -380,6 +388,7 @@ void QuendalAudioProcessor::removeListener (juce::AudioProcessorListener* listen
     juce::AudioProcessor::removeListener (listener);
     stopHostTimer (listener);
     const juce::ScopedLock sl (m_host_controllers_lock);
+    m_listeners.erase (std::remove (m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
     m_host_controllers.erase (std::remove (m_host_controllers.begin(), m_host_controllers.end(), listener),
                               m_host_controllers.end());
 }

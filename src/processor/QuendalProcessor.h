@@ -28,9 +28,12 @@
 //
 // Locks, always taken in this order: the AudioProcessor callback lock, then the
 // parameter front end's lock. The audio thread only ever tries the front end's
-// lock: the message thread holds it around file input and output. While the
-// audio runs no other thread takes the callback lock, which the host's process
-// waits for: changes then reach the product through the audio thread's passes.
+// lock: the message thread holds it around file input and output. From
+// prepareToPlay to releaseResources no other thread takes the callback lock,
+// which the host's process waits for, however long the host pauses between
+// blocks: changes then reach the product through the audio thread's passes (or
+// releaseResources). Nor does the audio thread wait for any lock held across a
+// call into the host (see tellHost).
 class QuendalAudioProcessor : public juce::AudioProcessor, public DataInterface
 {
 public:
@@ -147,11 +150,11 @@ public:
     // callback lock, which the host's process waits for. While the audio is
     // stopped it runs a pass when the callback lock is free.
     void processParametersChangeWhileAudioStopped();
-    // Whether blocks are being processed: prepared, and a block went through
-    // within the last audioStallMs (a host may stop calling process while the
-    // plug-in stays prepared). Any thread but the audio thread.
-    bool isAudioRunning() const;
-    static constexpr double audioStallMs = 500.0;
+    // Whether the host may process a block at any moment: from prepareToPlay
+    // to releaseResources. A host may pause between blocks for as long as it
+    // likes (its transport stopped, or very long blocks) and resume without a
+    // call in between, so no clock tells a pause from the end of processing.
+    bool isAudioRunning() const override;
     void processMetaParametersChange();
     void processParametersChangeFast (int numSamples);
     int processBandsChanged();
@@ -246,9 +249,16 @@ private:
     bool updateHostControllerView (const std::vector<int>& indices);
     template <typename Fn>
     bool forEachHostController (Fn&& fn);
-    // The block count as seen now, with no block seen recently: the host does
-    // not process during prepareToPlay and releaseResources.
-    void forgetAudioBlocks();
+    // Tells the host's listeners of a value or a gesture of a host parameter,
+    // as the parameter's own notifications would, but outside every lock (see
+    // tellHost in the .cpp).
+    enum class HostNotice
+    {
+        value,
+        gestureBegin,
+        gestureEnd
+    };
+    void tellHost (juce::AudioProcessorParameter& hostParameter, HostNotice notice, float value = 0.0f);
     void buildGlobalSettings();
     void readHighestQualitySetting (bool writeWhenMissing);
     bool isNameTakenByOther (const juce::String& name) const;
@@ -271,20 +281,18 @@ private:
     std::unique_ptr<HostRefresh> m_host_refresh;
     std::atomic<int> m_host_refresh_kinds { 0 };
     std::vector<juce::AudioProcessorListener*> m_host_controllers;
+    // Every listener, the controllers among them, for tellHost.
+    std::vector<juce::AudioProcessorListener*> m_listeners;
     juce::CriticalSection m_host_controllers_lock;
     std::unique_ptr<HostControllerView::HostTimer> m_host_timer;
     juce::AudioProcessorListener* m_host_timer_controller = nullptr;
     std::atomic<bool> m_host_bypassed { false };
     int m_num_bands = 0;
 
-    // Blocks seen by the audio thread's passes (whether audio runs, and how
-    // many blocks since a state load), and when a thread other than the audio
-    // thread last saw that count move (guarded by m_audio_watch_lock).
+    // Blocks seen by the audio thread's passes (how many blocks since a state
+    // load), and whether the host may process (see isAudioRunning).
     std::atomic<std::uint32_t> m_audio_blocks { 0 };
     std::atomic<bool> m_prepared { false };
-    mutable juce::SpinLock m_audio_watch_lock;
-    mutable std::uint32_t m_watched_blocks = 0;
-    mutable double m_blocks_moved_at_ms = -audioStallMs;
 
     // The maximum block size of the last prepareToPlay: the pass budget.
     std::atomic<int> m_max_block_size { 0 };

@@ -306,13 +306,13 @@ void QuendalAudioProcessor::setParameterNotifyingHost (int index, float normaliz
         const float hostValue = m_dado_param_manager.translateNormalizedValueToDAW (index, normalizedValueOf (index));
         if (touched)
         {
-            hostParameter->sendValueChangedMessageToListeners (hostValue);
+            tellHost (*hostParameter, HostNotice::value, hostValue);
         }
         else
         {
-            hostParameter->beginChangeGesture();
-            hostParameter->sendValueChangedMessageToListeners (hostValue);
-            hostParameter->endChangeGesture();
+            tellHost (*hostParameter, HostNotice::gestureBegin);
+            tellHost (*hostParameter, HostNotice::value, hostValue);
+            tellHost (*hostParameter, HostNotice::gestureEnd);
         }
     }
 
@@ -340,23 +340,23 @@ void QuendalAudioProcessor::setParameterAsPartOfChange (int index, float normali
 void QuendalAudioProcessor::beginParameterChangeGesture (int index)
 {
     if (auto* hostParameter = getHostParameterForIndex (index))
-        hostParameter->beginChangeGesture();
+        tellHost (*hostParameter, HostNotice::gestureBegin);
 }
 
 void QuendalAudioProcessor::endParameterChangeGesture (int index)
 {
     if (auto* hostParameter = getHostParameterForIndex (index))
-        hostParameter->endChangeGesture();
+        tellHost (*hostParameter, HostNotice::gestureEnd);
 }
 
 void QuendalAudioProcessor::notifyHost()
 {
     // While the audio runs, its own pass delivers the meta parameters first
     // thing in the next block.
-    if (! isAudioRunning())
+    if (enterCallbackLockWhileStopped())
     {
-        const juce::ScopedLock sl (getCallbackLock());
         processMetaParametersChange();
+        getCallbackLock().exit();
     }
     reportPendingHostValues();
 }
@@ -370,8 +370,7 @@ void QuendalAudioProcessor::reportPendingHostValues()
         if (p == nullptr || ! p->isChangedReset (ChangedBit::Host))
             continue;
         if (auto* hostParameter = getHostParameterForIndex (i))
-            hostParameter->sendValueChangedMessageToListeners (
-                m_dado_param_manager.translateNormalizedValueToDAW (i, p->getNormalizedValue()));
+            tellHost (*hostParameter, HostNotice::value, m_dado_param_manager.translateNormalizedValueToDAW (i, p->getNormalizedValue()));
     }
 }
 
@@ -459,6 +458,42 @@ bool QuendalAudioProcessor::forEachHostController (Fn&& fn)
     return ! controllers.empty();
 }
 
+void QuendalAudioProcessor::tellHost (juce::AudioProcessorParameter& hostParameter, HostNotice notice, float value)
+{
+    // JUCE's own notifications (AudioProcessorParameter's
+    // sendValueChangedMessageToListeners, beginChangeGesture and
+    // endChangeGesture) hold the parameter's listener lock while every
+    // listener runs, and one listener, JUCE's VST3 edit controller, calls the
+    // host's performEdit, beginEdit and endEdit from there. JUCE's VST3 layer
+    // takes that same lock on the audio thread to hand the host's automation
+    // to the parameter, so the audio thread would wait for as long as the
+    // host's call takes, and for good when the host's call waits for its audio
+    // thread. The processor's listeners are called here directly instead,
+    // with no lock held: the list is copied under its own lock, which the
+    // audio thread never takes, and each controller is kept alive across its
+    // call.
+    std::vector<juce::AudioProcessorListener*> listeners;
+    {
+        const juce::ScopedLock sl (m_host_controllers_lock);
+        listeners = m_listeners;
+        for (auto* l : listeners)
+            HostControllerView::retain (l);
+    }
+    const int index = hostParameter.getParameterIndex();
+    // In JUCE's order: the last added first.
+    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
+    {
+        auto* l = *it;
+        if (notice == HostNotice::value)
+            l->audioProcessorParameterChanged (this, index, value);
+        else if (notice == HostNotice::gestureBegin)
+            l->audioProcessorParameterChangeGestureBegin (this, index);
+        else
+            l->audioProcessorParameterChangeGestureEnd (this, index);
+        HostControllerView::release (l);
+    }
+}
+
 bool QuendalAudioProcessor::updateHostControllerView (const std::vector<int>& indices)
 {
     return forEachHostController ([&] (juce::AudioProcessorListener* controller) {
@@ -482,8 +517,7 @@ void QuendalAudioProcessor::setParameterFromDSP (int index, float normalized)
 {
     m_dado_param_manager.setParameterFromDSP (index, normalized);
     if (auto* hostParameter = getHostParameterForIndex (index))
-        hostParameter->sendValueChangedMessageToListeners (
-            m_dado_param_manager.translateNormalizedValueToDAW (index, normalizedValueOf (index)));
+        tellHost (*hostParameter, HostNotice::value, m_dado_param_manager.translateNormalizedValueToDAW (index, normalizedValueOf (index)));
     if (auto* p = m_dado_param_manager.getParameter (index))
         p->clearChangedBits (ChangedBit::Host);
 }
@@ -491,7 +525,7 @@ void QuendalAudioProcessor::setParameterFromDSP (int index, float normalized)
 void QuendalAudioProcessor::sendParamUpdateToHost (int hostIndex, float value)
 {
     if (hostIndex >= 0 && hostIndex < static_cast<int> (m_host_parameters.size()))
-        m_host_parameters[static_cast<size_t> (hostIndex)]->sendValueChangedMessageToListeners (value);
+        tellHost (*m_host_parameters[static_cast<size_t> (hostIndex)], HostNotice::value, value);
 }
 
 //==============================================================================
@@ -530,40 +564,17 @@ bool QuendalAudioProcessor::isAudioStarted() const
 
 bool QuendalAudioProcessor::isAudioRunning() const
 {
-    if (! m_prepared.load())
-        return false;
-    const auto blocks = m_audio_blocks.load (std::memory_order_acquire);
-    const double now = juce::Time::getMillisecondCounterHiRes();
-    const juce::SpinLock::ScopedLockType sl (m_audio_watch_lock);
-    // A count that moved since the last look counts as a block just now: it
-    // may be older, but then the stall shows at a later look, and until then
-    // the changes wait for a block instead of the audio waiting for a pass.
-    if (blocks != m_watched_blocks)
-    {
-        m_watched_blocks = blocks;
-        m_blocks_moved_at_ms = now;
-    }
-    return now - m_blocks_moved_at_ms < audioStallMs;
-}
-
-void QuendalAudioProcessor::forgetAudioBlocks()
-{
-    const juce::SpinLock::ScopedLockType sl (m_audio_watch_lock);
-    m_watched_blocks = m_audio_blocks.load (std::memory_order_acquire);
-    m_blocks_moved_at_ms = -audioStallMs;
+    return m_prepared.load();
 }
 
 void QuendalAudioProcessor::processParametersChangeWhileAudioStopped()
 {
-    if (getRemoteDSPBackend() != nullptr || isAudioRunning())
+    // Tried, not waited for, and never while prepared: the host may resume
+    // processing at any moment.
+    if (getRemoteDSPBackend() != nullptr || ! enterCallbackLockWhileStopped())
         return;
-    // Tried, not waited for: the host may start processing at any moment.
-    const auto& callbackLock = getCallbackLock();
-    if (callbackLock.tryEnter())
-    {
-        processParametersChange (false);
-        callbackLock.exit();
-    }
+    processParametersChange (false);
+    getCallbackLock().exit();
 }
 
 void QuendalAudioProcessor::processParametersChange (bool fromAudioThread, bool wholePass)
@@ -577,7 +588,11 @@ void QuendalAudioProcessor::processParametersChange (bool fromAudioThread, bool 
     if (getRemoteDSPBackend() != nullptr)
         return;
     if (fromAudioThread)
+    {
         m_audio_started = true;
+        // What the editor side asked of the audio side meanwhile.
+        produceData_Fast();
+    }
 
     // Scoped: these passes also run on the host's message thread, whose
     // floating-point mode is not ours to change for good.

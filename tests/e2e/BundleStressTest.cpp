@@ -19,7 +19,6 @@
 #include <dlfcn.h>
 #include <atomic>
 #include <cmath>
-#include <iostream>
 #include <memory>
 #include <random>
 #include <thread>
@@ -55,10 +54,12 @@ int pixelsNear (juce::Rectangle<int> area, juce::Colour c, int tolerance)
 }
 
 // JUCE 7's VST3 layer hands every host value that reaches the audio thread to
-// the parameter's listeners under the parameter's listener lock, which its
-// edit controller and the plug-in's own host reports take on the message
-// thread: a wait in JUCE's code, not the plug-in's. Where that function lies
-// in the loaded plug-in, from its symbol table.
+// the parameter's listeners under the parameter's listener lock. JUCE's own
+// notifications hold that lock while its edit controller calls the host's
+// performEdit, so the plug-in tells the host's listeners itself and never
+// holds it across a call into the host: a wait there is a fault like any
+// other, and a failure names it. Where that function lies in the loaded
+// plug-in, from its symbol table.
 struct CodeRange
 {
     const char* begin = nullptr;
@@ -93,6 +94,22 @@ bool isJuceListenerLock (const void* caller)
     const auto* c = static_cast<const char*> (caller);
     return c != nullptr && c >= juceListenerCode.begin && c < juceListenerCode.end;
 }
+
+// A host's transport, playing. Automation plays back with the transport
+// running, as in a host. (With the transport stopped, JUCE 7's VST3 layer
+// also hands a value the host writes to the parameter's listeners from the
+// edit controller on the host's thread, under the lock the audio thread takes
+// to hand it over again: a hold of JUCE's own, around no call into the host.)
+struct PlayingTransport : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (120.0);
+        return info;
+    }
+};
 
 // A host's audio thread: blocks of noise with resonances, back to back at
 // about the pace of the audio, counting the heap operations of every block
@@ -146,11 +163,10 @@ public:
     // The most heap operations (allocations plus frees) any block made.
     std::size_t worstBlock() const { return worst.load(); }
     // Locks the audio thread found held by another thread, over all counted
-    // blocks: in the plug-in, and (apart) in JUCE's VST3 layer handing a host
-    // value to a parameter's listeners.
+    // blocks, JUCE's VST3 layer handing a host value to a parameter's
+    // listeners among them.
     std::size_t lockWaits() const { return waits.load(); }
-    std::size_t juceListenerLockWaits() const { return juceListenerWaits.load(); }
-    // Where the first wait came from, as a symbol name when one is known.
+    // Where the first wait came from, and how many were in JUCE's listener lock.
     juce::String firstWaiter() const
     {
         Dl_info info {};
@@ -158,7 +174,8 @@ public:
         if (where == nullptr || dladdr (where, &info) == 0)
             return {};
         return juce::String (info.dli_fname) + " 0x"
-               + juce::String::toHexString (static_cast<juce::int64> (static_cast<char*> (where) - static_cast<char*> (info.dli_fbase)));
+               + juce::String::toHexString (static_cast<juce::int64> (static_cast<char*> (where) - static_cast<char*> (info.dli_fbase)))
+               + ", " + juce::String (juceListenerWaits.load()) + " waits in JUCE's parameter listener lock";
     }
 
     // Waits (handling messages) until `n` more blocks went through.
@@ -199,14 +216,11 @@ private:
                     worst = std::max (worst.load(), counter.count());
                     if (lockWaits.waits() > 0)
                     {
+                        waits += lockWaits.waits();
                         if (isJuceListenerLock (lockWaits.firstWaiter()))
                             juceListenerWaits += lockWaits.waits();
-                        else
-                        {
-                            waits += lockWaits.waits();
-                            if (waiter.load() == nullptr)
-                                waiter = lockWaits.firstWaiter();
-                        }
+                        if (waiter.load() == nullptr)
+                            waiter = lockWaits.firstWaiter();
                     }
                 }
             }
@@ -290,7 +304,7 @@ protected:
         {
             EXPECT_TRUE (VST3TestHost::setLayout (*instance, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
             instance->prepareToPlay (rate, block);
-            // The audio threads tell JUCE's own listener waits from the plug-in's.
+            // The audio threads name waits in JUCE's listener lock.
             if (juceListenerCode.begin == nullptr)
                 juceListenerCode = findJuceListenerCode();
             EXPECT_NE (juceListenerCode.begin, nullptr) << "the plug-in's symbols are not readable with nm";
@@ -358,6 +372,8 @@ TEST_F (BundleStress, FiftyEditorOpeningsWhileAudioRunsAndAnotherThreadAutomates
     {
         AudioThread audio (*instance, 256);
         ASSERT_TRUE (audio.warmUp (*instance->getParameters()[7]));
+        PlayingTransport playing;
+        instance->setPlayHead (&playing);
         AutomationThread automation (*instance);
         for (int cycle = 0; cycle < 50; ++cycle)
         {
@@ -373,6 +389,7 @@ TEST_F (BundleStress, FiftyEditorOpeningsWhileAudioRunsAndAnotherThreadAutomates
         audio.stop();
         EXPECT_LE (audio.worstBlock(), share) << "the audio thread allocates beyond the hosting layer's " << share;
         EXPECT_EQ (audio.lockWaits(), 0u) << audio.firstWaiter();
+        instance->setPlayHead (nullptr);
     }
 
     // The instance still has a working editor.
@@ -392,6 +409,8 @@ TEST_F (BundleStress, RandomValuesFromTheHostThreadWhileTheEditorIsOpen)
     {
         AudioThread audio (*instance, 256);
         ASSERT_TRUE (audio.warmUp (*parameters[7]));
+        PlayingTransport playing;
+        instance->setPlayHead (&playing);
         std::mt19937 rng (5);
         std::uniform_int_distribution<int> which (1, numParameters - 1);
         std::uniform_real_distribution<float> value (0.0f, 1.0f);
@@ -410,6 +429,16 @@ TEST_F (BundleStress, RandomValuesFromTheHostThreadWhileTheEditorIsOpen)
         audio.stop();
         EXPECT_LE (audio.worstBlock(), share);
         EXPECT_EQ (audio.lockWaits(), 0u) << audio.firstWaiter();
+
+        // The transport stops: the plug-in sees it with the next block, on
+        // the host's audio thread.
+        instance->setPlayHead (nullptr);
+        std::thread ([&] {
+            juce::AudioBuffer<float> block (std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), 256);
+            block.clear();
+            juce::MidiBuffer midi;
+            instance->processBlock (block, midi);
+        }).join();
     }
 
     // The editor still follows the host: Active off turns its lamp off, on again lights it.
@@ -489,17 +518,6 @@ bool menuShows()
     return r.finished && r.exitCode == 0 && r.output.trim().isNotEmpty();
 }
 
-// A host's transport, playing.
-struct PlayingTransport : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setBpm (120.0);
-        return info;
-    }
-};
 } // namespace
 
 // A session with many tracks: eight instances in one host process, each with
@@ -585,11 +603,6 @@ TEST_F (BundleStress, EightInstancesWithEditorsAudioAndAutomationInOneProcess)
     // programs of two more from its message thread, while the user works.
     for (size_t i : { 5u, 6u, 7u })
     {
-        // Automation plays back with the transport running, as in a host.
-        // (With the transport stopped, JUCE 7's VST3 layer hands an automated
-        // value to the parameter's listeners from the audio thread and again
-        // from the edit controller on the message thread, under the
-        // parameter's listener lock: a wait of its own, outside the plug-in.)
         tracks[i].instance->setPlayHead (&playing);
         tracks[i].automation = std::make_unique<AutomationThread> (*tracks[i].instance, 1, numParameters - 1);
     }
@@ -648,8 +661,6 @@ TEST_F (BundleStress, EightInstancesWithEditorsAudioAndAutomationInOneProcess)
         SCOPED_TRACE (i);
         EXPECT_LE (tracks[i].audio->worstBlock(), share);
         EXPECT_EQ (tracks[i].audio->lockWaits(), 0u) << "instance " << i << ": " << tracks[i].audio->firstWaiter();
-        if (const auto juceWaits = tracks[i].audio->juceListenerLockWaits(); juceWaits > 0)
-            std::cout << "instance " << i << ": " << juceWaits << " waits in JUCE's parameter listener lock\n";
     }
 
     // Every instance's state, saved now, restores exactly over another's. (The

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -515,43 +516,66 @@ TEST_F (ParameterPass, WhileAudioRunsOnlyTheAudioThreadTakesTheCallbackLock)
 }
 
 // A host may stop calling process and keep the plug-in prepared (its
-// transport stopped); the values written meanwhile must still reach the
-// signal path, through the message thread's pass once the audio is seen
-// stopped, as before the first block and after releaseResources.
-TEST_F (ParameterPass, ValuesReachTheSignalPathWhenTheHostStopsProcessing)
+// transport stopped) for as long as it likes, then resume without a call in
+// between. Nothing the message thread does meanwhile takes the callback lock,
+// which the host's process waits for: the changes wait for the first block
+// after the pause, or for releaseResources.
+TEST_F (ParameterPass, AHostThatPausesForASecondFindsTheCallbackLockFree)
 {
     TestProcessor p;
     p.prepareToPlay (48000.0, 512);
     p.settle();
-    EXPECT_FALSE (p.isAudioRunning()) << "prepared, no block yet";
+    EXPECT_TRUE (p.isAudioRunning()) << "prepared: a block may come at any moment";
     p.setParameterNotifyingHost (KVP.depth, 0.4f);
-    EXPECT_EQ (p.delivered, std::vector<int> { KVP.depth });
+    EXPECT_TRUE (p.delivered.empty()) << "prepared, no block yet: the first block takes it";
 
+    auto audio = std::make_unique<AudioLoop> (p);
+    ASSERT_TRUE (audio->advance (3));
+    EXPECT_EQ (p.delivered, std::vector<int> { KVP.depth });
+    const auto audioThread = audio->thread.native_handle();
     {
-        AudioLoop audio (p);
-        ASSERT_TRUE (audio.advance (3));
-        EXPECT_TRUE (p.isAudioRunning());
+        const ScopedAcquisitionCounter watch (mutexOf (p.getCallbackLock()), audioThread);
+        audio->stop(); // the pause, from here
+        const int blocks = p.blocks;
+        p.delivered.clear();
+        // The editor ticks through the pause, as the user and the host work on.
+        const auto resume = std::chrono::steady_clock::now() + std::chrono::seconds (1);
+        for (int i = 0; std::chrono::steady_clock::now() < resume; ++i)
+        {
+            p.setParameterNotifyingHost (KVP.depth, static_cast<float> (i % 50) / 100.0f);
+            p.setParameterNotifyingHost (KVP.guard, 0.3f + static_cast<float> (i % 7) / 20.0f);
+            p.processParametersChangeWhileAudioStopped();
+            if (i % 10 == 0)
+            {
+                p.setCurrentProgram ((i / 10) % p.getNumPrograms());
+                p.updateHostDisplay();
+                p.notifyHost();
+                p.setControlParam (1, i);
+                p.flushAsyncRequests();
+                p.getAsyncReply();
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        EXPECT_EQ (watch.acquisitions(), 0u) << "a thread other than the audio thread took the callback lock";
+        EXPECT_TRUE (p.delivered.empty()) << "nothing reaches the signal path without a block";
+        EXPECT_EQ (p.blocks, blocks);
     }
-    const int blocks = p.blocks;
+
+    // Resumed: the first block delivers what waited.
+    audio = std::make_unique<AudioLoop> (p);
+    ASSERT_TRUE (audio->advance (12));
+    EXPECT_NE (std::find (p.delivered.begin(), p.delivered.end(), KVP.depth), p.delivered.end());
+    EXPECT_NE (std::find (p.delivered.begin(), p.delivered.end(), KVP.guard), p.delivered.end());
+    audio->stop();
+
+    // Stopped for good: releaseResources delivers what waited for a block, and
+    // from then on the changes go at once.
     p.delivered.clear();
     p.setParameterNotifyingHost (KVP.depth, 0.6f);
-    // The editor's tick retries while the change waits.
-    for (int i = 0; i < 5000 && p.delivered.empty(); ++i)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        p.processParametersChangeWhileAudioStopped();
-    }
-    EXPECT_EQ (p.delivered, std::vector<int> { KVP.depth });
-    EXPECT_EQ (p.blocks, blocks) << "delivered without a block";
-    EXPECT_FALSE (p.isAudioRunning());
-
-    // Released: stopped at once, whatever the last block's time.
-    {
-        AudioLoop audio (p);
-        ASSERT_TRUE (audio.advance (3));
-    }
+    EXPECT_TRUE (p.delivered.empty());
     p.releaseResources();
     EXPECT_FALSE (p.isAudioRunning());
+    EXPECT_EQ (p.delivered, std::vector<int> { KVP.depth });
     p.delivered.clear();
     p.setParameterNotifyingHost (KVP.guard, 0.2f);
     EXPECT_EQ (p.delivered, std::vector<int> { KVP.guard });
@@ -707,4 +731,90 @@ TEST_F (ParameterPass, AutomationReassertedAfterAStateLoadWins)
     block(); // under way when the host re-read them
     block();
     EXPECT_EQ (p.host (KVP.output).getValue(), lane);
+
+// JUCE's VST3 layer hands the host's automation to a parameter on the audio
+// thread under the parameter's listener lock (setValueNotifyingHost), and its
+// edit controller, a listener of the processor, calls the host's performEdit,
+// beginEdit and endEdit when told of the plug-in's own changes. A host whose
+// call waits for its audio thread, which meanwhile brings automation of that
+// same parameter, gets its block at once: the audio thread never waits for a
+// lock held across a call into the host.
+TEST_F (ParameterPass, AHostCallThatWaitsForTheAudioThreadGetsItsBlock)
+{
+    // A host listener that, on the message thread, runs one audio block of
+    // its own and waits for it (within a ceiling) before it returns.
+    struct WaitingHost : juce::AudioProcessorListener
+    {
+        explicit WaitingHost (TestProcessor& p) : processor (p) { processor.addListener (this); }
+        ~WaitingHost() override
+        {
+            // A block held up by the call ends once the call has returned.
+            for (auto& b : blocks)
+                b.join();
+            processor.removeListener (this);
+        }
+
+        void call (int hostIndex)
+        {
+            // The audio thread's own hand-over reaches the listeners too; JUCE's
+            // controller ignores it there.
+            if (std::this_thread::get_id() != messageThread || stuck > 0)
+                return;
+            ++calls;
+            auto done = std::make_shared<std::promise<std::size_t>>();
+            auto waitsOfBlock = done->get_future();
+            blocks.emplace_back ([this, hostIndex, done] {
+                const ScopedLockWaitCounter counter;
+                auto& parameter = processor.host (hostIndex);
+                parameter.setValueNotifyingHost (parameter.getValue() < 0.5f ? 0.75f : 0.25f);
+                processor.runBlock();
+                done->set_value (counter.waits());
+            });
+            if (waitsOfBlock.wait_for (std::chrono::seconds (5)) != std::future_status::ready)
+                ++stuck;
+            else
+                waits += waitsOfBlock.get();
+        }
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { call (index); }
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { call (index); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { call (index); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        TestProcessor& processor;
+        const std::thread::id messageThread = std::this_thread::get_id();
+        int calls = 0, stuck = 0;
+        std::size_t waits = 0;
+        std::vector<std::thread> blocks;
+    };
+
+    const std::pair<const char*, std::function<void (TestProcessor&)>> reports[] = {
+        { "an edit", [] (TestProcessor& p) { p.setParameterNotifyingHost (KVP.depth, 0.3f); } },
+        { "a drag", [] (TestProcessor& p) {
+              p.m_dado_param_manager.touchParameterFromUI (KVP.guard);
+              p.beginParameterChangeGesture (KVP.guard);
+              p.setParameterNotifyingHost (KVP.guard, 0.6f);
+              p.endParameterChangeGesture (KVP.guard);
+              p.m_dado_param_manager.releaseParameterFromUI (KVP.guard);
+          } },
+        { "a preset", [] (TestProcessor& p) {
+              p.m_dado_param_manager.selectPresetFromUI (1);
+              p.notifyHost();
+          } },
+        { "a value from the signal path", [] (TestProcessor& p) { p.setParameterFromDSP (KVP.output, 0.2f); } },
+        { "a value sent as it is", [] (TestProcessor& p) { p.sendParamUpdateToHost (KVP.timing, 0.7f); } },
+    };
+    for (const auto& [name, report] : reports)
+    {
+        SCOPED_TRACE (name);
+        TestProcessor p;
+        p.prepareToPlay (48000.0, 512);
+        p.settle();
+        std::thread ([&] { p.runBlock(); }).join(); // an audio thread has run
+        WaitingHost host (p);
+        report (p);
+        EXPECT_GT (host.calls, 0);
+        EXPECT_EQ (host.stuck, 0) << "the audio thread waited for the host's call";
+        EXPECT_EQ (host.waits, 0u) << "the audio thread found a lock busy";
+    }
 }

@@ -1,5 +1,6 @@
 #include "FrameworkTestSupport.h"
 #include "processor/KVP.h"
+#include "support/LockWatch.h"
 
 #include <atomic>
 #include <cstring>
@@ -35,8 +36,10 @@ public:
     }
 
     void controlParamChanged (int index, const juce::var& value) override { controls.emplace_back (index, value); }
+    bool isAudioRunning() const override { return running.load(); }
 
     int voidSlot = -1;
+    std::atomic<bool> running { false };
     std::atomic<int> produced { 0 };
     std::vector<std::pair<int, juce::var>> controls;
 };
@@ -158,6 +161,75 @@ TEST (RemoteData, AsyncReplyWhileTheAudioSideHoldsTheLock)
     EXPECT_TRUE (s.isDataReady (0));
     EXPECT_EQ (s.produced.load(), 1) << "each request is produced once";
     audio.join();
+}
+
+// While the audio side runs (the processor is prepared), the editor side never
+// takes the callback lock, which the host's process waits for, even while the
+// host pauses: requests and control values wait for the audio side's next pass.
+TEST (RemoteData, WhileTheAudioSideRunsTheEditorSideLeavesTheLockToIt)
+{
+    Slots s (2);
+    s.running = true;
+    {
+        // The host pauses: nothing serves the editor side, and it takes no lock
+        // (every thread's acquisitions count: no thread is a null one).
+        const ScopedAcquisitionCounter watch (&s.lock, pthread_t {});
+        EXPECT_FALSE (s.requestDataSync (0)) << "not served while the host pauses";
+        s.requestDataAsync (1);
+        EXPECT_FALSE (s.getAsyncReply());
+        s.setControlParam (4, 1.5);
+        s.setControlParam (5, 2.5);
+        s.setControlParam (4, 3.5);
+        EXPECT_EQ (watch.acquisitions(), 0u);
+        EXPECT_EQ (s.produced.load(), 0);
+        EXPECT_TRUE (s.controls.empty());
+    }
+
+    // The next pass serves everything that waited, the last value per index.
+    {
+        const juce::ScopedLock sl (s.lock);
+        s.produceData_Fast();
+    }
+    EXPECT_TRUE (s.isDataReady (0));
+    EXPECT_TRUE (s.isDataReady (1));
+    ASSERT_EQ (s.controls.size(), 2u);
+    EXPECT_EQ (s.controls[0].first, 4);
+    EXPECT_EQ (static_cast<double> (s.controls[0].second), 3.5);
+    EXPECT_EQ (s.controls[1].first, 5);
+
+    // With the audio side running its passes, a request is answered by one.
+    std::atomic<bool> stop { false };
+    std::thread audio ([&] {
+        while (! stop)
+        {
+            {
+                const juce::ScopedLock sl (s.lock);
+                s.produceData_Fast();
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+    // (Each try waits a while for a pass; a loaded machine may take longer.)
+    bool answered = false;
+    for (int tries = 0; tries < 40 && ! answered; ++tries)
+        answered = s.requestDataSync (1);
+    EXPECT_TRUE (answered);
+    s.setControlParam (6, 1.0);
+    stop = true;
+    audio.join();
+    {
+        // The pass after the last one, for a value its wait gave up on.
+        const juce::ScopedLock sl (s.lock);
+        s.produceData_Fast();
+    }
+    ASSERT_EQ (s.controls.size(), 3u);
+    EXPECT_EQ (s.controls[2].first, 6);
+
+    // Stopped: the editor side serves itself under the lock.
+    s.running = false;
+    EXPECT_TRUE (s.requestDataSync (0));
+    s.setControlParam (7, 1.0);
+    EXPECT_EQ (s.controls.size(), 4u);
 }
 
 TEST (RemoteData, ProcessingSideServesMessages)

@@ -315,6 +315,27 @@ TEST_F (SorvaneProcessorTest, SilenceHoldsThenFadesToAnUntouchedBuffer)
     EXPECT_EQ (runBlock (quiet), quiet);
 }
 
+// The first frame with signal in any main channel ends the rest: signal in one
+// channel alone, either one, starts the engine there.
+TEST_F (SorvaneProcessorTest, SignalInEitherChannelEndsTheRest)
+{
+    for (const int channel : { 0, 1 })
+    {
+        SCOPED_TRACE (channel);
+        auto p = make (44100, 441);
+        ASSERT_TRUE (p->isAtRest()) << "prepared at rest";
+        Audio<double> a (*p, 441);
+        Channel x (441, 0.0);
+        for (size_t i = 100; i < x.size(); ++i)
+            x[i] = 0.1 * std::sin (0.05 * static_cast<double> (i));
+        a.setMain (channel, x);
+        a.process (*p, 441);
+        EXPECT_FALSE (p->isAtRest());
+        EXPECT_EQ (p->m_samplesSinceReset, 341u) << "the engine starts at the first frame with signal";
+        EXPECT_NE (a.channel (channel), x) << "processed: the input is delayed";
+    }
+}
+
 //==============================================================================
 // Sidechain and buses
 
@@ -646,6 +667,41 @@ TEST_F (SorvaneProcessorTest, PlaybackStartResetsTheSignalPath)
     p->setPlayHead (nullptr);
 }
 
+// Playback that starts puts the signal path at rest, as a fresh preparation
+// does: what the engine does next follows from the input alone. Silence then
+// passes untouched, and the engine starts at the first frame with signal.
+TEST_F (SorvaneProcessorTest, PlaybackStartPutsTheSignalPathAtRest)
+{
+    auto p = make (44100, 512);
+    TestPlayHead head;
+    p->setPlayHead (&head);
+    const auto input = signal (512, 44100, 0.1, {}, 1);
+    auto run = [&] (bool playing, int signalFrom) {
+        head.playing = playing;
+        Audio<float> a (*p, 512);
+        Channel x (512, 0.0);
+        std::copy (input.begin() + signalFrom, input.end(), x.begin() + signalFrom);
+        a.setMain (0, x);
+        a.setMain (1, x);
+        a.process (*p, 512);
+        return a.channel (0);
+    };
+    for (int b = 0; b < 4; ++b)
+        run (false, 0);
+    ASSERT_FALSE (p->isAtRest()) << "running before playback";
+
+    const Channel silence (512, 0.0);
+    EXPECT_EQ (run (true, 512), silence);
+    EXPECT_TRUE (p->isAtRest()) << "playback started on silence: at rest";
+    EXPECT_EQ (p->m_samplesSinceReset, 0u);
+
+    run (false, 512);
+    run (true, 200);
+    EXPECT_FALSE (p->isAtRest());
+    EXPECT_EQ (p->m_samplesSinceReset, 312u) << "playback started: the engine starts at the signal";
+    p->setPlayHead (nullptr);
+}
+
 //==============================================================================
 // Real time
 
@@ -737,6 +793,68 @@ TEST_F (SorvaneProcessorTest, BlocksAllocateNothingAfterPreparation)
         << "and the instance that took over has them";
     EXPECT_FALSE (p->m_processing) << "ended idle";
     p->setPlayHead (nullptr);
+}
+
+// Leaving rest restarts the engine on the audio thread. A rate or channel
+// change (a new preparation), or a change of the oversampling entry, made while
+// at rest is set up before it: the block that leaves rest allocates nothing.
+TEST_F (SorvaneProcessorTest, LeavingRestSetsNothingUp)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        juce::AudioChannelSet main;
+        bool oversamplingIndex;
+    };
+    const Case cases[] = { { "rate", 96000, stereo, false },
+                           { "channels", 44100, mono, false },
+                           { "rate and channels", 48000, mono, false },
+                           { "the oversampling entry's change", 44100, stereo, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = make (44100, 512);
+        const int frames = 44100;
+        {
+            Audio<float> a (*p, frames);
+            a.setMain (0, signal (frames, 44100, 0.1, {}, 1));
+            a.setMain (1, signal (frames, 44100, 0.1, {}, 2));
+            a.process (*p, 512);
+            Audio<float> quiet (*p, frames);
+            quiet.process (*p, 512);
+            ASSERT_TRUE (p->isAtRest());
+        }
+
+        // At rest: the host prepares anew, as it does for a rate or layout change.
+        p->releaseResources();
+        ASSERT_TRUE (setBuses (*p, c.main, disabled));
+        p->prepareToPlay (c.rate, 512);
+        setParam (*p, KVP.depth, 4.0);
+        setParam (*p, KVP.bands, 24.0);
+        Audio<float> a (*p, 1024);
+        a.process (*p, 512, 0, 512); // at rest, the changes all go in
+        ASSERT_TRUE (p->isAtRest());
+        if (c.oversamplingIndex)
+        {
+            const juce::ScopedLock sl (p->getCallbackLock());
+            p->processParameterChange (KVP.oversamplingX);
+        }
+
+        for (int ch = 0; ch < a.numMain; ++ch)
+            a.setMain (ch, signal (1024, c.rate, 0.1, {}, 3 + static_cast<unsigned> (ch)));
+        {
+            ScopedAllocationCounter counter;
+            a.process (*p, 512, 512, 512);
+            EXPECT_EQ (counter.count(), 0u) << "the block that leaves rest";
+        }
+        EXPECT_FALSE (p->isAtRest());
+        const auto& algo = p->host.activeInstance();
+        EXPECT_EQ (algo.processingRate, static_cast<int> (c.rate));
+        EXPECT_EQ (algo.channelCount, c.main.size());
+        EXPECT_EQ (p->host.oversamplingFactor, 1);
+        EXPECT_FLOAT_EQ (entryValue (algo.paramStack, KVP.depth), 4.0f);
+    }
 }
 
 TEST_F (SorvaneProcessorTest, BlocksRunWhileAnotherThreadHoldsTheParameterLock)
