@@ -731,6 +731,7 @@ TEST_F (ParameterPass, AutomationReassertedAfterAStateLoadWins)
     block(); // under way when the host re-read them
     block();
     EXPECT_EQ (p.host (KVP.output).getValue(), lane);
+}
 
 // JUCE's VST3 layer hands the host's automation to a parameter on the audio
 // thread under the parameter's listener lock (setValueNotifyingHost), and its
