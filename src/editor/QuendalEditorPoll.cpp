@@ -99,8 +99,11 @@ void QuendalEditor::resetTimer (unsigned int rate)
 void QuendalEditor::timerCallback()
 {
     // Keys and clicks that a reply brought in with it are handled now, not
-    // whenever the next event comes.
+    // whenever the next event comes. What they do may end this editor.
+    const juce::Component::SafePointer<QuendalEditor> self (this);
     NativeWindow::handleEventsReadAhead();
+    if (self == nullptr)
+        return;
 
     auto& manager = *paramManager;
     auto& set = manager.getParamManager();
