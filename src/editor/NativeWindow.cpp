@@ -248,6 +248,17 @@ juce::Point<int> NativeWindow::screenPositionOf (const juce::Component& c)
     return origin + top->getLocalPoint (&c, juce::Point<int>());
 }
 
+juce::Rectangle<int> NativeWindow::screenBoundsOf (const juce::Component& c)
+{
+    const auto jucesBounds = c.getScreenBounds();
+    auto* top = c.getTopLevelComponent();
+    if (top == nullptr)
+        return jucesBounds;
+    // The error of JUCE's idea of the window's place, applied to c's bounds
+    // (which already carry any transform between c and its window).
+    return jucesBounds + (screenPositionOf (*top) - top->getScreenPosition());
+}
+
 bool NativeWindow::isEmbedded (const juce::Component& c)
 {
     juce::SharedResourcePointer<Connection> shared;

@@ -31,6 +31,20 @@ private:
 // its window; the server does not.
 juce::Point<int> screenPositionOf (const juce::Component& c);
 
+// c's bounds on the screen as the X server has them, for placing a menu at c.
+// JUCE keeps one parent position for all its embedded windows, the last one
+// it measured: with several editors open in a host, getScreenBounds() of one
+// editor's component gives the place it would have in another's window.
+juce::Rectangle<int> screenBoundsOf (const juce::Component& c);
+
+// Handles the X events that wait in Xlib's queue of JUCE's connection. JUCE
+// handles its events when the host sees data on the connection; but every
+// request that waits for a reply (JUCE's own, 60 times a second for each
+// window it paints) reads whatever events have come with it into that queue,
+// and those wait there until more data comes: keys for an open menu, with
+// nothing else happening, can wait for good. Called from the editor's tick.
+void handleEventsReadAhead();
+
 // Whether c's window is embedded in another window, as a plug-in's view in a
 // host's window: its X window's parent is not the root window.
 bool isEmbedded (const juce::Component& c);

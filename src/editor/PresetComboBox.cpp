@@ -1,5 +1,7 @@
 #include "editor/PresetComboBox.h"
 
+#include "editor/NativeWindow.h"
+
 PresetComboBox::PresetComboBox() : juce::ComboBox ("")
 {
     setRepaintsOnMouseActivity (false);
@@ -66,7 +68,8 @@ void PresetComboBox::showPresetMenu()
     // are held weakly, so a choice made after the editor closed goes nowhere.
     juce::Component::SafePointer<PresetComboBox> self (this);
     juce::Component::SafePointer<juce::Component> parent (getParentComponent());
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (
+                            NativeWindow::screenBoundsOf (*this)),
                         [self, parent] (int result)
                         {
                             if (self == nullptr || self->onMenuResult == nullptr)

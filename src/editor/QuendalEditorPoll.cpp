@@ -1,6 +1,7 @@
 #include "editor/QuendalEditor.h"
 
 #include "editor/DynamicHelpOverlay.h"
+#include "editor/NativeWindow.h"
 #include "processor/QuendalProcessor.h"
 
 std::atomic<std::uint32_t> QuendalEditor::TimerThread::last_release_ms { 0 };
@@ -97,6 +98,13 @@ void QuendalEditor::resetTimer (unsigned int rate)
 
 void QuendalEditor::timerCallback()
 {
+    // Keys and clicks that a reply brought in with it are handled now, not
+    // whenever the next event comes. What they do may end this editor.
+    const juce::Component::SafePointer<QuendalEditor> self (this);
+    NativeWindow::handleEventsReadAhead();
+    if (self == nullptr)
+        return;
+
     auto& manager = *paramManager;
     auto& set = manager.getParamManager();
     auto& global = quendalProcessor.m_global_params;

@@ -539,7 +539,7 @@ void KV_EditorBase<Derived>::showThemeMenu()
     juce::Component::SafePointer<KV_EditorBase> self (this);
     menu.showMenuAsync (juce::PopupMenu::Options()
                             .withTargetComponent (&themeButton)
-                            .withTargetScreenArea (themeButton.getScreenBounds()),
+                            .withTargetScreenArea (NativeWindow::screenBoundsOf (themeButton)),
                         [self] (int result)
                         {
                             // A menu that outlived its editor chooses nothing.

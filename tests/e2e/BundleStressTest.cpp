@@ -518,7 +518,114 @@ bool menuShows()
     return r.finished && r.exitCode == 0 && r.output.trim().isNotEmpty();
 }
 
+// The window that has the X keyboard focus (its name, place and size), with
+// its parents: where keys sent now go.
+juce::String focusedWindow()
+{
+    const auto focus = desktop::run ({ "xdotool", "getwindowfocus", "-f" });
+    auto id = focus.output.trim();
+    juce::String chain = id.isEmpty() ? juce::String ("(none: exit " + juce::String (focus.exitCode) + ")") : id;
+    if (id.isNotEmpty())
+    {
+        const auto info = desktop::run ({ "xwininfo", "-id", id });
+        for (const auto& line : juce::StringArray::fromLines (info.output))
+            for (const char* field : { "xwininfo: Window id", "Absolute upper-left", "Width", "Height", "Map State" })
+                if (line.contains (field))
+                    chain << " [" << line.trim() << "]";
+    }
+    for (int depth = 0; depth < 6 && id.isNotEmpty(); ++depth)
+    {
+        const auto info = desktop::run ({ "xwininfo", "-tree", "-id", id });
+        id = {};
+        for (const auto& line : juce::StringArray::fromLines (info.output))
+            if (line.contains ("Parent window id:"))
+            {
+                chain << " < " << line.fromFirstOccurrenceOf ("Parent window id:", false, false).trim();
+                if (! line.contains ("(the root window)"))
+                    id = line.fromFirstOccurrenceOf ("Parent window id:", false, false).trim().upToFirstOccurrenceOf (" ", false, false);
+            }
+    }
+    return chain;
+}
+
+// Whether the keyboard is on the plug-in's open menu.
+bool keyboardOnMenu()
+{
+    const auto menu = desktop::run ({ "xdotool", "search", "--onlyvisible", "--name", "^menu$" });
+    const auto focus = desktop::run ({ "xdotool", "getwindowfocus", "-f" });
+    return menu.exitCode == 0 && focus.exitCode == 0 && menu.output.trim().isNotEmpty()
+           && juce::StringArray::fromLines (menu.output.trim()).contains (focus.output.trim());
+}
+
+// The theme the configuration file holds.
+juce::String configuredTheme()
+{
+    const juce::File config (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}) + "/Quendal/Sorvane.conf");
+    if (const auto xml = juce::XmlDocument::parse (config))
+        if (const auto* theme = xml->getChildByName ("theme"))
+            return theme->getStringAttribute ("selected");
+    return {};
+}
+
 } // namespace
+
+// Where the plug-in's open menu window lies on the screen, from the X server.
+juce::Rectangle<int> menuOnScreen()
+{
+    const auto r = desktop::run ({ "xdotool", "search", "--onlyvisible", "--name", "^menu$", "getwindowgeometry" });
+    juce::Rectangle<int> area;
+    for (const auto& line : juce::StringArray::fromLines (r.output))
+    {
+        const auto value = line.fromFirstOccurrenceOf (":", false, false).trim().upToFirstOccurrenceOf (" ", false, false);
+        if (line.trim().startsWith ("Position:"))
+            area.setPosition (value.upToFirstOccurrenceOf (",", false, false).getIntValue(),
+                              value.fromFirstOccurrenceOf (",", false, false).getIntValue());
+        else if (line.trim().startsWith ("Geometry:"))
+            area.setSize (value.upToFirstOccurrenceOf ("x", false, false).getIntValue(),
+                          value.fromFirstOccurrenceOf ("x", false, false).getIntValue());
+    }
+    return area;
+}
+
+// With two editors open in one process, each editor's theme menu opens at its
+// own Theme button, not where the other editor lies.
+TEST_F (BundleStress, EachEditorsThemeMenuOpensAtItsOwnButton)
+{
+    if (! hasDesktopTools())
+    {
+        ASSERT_FALSE (desktop::isCI()) << "xdotool is missing";
+        GTEST_SKIP() << "xdotool is missing";
+    }
+    std::unique_ptr<juce::AudioPluginInstance> instances[2];
+    std::unique_ptr<juce::AudioProcessorEditor> editors[2]; // go before the instances
+    const juce::Point<int> places[2] = { { 40, 20 }, { 40, 640 } };
+    for (int i = 0; i < 2; ++i)
+    {
+        juce::String error;
+        instances[i] = host.createInstance (44100.0, 256, error);
+        ASSERT_NE (instances[i], nullptr) << error;
+        ASSERT_TRUE (openEditorInto (editors[i], *instances[i], places[i]));
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return activeLampPixels (*editors[0], classicActive) > 200 && activeLampPixels (*editors[1], classicActive) > 200; }))
+        << "the editors do not show";
+
+    // The upper editor first: JUCE measured the lower one's window last.
+    for (int i : { 0, 1 })
+    {
+        SCOPED_TRACE (i);
+        auto& e = *editors[i];
+        const auto button = toolbarPoint (e, 1.0f, themeFromRight);
+        ASSERT_TRUE (desktop::click (button, 1, false));
+        ASSERT_TRUE (pumpUntil (menuShows)) << "no theme menu";
+        const auto menu = menuOnScreen();
+        // Just below the toolbar, over the button's column.
+        EXPECT_TRUE (menu.getY() >= e.getScreenY() + 20 && menu.getY() <= e.getScreenY() + 60
+                     && menu.getX() <= button.x && menu.getRight() >= button.x)
+            << "the menu lies at " << menu.toString() << ", the button at " << button.toString();
+        ASSERT_TRUE (desktop::key ("Escape"));
+        ASSERT_TRUE (pumpUntil ([] { return ! menuShows(); })) << "the menu stays open";
+    }
+}
 
 // A session with many tracks: eight instances in one host process, each with
 // its editor open and its own audio thread. The user picks a theme in one
@@ -593,11 +700,32 @@ TEST_F (BundleStress, EightInstancesWithEditorsAudioAndAutomationInOneProcess)
     auto& first = *tracks[4].editor; // the top left editor
     ASSERT_TRUE (desktop::click (toolbarPoint (first, 1.0f, themeFromRight), 1, false));
     ASSERT_TRUE (pumpUntil (menuShows)) << "no theme menu";
-    desktop::pumpFor (100);
+    // The server hands keys to the window that has the keyboard when it takes
+    // them in; the menu has it once the plug-in has handled the focus change.
+    ASSERT_TRUE (pumpUntil (keyboardOnMenu)) << "the menu does not get the keyboard: " << focusedWindow();
     for (int k = 0; k < 4; ++k) // Classic, Fire & Ice, Clean, Nordic
         ASSERT_TRUE (desktop::key ("Down"));
+    const auto focusAtKeys = focusedWindow();
     ASSERT_TRUE (desktop::key ("Return"));
-    EXPECT_TRUE (pumpUntil ([&] { return lampsShow (classicActive, false); })) << "not every editor left Classic";
+    // The choice is stored, then every editor follows.
+    EXPECT_TRUE (pumpUntil ([] { return configuredTheme() == "Nordic"; }))
+        << "the menu chose \"" << configuredTheme() << "\"; menu open: " << (menuShows() ? "yes" : "no")
+        << "; keys sent with the keyboard at " << focusAtKeys;
+    EXPECT_TRUE (pumpUntil ([&] { return lampsShow (classicActive, false); })) << "not every editor left Classic\n"
+        << "keys sent with the keyboard at " << focusAtKeys << "\n" << [&]
+    {
+        juce::String report;
+        for (size_t i = 0; i < tracks.size(); ++i)
+        {
+            auto& e = *tracks[i].editor;
+            report << "editor " << (int) i << " (window 0x" << juce::String::toHexString ((juce::pointer_sized_int) e.getPeer()->getNativeHandle())
+                   << "): Classic lamp " << activeLampPixels (e, classicActive) << ", Nordic lamp "
+                   << activeLampPixels (e, juce::Colours::white) << "\n";
+        }
+        report << "menu shows now: " << (menuShows() ? "yes" : "no") << "; keyboard now at " << focusedWindow() << "\n"
+               << "menu at " << menuOnScreen().toString() << "; configured theme: " << configuredTheme() << "\n";
+        return report;
+    }();
 
     // The host automates three instances from its own thread and changes the
     // programs of two more from its message thread, while the user works.
