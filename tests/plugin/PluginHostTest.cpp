@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -650,6 +651,31 @@ TEST_F (PluginHost, ChainRendersTheSameHoweverProcessingStarted)
 class InstanceCycles : public PluginHost
 {
 protected:
+    // The cycles run with no X server. JUCE's plug-in side opens a connection
+    // of its own while any instance lives, and Xlib keeps a node for every
+    // event it ever held queued at once until the connection closes: what the
+    // long-lived instance's connection holds then follows what other clients
+    // of the display do meanwhile (a burst of keyboard-mapping changes from a
+    // window test on a shared display left 50 kB in 100 cycles), not what the
+    // instances do. Without a display that connection is never made.
+    static void SetUpTestSuite()
+    {
+        if (const char* display = std::getenv ("DISPLAY"))
+            savedDisplay = std::make_unique<std::string> (display);
+        ::unsetenv ("DISPLAY");
+        PluginHost::SetUpTestSuite();
+    }
+
+    static void TearDownTestSuite()
+    {
+        PluginHost::TearDownTestSuite();
+        if (savedDisplay != nullptr)
+            ::setenv ("DISPLAY", savedDisplay->c_str(), 1);
+        savedDisplay.reset();
+    }
+
+    static inline std::unique_ptr<std::string> savedDisplay;
+
     // Waits until the bundle's background measurer has measured every plan
     // asked of it. Its plans stay for every later instance of the process, and
     // a measurement under way holds scratch memory: neither is a cycle's.
