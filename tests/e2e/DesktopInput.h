@@ -283,21 +283,25 @@ inline int countChanged (const juce::Image& a, const juce::Image& b, int toleran
             n += near (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance) ? 0 : 1;
     return n;
 }
-// What the screen shows in an area once it has come to rest: two grabs in a
-// row, a few handled messages apart, show the same picture (the window system
-// draws on its own schedule). An empty image when it never rests.
-inline juce::Image settledGrab (juce::Rectangle<int> area, int maxMs = 20000)
+// True once the screen shows a component as the component draws itself
+// (within a tolerance for the window system's copy): its window is up and
+// painted.
+inline bool screenShows (juce::Component& c, int tolerance = 8)
 {
-    juce::Image last, now;
-    const bool settled = pumpUntil ([&]
+    const auto area = c.getScreenBounds();
+    const auto shown = grab (area);
+    if (! shown.isValid() || area.isEmpty())
+        return false;
+    const auto drawn = c.createComponentSnapshot (c.getLocalBounds(), false);
+    juce::Image rgb (juce::Image::RGB, drawn.getWidth(), drawn.getHeight(), true, juce::SoftwareImageType());
     {
-        now = grab (area);
-        const bool same = now.isValid() && last.isValid() && countChanged (last, now, 0) == 0;
-        last = now;
-        return same;
-    }, maxMs);
-    return settled ? now : juce::Image();
+        juce::Graphics g (rgb);
+        g.drawImageAt (drawn, 0, 0);
+    }
+    const int changed = countChanged (shown, rgb, tolerance);
+    return changed >= 0 && changed < area.getWidth() * area.getHeight() / 50;
 }
+
 } // namespace desktop
 
 // Under CI a missing tool fails the test; elsewhere the test is skipped.
