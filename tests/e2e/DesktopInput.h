@@ -170,10 +170,10 @@ inline bool movePointer (juce::Point<int> p) { return xdotool ({ "mousemove", st
 
 inline juce::MouseInputSource mouse() { return juce::Desktop::getInstance().getMainMouseSource(); }
 
-// The row of an open menu under the pointer, if that is where the pointer is.
-inline juce::Component* menuRowUnderPointer()
+// The row of an open menu that the screen shows at a point, if any.
+inline juce::Component* menuRowAt (juce::Point<int> p)
 {
-    for (auto* c = mouse().getComponentUnderMouse(); c != nullptr; c = c->getParentComponent())
+    for (auto* c = juce::Desktop::getInstance().findComponentAt (p); c != nullptr; c = c->getParentComponent())
         if (auto* parent = c->getParentComponent(); parent != nullptr && isMenu (*parent))
             return c;
     return nullptr;
@@ -192,9 +192,16 @@ inline bool click (juce::Point<int> p, int button = 1, bool ours = true)
     double releaseFrom = 0.0;
     if (ours)
     {
-        if (! pumpUntil ([&] { return mouse().getScreenPosition().roundToInt() == p; }, 5000))
+        // JUCE has the pointer there; over a menu, the menu has heard of it
+        // (a menu that has just opened there hears of the pointer once the
+        // server has mapped its window).
+        if (! pumpUntil ([&]
+            {
+                return mouse().getScreenPosition().roundToInt() == p
+                       && (menuRowAt (p) == nullptr || mouse().getComponentUnderMouse() == juce::Desktop::getInstance().findComponentAt (p));
+            }, 5000))
             return false;
-        row = menuRowUnderPointer();
+        row = menuRowAt (p);
         if (row != nullptr)
         {
             if (! pumpUntil ([&] { return row == nullptr || (row->getAccessibilityHandler() != nullptr && row->getAccessibilityHandler()->hasFocus (false)); }, 5000))
