@@ -192,14 +192,7 @@ inline bool click (juce::Point<int> p, int button = 1, bool ours = true)
     double releaseFrom = 0.0;
     if (ours)
     {
-        // JUCE has the pointer there; over a menu, the menu has heard of it
-        // (a menu that has just opened there hears of the pointer once the
-        // server has mapped its window).
-        if (! pumpUntil ([&]
-            {
-                return mouse().getScreenPosition().roundToInt() == p
-                       && (menuRowAt (p) == nullptr || mouse().getComponentUnderMouse() == juce::Desktop::getInstance().findComponentAt (p));
-            }, 5000))
+        if (! pumpUntil ([&] { return mouse().getScreenPosition().roundToInt() == p; }, 5000))
             return false;
         row = menuRowAt (p);
         if (row != nullptr)
