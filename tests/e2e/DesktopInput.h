@@ -200,7 +200,7 @@ inline bool click (juce::Point<int> p, int button = 1, bool ours = true)
             if (! pumpUntil ([&] { return row == nullptr || (row->getAccessibilityHandler() != nullptr && row->getAccessibilityHandler()->hasFocus (false)); }, 5000))
                 return false;
             if (row != nullptr)
-                releaseFrom = menuSeenAt (*row->getTopLevelComponent()) + 300.0;
+                releaseFrom = menuSeenAt (*row->getTopLevelComponent()) + 300.0; // a quarter second, and a margin
         }
     }
     else
@@ -283,6 +283,7 @@ inline int countChanged (const juce::Image& a, const juce::Image& b, int toleran
             n += near (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance) ? 0 : 1;
     return n;
 }
+
 // True once the screen shows a component as the component draws itself
 // (within a tolerance for the window system's copy): its window is up and
 // painted.
