@@ -289,9 +289,9 @@ protected:
     void TearDown() override
     {
         editor.reset();
-        pumpFor (100);
+        test_pump::pumpMessages(); // what the closing posted has run
         instance.reset();
-        pumpFor (100);
+        test_pump::pumpMessages();
     }
 
     // The instance, prepared with a stereo sidechain.
@@ -382,6 +382,8 @@ TEST_F (BundleStress, FiftyEditorOpeningsWhileAudioRunsAndAnotherThreadAutomates
             // The editor runs: a few blocks of audio and its ticks go by.
             ASSERT_TRUE (audio.advance (cycle % 5 == 0 ? 20 : 3));
             editor.reset();
+            // The host's loop runs on for a varying while before the next
+            // open (sometimes none at all): the timing is part of the stress.
             pumpFor (cycle % 3 == 0 ? 30 : 0);
         }
         EXPECT_TRUE (audio.advance (20)) << "the audio runs on after the last close";
@@ -423,7 +425,7 @@ TEST_F (BundleStress, RandomValuesFromTheHostThreadWhileTheEditorIsOpen)
                 p->setValueNotifyingHost (value (rng));
                 p->endChangeGesture();
             }
-            pumpFor (15);
+            pumpFor (15); // the host's loop between its bursts of edits: the pace of the stress
         }
         EXPECT_TRUE (audio.advance (20));
         audio.stop();
@@ -740,7 +742,7 @@ TEST_F (BundleStress, EightInstancesWithEditorsAudioAndAutomationInOneProcess)
         ++program;
         for (size_t i : { 2u, 3u })
             tracks[i].instance->setCurrentProgram (program % tracks[i].instance->getNumPrograms());
-        pumpFor (40);
+        pumpFor (40); // the host's loop between its turns: the pace of the stress
     };
 
     // 125 % from the second editor's context menu (Shortcuts, then 100 %,
@@ -799,7 +801,7 @@ TEST_F (BundleStress, EightInstancesWithEditorsAudioAndAutomationInOneProcess)
         tracks[i].instance->getStateInformation (states[i]);
     for (auto& t : tracks)
         t.editor.reset(); // with the settings dialog open
-    pumpFor (100);
+    test_pump::pumpMessages(); // what the closing posted has run
     std::vector<std::vector<float>> values (tracks.size());
     for (size_t i = 0; i < tracks.size(); ++i)
     {

@@ -5,8 +5,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <utility>
+#include <vector>
 
 // A user at the test display: the real X pointer, keyboard and clipboard
 // driven through xdotool and xclip, and what the X server shows read back
@@ -49,14 +52,49 @@ inline void nudgeX()
         }
 }
 
+// JUCE's menus: a window of its menus (named "menu"), and when the helpers
+// here first saw each one on the screen. A menu takes a button release as a
+// choice only once it has been open a quarter of a second (an earlier release
+// ends the press that opened it), so a click on one of its rows waits for
+// that age.
+inline bool isMenu (const juce::Component& c) { return c.isOnDesktop() && c.getName() == "menu"; }
+
+inline std::vector<std::pair<juce::Component::SafePointer<juce::Component>, double>>& menusSeen()
+{
+    static std::vector<std::pair<juce::Component::SafePointer<juce::Component>, double>> seen;
+    return seen;
+}
+
+inline void noteMenus()
+{
+    auto& seen = menusSeen();
+    seen.erase (std::remove_if (seen.begin(), seen.end(), [] (auto& m) { return m.first == nullptr; }), seen.end());
+    auto& d = juce::Desktop::getInstance();
+    for (int i = 0; i < d.getNumComponents(); ++i)
+        if (auto* c = d.getComponent (i); c != nullptr && c->isVisible() && isMenu (*c)
+                                          && std::none_of (seen.begin(), seen.end(), [c] (auto& m) { return m.first == c; }))
+            seen.emplace_back (c, juce::Time::getMillisecondCounterHiRes());
+}
+
+// When `menu` was first seen; a menu not seen before counts from now.
+inline double menuSeenAt (juce::Component& menu)
+{
+    noteMenus();
+    for (auto& m : menusSeen())
+        if (m.first == &menu)
+            return m.second;
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
 // Handles messages until done() holds, nudging JUCE's X event handling while
 // it waits for something another X client causes. maxMs bounds the wait; it
 // is never what a test asserts.
 inline bool pumpUntil (const std::function<bool()>& done, int maxMs = 20000)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + maxMs;
-    while (! done() && juce::Time::getMillisecondCounterHiRes() < end)
-        if (! test_pump::pumpUntil (done, 250))
+    const auto doneNoting = [&done] { noteMenus(); return done(); };
+    while (! doneNoting() && juce::Time::getMillisecondCounterHiRes() < end)
+        if (! test_pump::pumpUntil (doneNoting, 250))
             nudgeX();
     return done();
 }
@@ -132,22 +170,56 @@ inline bool movePointer (juce::Point<int> p) { return xdotool ({ "mousemove", st
 
 inline juce::MouseInputSource mouse() { return juce::Desktop::getInstance().getMainMouseSource(); }
 
+// The row of an open menu that the screen shows at a point, if any.
+inline juce::Component* menuRowAt (juce::Point<int> p)
+{
+    for (auto* c = juce::Desktop::getInstance().findComponentAt (p); c != nullptr; c = c->getParentComponent())
+        if (auto* parent = c->getParentComponent(); parent != nullptr && isMenu (*parent))
+            return c;
+    return nullptr;
+}
+
 // A click as a person makes it: the pointer comes to rest on the target, the
-// button goes down and, a moment later, up again (JUCE's menus ignore a
-// release in their first quarter second). Each step is taken in by JUCE
-// before the next, unless the target is no window of ours (`ours` false).
+// button goes down and up again. Each step is taken in by JUCE before the
+// next, unless the target is no window of ours (`ours` false). On a menu row,
+// the menu first shows the row under the pointer as its choice, and the
+// release comes once the menu is old enough to take it.
 inline bool click (juce::Point<int> p, int button = 1, bool ours = true)
 {
     if (! moveTo (p))
         return false;
-    if (ours && ! pumpUntil ([&] { return mouse().getScreenPosition().roundToInt() == p; }, 5000))
-        return false;
-    pumpFor (300);
+    juce::Component::SafePointer<juce::Component> row;
+    double releaseFrom = 0.0;
+    if (ours)
+    {
+        if (! pumpUntil ([&] { return mouse().getScreenPosition().roundToInt() == p; }, 5000))
+            return false;
+        row = menuRowAt (p);
+        if (row != nullptr)
+        {
+            if (! pumpUntil ([&] { return row == nullptr || (row->getAccessibilityHandler() != nullptr && row->getAccessibilityHandler()->hasFocus (false)); }, 5000))
+                return false;
+            if (row != nullptr)
+                releaseFrom = menuSeenAt (*row->getTopLevelComponent()) + 300.0; // a quarter second, and a margin
+        }
+    }
+    else
+    {
+        // Another copy of JUCE (a loaded bundle's) owns the target: how far it
+        // has got with the move cannot be seen from here, so the pointer rests
+        // for a while as a person's would before the press (a press that
+        // reaches the server before that copy handled the move may turn the
+        // move into a drag).
+        pumpFor (300);
+    }
     if (! pressButton (button))
         return false;
     if (ours && ! pumpUntil ([] { return mouse().isDragging() || mouse().getCurrentModifiers().isAnyMouseButtonDown(); }, 5000))
         return false;
-    pumpFor (150);
+    if (ours)
+        pumpUntil ([&] { return juce::Time::getMillisecondCounterHiRes() >= releaseFrom; }, 5000);
+    else
+        pumpFor (150); // as above: the press is held a moment, as a person's is
     if (! releaseButton (button))
         return false;
     return ! ours || pumpUntil ([] { return ! mouse().getCurrentModifiers().isAnyMouseButtonDown(); }, 5000);
@@ -211,6 +283,26 @@ inline int countChanged (const juce::Image& a, const juce::Image& b, int toleran
             n += near (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance) ? 0 : 1;
     return n;
 }
+
+// True once the screen shows a component as the component draws itself
+// (within a tolerance for the window system's copy): its window is up and
+// painted.
+inline bool screenShows (juce::Component& c, int tolerance = 8)
+{
+    const auto area = c.getScreenBounds();
+    const auto shown = grab (area);
+    if (! shown.isValid() || area.isEmpty())
+        return false;
+    const auto drawn = c.createComponentSnapshot (c.getLocalBounds(), false);
+    juce::Image rgb (juce::Image::RGB, drawn.getWidth(), drawn.getHeight(), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (rgb);
+        g.drawImageAt (drawn, 0, 0);
+    }
+    const int changed = countChanged (shown, rgb, tolerance);
+    return changed >= 0 && changed < area.getWidth() * area.getHeight() / 50;
+}
+
 } // namespace desktop
 
 // Under CI a missing tool fails the test; elsewhere the test is skipped.

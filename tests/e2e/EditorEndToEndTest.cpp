@@ -463,10 +463,12 @@ TEST_F (EndToEnd, DraggingADepthPointMovesItsBandParametersTheKnobFollowsOneUndo
     const int freqIndex = KVP.bandDepthFreq[static_cast<size_t> (k)];
     const int valueIndex = KVP.bandDepthValue[static_cast<size_t> (k)];
 
-    // Hover first: the handles fade in under the mouse.
+    // Hover first: the handles fade in under the mouse, and the handle under
+    // it shows its hover look.
     const auto start = onScreen (*handle).getCentre();
     ASSERT_TRUE (desktop::moveTo (start));
-    desktop::pumpFor (400);
+    ASSERT_TRUE (desktop::pumpUntil ([&] { return handle->isMouseOver() && handle->state == KV_DragableComponent::hover; }))
+        << "the handle does not take the pointer in";
     ASSERT_EQ (onScreen (*handle).getCentre(), start);
 
     const float freqBefore = param (p, freqIndex).getNormalizedValue();
@@ -503,7 +505,9 @@ TEST_F (EndToEnd, DraggingADepthPointMovesItsBandParametersTheKnobFollowsOneUndo
                && host.of (hostIndexOf (p, KVP.depth)).size() >= 3;
     })) << "freq " << param (p, freqIndex).getNormalizedValue() << " (expected " << expectedFreq << "), value "
         << param (p, valueIndex).getNormalizedValue() << " (expected " << expectedValue << ")";
-    desktop::pumpFor (300); // echoes of the poll, if any were to come
+    // Echoes of the poll, if any were to come: the pause is the check (no
+    // further report may reach the host).
+    desktop::pumpFor (300);
 
     // The handle sits where the pointer let go of it.
     EXPECT_LE (onScreen (*handle).getCentre().getDistanceFrom (target), 2);
@@ -542,7 +546,11 @@ TEST_F (EndToEnd, DraggingADepthPointMovesItsBandParametersTheKnobFollowsOneUndo
     }
 
     ASSERT_TRUE (manager (p).undo());
-    desktop::pumpFor (200);
+    EXPECT_TRUE (desktop::pumpUntil ([&]
+    {
+        return std::abs (param (p, freqIndex).getNormalizedValue() - freqBefore) <= 1e-6f
+               && std::abs (param (p, valueIndex).getNormalizedValue() - valueBefore) <= 1e-6f;
+    }));
     EXPECT_NEAR (param (p, freqIndex).getNormalizedValue(), freqBefore, 1e-6f);
     EXPECT_NEAR (param (p, valueIndex).getNormalizedValue(), valueBefore, 1e-6f);
     EXPECT_TRUE (desktop::pumpUntil ([&] { return onScreen (*handle).getCentre().getDistanceFrom (start) <= 2; }))
@@ -557,7 +565,7 @@ TEST_F (EndToEnd, KeysThroughTheWindowStepDepthToggleDeltaSilentlyAndIgnoreCtrl)
     auto* e = openEditor (p);
     ASSERT_NE (e, nullptr);
     ASSERT_TRUE (focusByClick (*e));
-    desktop::pumpFor (200);
+    test_pump::pumpMessages(); // what the click posted has run
 
     auto& depth = param (p, KVP.depth);
     auto& delta = param (p, KVP.delta);
@@ -586,7 +594,7 @@ TEST_F (EndToEnd, KeysThroughTheWindowStepDepthToggleDeltaSilentlyAndIgnoreCtrl)
     EXPECT_TRUE (desktop::pumpUntil ([&] { return desktop::countChanged (desktop::grab (readoutArea), readoutBefore, 40) > 10; }))
         << "the value shows on the screen";
     EXPECT_EQ (host.of (hostIndexOf (p, KVP.depth)), "bve");
-    desktop::pumpFor (300);
+    desktop::pumpFor (300); // the pause is the check: no further undo step comes
     EXPECT_EQ (undoSteps (p), undoBefore + 1) << "the knob's points follow within the same step";
 
     // D: Delta on without an undo entry and without a word to the host; the
@@ -599,7 +607,7 @@ TEST_F (EndToEnd, KeysThroughTheWindowStepDepthToggleDeltaSilentlyAndIgnoreCtrl)
         ASSERT_TRUE (desktop::key ("d"));
         ASSERT_TRUE (desktop::pumpUntil ([&] { return delta.getValueInt() == expected && e->deltaButton.getValue() == expected; }))
             << "Delta " << delta.getValueInt() << ", button " << e->deltaButton.getValue();
-        desktop::pumpFor (200);
+        desktop::pumpFor (200); // the pause is the check: no undo step, no word to the host
         EXPECT_EQ (undoSteps (p), undo);
         EXPECT_EQ (host.of (hostIndexOf (p, KVP.delta)), "");
     }
@@ -610,7 +618,7 @@ TEST_F (EndToEnd, KeysThroughTheWindowStepDepthToggleDeltaSilentlyAndIgnoreCtrl)
     nextUserAction();
     host.clear();
     ASSERT_TRUE (desktop::key ("ctrl+w"));
-    desktop::pumpFor (500);
+    desktop::pumpFor (500); // the pause is the check: nothing happens meanwhile
     EXPECT_EQ (allValues (p), values);
     EXPECT_EQ (undoSteps (p), undo);
     EXPECT_TRUE (host.empty());
@@ -710,7 +718,7 @@ TEST_F (EndToEnd, APresetMadeInItsDialogShowsSurvivesANewInstanceAndTravelsThrou
     manager (p).setParameterFromHost (KVP.bandDepthFreq[2], 0.61f);
     auto* e = openEditor (p);
     ASSERT_NE (e, nullptr);
-    desktop::pumpFor (300);
+    test_pump::pumpMessages(); // the editor's first edits (its curve knobs) have gone out
     const auto values = allValues (p);
 
     // Right click on the preset box, "Save As New Global User Preset...".
@@ -818,7 +826,7 @@ TEST_F (EndToEnd, ClosingTheEditorWithTheThemeMenuOpenOrTheShortcutDialogCapturi
         EXPECT_TRUE (desktop::pumpUntil ([] { return openMenuWindow() == nullptr; })) << "the menu goes with the editor";
         // Where the menu was, a click finds nothing of it.
         ASSERT_TRUE (desktop::click (copper, 1, false));
-        desktop::pumpFor (300);
+        desktop::pumpFor (300); // the pause is the check: nothing takes the click
         EXPECT_EQ (onDisk ("theme", "selected"), "Classic");
     }
 
@@ -848,7 +856,7 @@ TEST_F (EndToEnd, ClosingTheEditorWithTheThemeMenuOpenOrTheShortcutDialogCapturi
         // The key it waited for, and a click where it was, reach nothing of it.
         ASSERT_TRUE (desktop::key ("k"));
         ASSERT_TRUE (desktop::click (where, 1, false));
-        desktop::pumpFor (300);
+        desktop::pumpFor (300); // the pause is the check: nothing takes the key or the click
         EXPECT_NE (onDisk ("shortcuts", "depth_up"), juce::String (static_cast<int> ('K'))) << "no key was assigned";
     }
 

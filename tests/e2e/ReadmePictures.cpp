@@ -65,7 +65,7 @@ protected:
     {
         stopAudio();
         editor.reset();
-        desktop::pumpFor (200);
+        test_pump::pumpMessages(); // what the closing posted has run before the processor goes
         processor.reset();
         ProductTest::TearDown();
     }
@@ -116,7 +116,8 @@ protected:
                    && desktop::countNear (shown.getClippedImage (plot), e.mainPanel.curveColours[0], 30) > 100
                    && desktop::countNear (shown.getClippedImage (plot), e.mainPanel.curveColours[1], 30) > 100;
         }, 60000)) << "no curves on the screen";
-        // Let the smoothing settle a little longer.
+        // The analyser's smoothing runs a little longer before the picture:
+        // the pause chooses the moment of the picture, it checks nothing.
         desktop::pumpFor (1500);
         return desktop::grab (e.getScreenBounds());
     }
@@ -151,7 +152,7 @@ TEST_F (ReadmePictures, TheEditorInTwoThemesAndItsThemeMenu)
                 menu = d.getComponent (i);
         return menu != nullptr;
     }));
-    desktop::pumpFor (500);
+    ASSERT_TRUE (desktop::pumpUntil ([&] { return desktop::screenShows (*menu); })) << "the menu is not drawn";
     const auto area = e.getScreenBounds().getUnion (menu->getScreenBounds()).expanded (8).getIntersection ({ 0, 0, 1600, 1200 });
     const auto withMenu = desktop::grab (area);
     ASSERT_TRUE (withMenu.isValid());
@@ -169,7 +170,7 @@ TEST_F (ReadmePictures, TheEditorInTwoThemesAndItsThemeMenu)
     auto& manager = processor->m_dado_param_manager;
     manager.setParameterFromHost (KVP.ch_mode, 1.0f);
     manager.setParameterFromHost (KVP.curve_selection, manager.getParameter (KVP.curve_selection)->logicalToNormalized (1.0));
-    desktop::pumpFor (300);
+    test_pump::pumpMessages(); // the editor has taken the theme and the values in
     ASSERT_TRUE (desktop::moveTo ({ plot.getX() + plot.getWidth() / 4, plot.getY() + plot.getHeight() / 4 }));
     keep (shownWithCurves (e), "editor-midnight-ms.png");
 }
@@ -187,8 +188,8 @@ TEST_F (ReadmePictures, TheSettingsDialog)
     const int localData = dialog->indexOfSection ("Local Data");
     ASSERT_GE (localData, 0);
     dialog->selectSection (localData);
-    desktop::pumpFor (800);
 
+    ASSERT_TRUE (desktop::pumpUntil ([&] { return desktop::screenShows (*e.settingsWindow); })) << "the section is not drawn";
     const auto shown = desktop::grab (e.settingsWindow->getScreenBounds());
     ASSERT_TRUE (shown.isValid());
     // Something is drawn: not a window of one colour.

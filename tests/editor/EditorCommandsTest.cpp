@@ -710,6 +710,7 @@ TEST_F (Commands, RightClickOpensTheMenuAsynchronouslyAndAClickOnAnItemRunsIt)
     // A real right click through the window system.
     ASSERT_EQ (runTool ({ "xdotool", "click", "3" }).exitCode, 0);
     ASSERT_TRUE (pumpUntilNudging ([] { return openMenuWindow() != nullptr; }));
+    const auto menuSeen = juce::Time::getMillisecondCounterHiRes();
     auto* menu = openMenuWindow();
     // At the mouse.
     EXPECT_LE (menu->getScreenBounds().getTopLeft().getDistanceFrom (centre), 4);
@@ -717,13 +718,20 @@ TEST_F (Commands, RightClickOpensTheMenuAsynchronouslyAndAClickOnAnItemRunsIt)
     auto* item = menuItemTitled (*menu, "200%");
     ASSERT_NE (item, nullptr);
     const auto target = item->getScreenBounds().getCentre();
-    // The menu ignores a release in its first quarter second and looks at the
-    // buttons twenty times a second: the pointer rests on the item, and the
-    // button stays down a moment, as a person's would.
-    ASSERT_EQ (runTool ({ "xdotool", "mousemove", "--sync", juce::String (target.x), juce::String (target.y), "sleep",
-                            "0.5", "mousedown", "1", "sleep", "0.2", "mouseup", "1" })
-                     .exitCode,
-                 0);
+    // The pointer on the item, which the menu shows as its choice; the press,
+    // taken in; the release once the menu is old enough to take it (a menu
+    // ignores a release in its first quarter second).
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    ASSERT_EQ (runTool ({ "xdotool", "mousemove", "--sync", juce::String (target.x), juce::String (target.y) }).exitCode, 0);
+    ASSERT_TRUE (pumpUntilNudging ([&]
+    {
+        auto* handler = item->getAccessibilityHandler();
+        return mouse.getScreenPosition().roundToInt() == target && handler != nullptr && handler->hasFocus (false);
+    })) << "the menu does not show the item as its choice";
+    ASSERT_EQ (runTool ({ "xdotool", "mousedown", "1" }).exitCode, 0);
+    ASSERT_TRUE (pumpUntilNudging ([&] { return mouse.getCurrentModifiers().isAnyMouseButtonDown(); }));
+    test_pump::pumpUntil ([&] { return juce::Time::getMillisecondCounterHiRes() >= menuSeen + 300.0; }, 5000);
+    ASSERT_EQ (runTool ({ "xdotool", "mouseup", "1" }).exitCode, 0);
     ASSERT_TRUE (pumpUntilNudging ([&] { return e.scale == 2.0f; }))
         << "menu still open: " << (openMenuWindow() != nullptr) << ", item at " << target.toString()
         << ", pointer at " << juce::Desktop::getMousePosition().toString();

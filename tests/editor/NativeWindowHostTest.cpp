@@ -35,8 +35,11 @@ struct Editor : juce::Component
         field.setBounds (10, 10, 180, 24);
     }
 
+    void paint (juce::Graphics&) override { ++paints; }
+
     NativeWindow::User user;
     juce::TextEditor field;
+    int paints = 0;
 };
 
 XErrorHandler currentHandler()
@@ -95,8 +98,10 @@ TEST (NativeWindowHostGone, QueriesAboutTheHostsVanishedWindowsNeverReachTheHost
             NativeWindow::isEmbedded (*editor);
             NativeWindow::screenPositionOf (*editor);
             NativeWindow::setClicksTakeFocus (*editor, cycle % 2 == 0);
+            // JUCE paints into the window the host's took with it.
+            const int paintsBefore = editor->paints;
             editor->repaint();
-            test_pump::pumpUntil ([] { return false; }, 30);
+            EXPECT_TRUE (test_pump::pumpUntil ([&] { return editor->paints > paintsBefore; }, 5000));
             editor.reset();
             test_pump::pumpMessages();
         }

@@ -119,6 +119,6 @@ TEST_F (HostKeys, AfterAClickOnThePanelTheHostsWindowStillGetsSpaceAndCtrlS)
         window.removeKeyListener (&log);
         editor.reset();
         instance.reset();
-        desktop::pumpFor (200);
+        test_pump::pumpMessages(); // what the closing posted has run before the next instance starts
     }
 }

@@ -167,7 +167,9 @@ TEST_F (PluginHost, LatencyFollowsTheRate)
         auto instance = load (c.rate);
         ASSERT_NE (instance, nullptr);
         instance->prepareToPlay (c.rate, 512);
-        pumpMessages();
+        // The plug-in reports a changed latency from its message loop.
+        for (int waited = 0; waited < 5000 && instance->getLatencySamples() != c.latency; waited += 10)
+            pumpMessages (10);
         EXPECT_EQ (instance->getLatencySamples(), c.latency) << c.rate;
         instance->releaseResources();
     }
@@ -178,7 +180,8 @@ TEST_F (PluginHost, DefaultPresetDelaysTheInputAndDeltaCancelsIt)
     auto instance = load();
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (44100.0, 512);
-    pumpMessages();
+    for (int waited = 0; waited < 5000 && instance->getLatencySamples() != 4095; waited += 10)
+        pumpMessages (10);
     const int latency = instance->getLatencySamples();
     ASSERT_EQ (latency, 4095);
 

@@ -2,6 +2,7 @@
 // running on a thread of its own: the host sets random values, takes the
 // state, sets other values, restores the state and reads every value back
 // at once. Every round must restore every parameter.
+#include "StartUpCurtain.h"
 #include "VST3TestHost.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,23 @@ TEST_P (StateRestore, EveryRoundRestoresEveryParameterWhileAudioRuns)
         editor.reset (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         window = std::make_unique<VST3TestHost::EditorWindow> (*editor, juce::Point<int> { 40, 40 });
-        pumpMessages (300);
+        // The editor runs (its ticks have taken its start-up curtain away)
+        // before the rounds begin.
+        auto curtainGone = [&]
+        {
+            const auto whole = window->snapshot();
+            if (! whole.isValid())
+                return false;
+            const auto shown = whole.getClippedImage (window->getLocalArea (editor.get(), editor->getLocalBounds()));
+            std::vector<std::uint32_t> argb;
+            for (int y = 0; y < shown.getHeight(); ++y)
+                for (int x = 0; x < shown.getWidth(); ++x)
+                    argb.push_back (shown.getPixelAt (x, y).getARGB());
+            return startup_curtain::goneFrom (argb);
+        };
+        for (int waited = 0; waited < 20000 && ! curtainGone(); waited += 50)
+            pumpMessages (50);
+        ASSERT_TRUE (curtainGone()) << "the editor does not come up";
     }
 
     // The host's audio thread: block after block under the instance's

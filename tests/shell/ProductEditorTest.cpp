@@ -941,7 +941,8 @@ TEST_F (ProductEditor, ARightClickOnTheToolbarOpensTheContextMenuLater)
     // 128 messages through its pipe, so with the tick thread posting, a drain
     // can stop while the menu's message still waits.
     EXPECT_TRUE (test_pump::pumpUntil ([] { return modalCount() == 1; }));
-    // Open it stays, however long the message loop takes to come back.
+    // Open it stays, however long the message loop takes to come back (the
+    // pause is the check: nothing closes it meanwhile).
     test_pump::pumpUntil ([] { return false; }, 200);
     EXPECT_EQ (modalCount(), 1);
     juce::PopupMenu::dismissAllActiveMenus();
