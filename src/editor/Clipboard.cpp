@@ -5,7 +5,7 @@
 
 #include "editor/Clipboard.h"
 
-// The flush below reaches into JUCE 7.0.5's X11 internals (XWindowSystem's
+// The round trip below reaches into JUCE 7.0.5's X11 internals (XWindowSystem's
 // display and lock, X11Symbols); check both, and whether copyTextToClipboard
 // still leaves the selection request unsent, on any other JUCE.
 static_assert (JUCE_MAJOR_VERSION == 7 && JUCE_MINOR_VERSION == 0 && JUCE_BUILDNUMBER == 5,
@@ -20,7 +20,10 @@ void copyText (const juce::String& text)
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
         return;
+    // A round trip, not a flush: the server has taken the claim in before
+    // this returns, whichever client asks it next. Events it reads ahead are
+    // handled by the editor's next tick.
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    juce::X11Symbols::getInstance()->xFlush (windowSystem->getDisplay());
+    juce::X11Symbols::getInstance()->xSync (windowSystem->getDisplay(), False);
 }
 } // namespace Clipboard

@@ -1,3 +1,7 @@
+// JUCE's X11 window system, to tell its connection from others.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "support/TestDisplay.h"
 
 #include <dlfcn.h>
@@ -20,6 +24,15 @@ using Handler = int (*) (void*, void*);
 
 Handler (*setHandler) (Handler) = nullptr;
 const char* forgivingReason = nullptr;
+const char* componentsWithoutEditor = nullptr;
+
+// Whether the error came in on JUCE's own connection.
+bool onJucesConnection (void* event)
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    return windowSystem != nullptr && windowSystem->getDisplay() != nullptr
+           && static_cast<const ErrorEvent*> (event)->display == windowSystem->getDisplay();
+}
 
 void print (const char* what, void* event)
 {
@@ -31,6 +44,11 @@ void print (const char* what, void* event)
 // A GTK host's handler ends the process on any error it did not trap.
 int abortingHandler (void*, void* event)
 {
+    if (componentsWithoutEditor != nullptr && onJucesConnection (event))
+    {
+        print (componentsWithoutEditor, event);
+        return 0;
+    }
     print ("it reached the host's handler, which ends the process (as a GTK host's does)", event);
     std::abort();
 }
@@ -91,4 +109,9 @@ TestDisplay::ForgivingXErrors::~ForgivingXErrors()
     const auto current = setHandler (reinterpret_cast<Handler> (previous));
     if (current != forgivingHandler)
         setHandler (current);
+}
+
+TestDisplay::ComponentsWithoutEditor::ComponentsWithoutEditor (const char* reason)
+{
+    componentsWithoutEditor = reason;
 }

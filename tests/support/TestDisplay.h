@@ -26,4 +26,16 @@ public:
 private:
     void* previous = nullptr;
 };
+
+// For a test program that shows components without the editor they live in
+// in the product: an editor covers JUCE's X connection for as long as JUCE's
+// windows may live (a request of JUCE's about a window that vanished a moment
+// before, such as another test process's, is not the host's business). Such a
+// program declares it once, at namespace scope, with its reason: errors on
+// JUCE's connection are then reported and forgiven; any other error still
+// ends the process.
+struct ComponentsWithoutEditor
+{
+    explicit ComponentsWithoutEditor (const char* reason);
+};
 } // namespace TestDisplay
