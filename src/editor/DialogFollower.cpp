@@ -88,7 +88,10 @@ void DialogFollower::update()
     if (! dialog.isVisible() && ! hiddenWithOwner)
         return;
 
-    const auto decision = placement.update (ownerNow(), dialog.getBounds());
+    // A user moves a window with a mouse button down, whether through its
+    // title bar or the window manager (which keeps the press from JUCE).
+    const bool userMayMoveIt = juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown();
+    const auto decision = placement.update (ownerNow(), dialog.getBounds(), userMayMoveIt);
     if (! decision.visible)
     {
         if (dialog.isVisible())

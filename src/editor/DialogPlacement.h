@@ -2,6 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
+#include <cstddef>
+
 // Where a dialog of an editor goes, and whether it shows, as plain arithmetic:
 // the rule every dialog and message box of an editor follows, whatever window
 // it lives in. A dialog shows only while its editor can be seen (its window is
@@ -29,9 +32,12 @@ public:
     DialogPlacement (juce::Point<int> ownerPosition, juce::Rectangle<int> dialogBounds);
 
     // What the dialog does now that its editor is as `owner` says and the
-    // dialog is at `dialogBounds` (moved by the user, perhaps, since the last
-    // decision).
-    Decision update (const Owner& owner, juce::Rectangle<int> dialogBounds);
+    // dialog is at `dialogBounds`. The dialog keeps its size. A position it
+    // has that this rule did not give it becomes its place beside the editor
+    // only when the user may have moved it (a mouse button is down): the
+    // window system also reports passing positions while it maps a window,
+    // and reports the rule's own earlier positions late.
+    Decision update (const Owner& owner, juce::Rectangle<int> dialogBounds, bool userMayMoveIt);
 
     // `dialog` moved into `area` as little as it takes; a dialog larger than
     // the area keeps its top-left corner (title bar, close button) inside.
@@ -39,6 +45,8 @@ public:
 
 private:
     juce::Point<int> ownerPosition;
-    juce::Rectangle<int> wanted; // beside the editor, as if no screen edge were there
-    juce::Rectangle<int> placed; // where the last decision put it
+    juce::Point<int> wanted; // beside the editor, as if no screen edge were there
+    juce::Point<int> placed; // where the last decision put it
+    std::array<juce::Point<int>, 8> recent {}; // the last decisions' positions
+    std::size_t nextRecent = 0;
 };

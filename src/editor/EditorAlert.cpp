@@ -1,6 +1,7 @@
 #include "editor/EditorAlert.h"
 
 #include "editor/DialogFollower.h"
+#include "editor/NativeWindow.h"
 
 namespace
 {
@@ -26,6 +27,10 @@ public:
         if (associated != nullptr)
         {
             associated->addComponentListener (this);
+            // Centred over the associated component where the window system
+            // has it: JUCE may not know where a host put the window it sits in.
+            const auto centre = NativeWindow::screenPositionOf (*associated) + associated->getLocalBounds().getCentre();
+            window->setCentrePosition (centre);
             follower = std::make_unique<DialogFollower> (*window, *associated->getTopLevelComponent(), true);
             follower->show();
         }

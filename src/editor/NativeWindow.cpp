@@ -166,7 +166,8 @@ struct Connection
     };
 
     // w and the windows around it up to (not including) the root, innermost
-    // first; empty when w is gone. Call inside an ErrorTrap.
+    // first; those found before one vanished when one does. Call inside an
+    // ErrorTrap.
     std::vector<::Window> chainOf (::Window w) const
     {
         std::vector<::Window> chain;
@@ -176,7 +177,7 @@ struct Connection
             chain.push_back (w);
             const auto parent = parentOf (w, root);
             if (parent == 0)
-                return {}; // gone meanwhile
+                break; // gone meanwhile: what was found until then is still worth watching
             if (parent == root)
                 break;
             w = parent;
@@ -400,6 +401,18 @@ struct Connection
     JUCE_DECLARE_NON_COPYABLE (Connection)
 };
 
+// The shared connection for one call: whatever the call's requests read of
+// the server's events waits in Xlib's queue, where the connection's descriptor
+// no longer tells of it, so it is handed on once the call is done.
+struct SharedConnection : juce::SharedResourcePointer<Connection>
+{
+    ~SharedConnection()
+    {
+        if (get().display != nullptr && get().canWatch)
+            get().afterRequests();
+    }
+};
+
 // The X window of c's peer, or 0.
 ::Window windowOf (const juce::Component& c)
 {
@@ -412,11 +425,9 @@ struct Connection
 Connection* embeddedWindow (juce::SharedResourcePointer<Connection>& x, const juce::Component& c, ::Window& w)
 {
     w = windowOf (c);
-    if (w == 0 || x->display == nullptr)
+    if (w == 0 || x->display == nullptr || ! x->isEmbedded (w))
         return nullptr;
-    const bool embedded = x->isEmbedded (w);
-    x->afterRequests();
-    return embedded ? &x.get() : nullptr;
+    return &x.get();
 }
 
 // The X key symbol of a JUCE key code: the printable characters are their
@@ -455,7 +466,7 @@ NativeWindow::User::~User() = default;
 juce::Point<int> NativeWindow::screenPositionOf (const juce::Component& c)
 {
     const auto fallback = c.getScreenPosition();
-    juce::SharedResourcePointer<Connection> shared;
+    SharedConnection shared;
     ::Window w = 0;
     auto* x = embeddedWindow (shared, c, w);
     auto* top = c.getTopLevelComponent();
@@ -464,9 +475,7 @@ juce::Point<int> NativeWindow::screenPositionOf (const juce::Component& c)
 
     int rootX = 0, rootY = 0;
     ::Window child = 0;
-    const bool translated = x->translateCoordinates (x->display, w, x->defaultRootWindow (x->display), 0, 0, &rootX, &rootY, &child);
-    x->afterRequests();
-    if (! translated)
+    if (! x->translateCoordinates (x->display, w, x->defaultRootWindow (x->display), 0, 0, &rootX, &rootY, &child))
         return fallback;
 
     // An embedded peer's logical pixels are its physical ones over its scale.
@@ -477,14 +486,14 @@ juce::Point<int> NativeWindow::screenPositionOf (const juce::Component& c)
 
 bool NativeWindow::isEmbedded (const juce::Component& c)
 {
-    juce::SharedResourcePointer<Connection> shared;
+    SharedConnection shared;
     ::Window w = 0;
     return embeddedWindow (shared, c, w) != nullptr;
 }
 
 void NativeWindow::setClicksTakeFocus (const juce::Component& c, bool take)
 {
-    juce::SharedResourcePointer<Connection> shared;
+    SharedConnection shared;
     ::Window w = 0;
     if (auto* x = embeddedWindow (shared, c, w))
     {
@@ -496,7 +505,7 @@ void NativeWindow::setClicksTakeFocus (const juce::Component& c, bool take)
 
 void NativeWindow::beginTextEditing (juce::Component& field)
 {
-    juce::SharedResourcePointer<Connection> shared;
+    SharedConnection shared;
     ::Window w = 0;
     auto* x = embeddedWindow (shared, field, w);
     if (x == nullptr)
@@ -516,7 +525,7 @@ void NativeWindow::beginTextEditing (juce::Component& field)
 
 void NativeWindow::endTextEditing (juce::Component& field)
 {
-    juce::SharedResourcePointer<Connection> shared;
+    SharedConnection shared;
     ::Window w = 0;
     auto* x = embeddedWindow (shared, field, w);
     if (x == nullptr)
@@ -540,7 +549,7 @@ void NativeWindow::endTextEditing (juce::Component& field)
 
 bool NativeWindow::forwardKeyToHost (const juce::Component& c, const juce::KeyPress& key)
 {
-    juce::SharedResourcePointer<Connection> shared;
+    SharedConnection shared;
     ::Window w = 0;
     auto* x = embeddedWindow (shared, c, w);
     if (x == nullptr)
@@ -602,13 +611,11 @@ bool NativeWindow::forwardKeyToHost (const juce::Component& c, const juce::KeyPr
 
 bool NativeWindow::isViewable (const juce::Component& c)
 {
-    juce::SharedResourcePointer<Connection> shared;
+    SharedConnection shared;
     const auto w = windowOf (c);
     if (shared->display == nullptr || ! shared->canWatch)
         return c.isShowing();
-    const bool seen = w != 0 && shared->canBeSeen (w);
-    shared->afterRequests();
-    return seen;
+    return w != 0 && shared->canBeSeen (w);
 }
 
 NativeWindow::Watch::Watch (std::function<void()> c)

@@ -1,5 +1,6 @@
 #include "editor/QVLDialog.h"
 
+#include "editor/NativeWindow.h"
 #include "lookandfeel/OwnMenus.h"
 
 //==============================================================================
@@ -107,6 +108,13 @@ QVLDialog::QVLDialog (const juce::String& title, WindowOverlay& content, float i
     letEscapeReachTheDialog (*this);
     if (ownerToFollow != nullptr)
     {
+        // Centred over the owner where the window system has it (JUCE may not
+        // know yet that a host moved the window the owner is embedded in).
+        if (windowState.isEmpty())
+            setTopLeftPosition (NativeWindow::screenPositionOf (*ownerToFollow)
+                                + (juce::Point<int> (ownerToFollow->getWidth(), ownerToFollow->getHeight())
+                                   - juce::Point<int> (getWidth(), getHeight()))
+                                      / 2);
         follower = std::make_unique<DialogFollower> (*this, *ownerToFollow, modal);
         follower->show();
     }

@@ -87,8 +87,9 @@ public:
         virtual void qvlDialogClosed (QVLDialog* dialog) = 0;
     };
 
-    // `content` must be heap-allocated: the window takes it over. An unreadable
-    // windowState leaves the window where it was created (not centred).
+    // `content` must be heap-allocated: the window takes it over. Without a
+    // windowState it is centred over the owner (on the screen without one);
+    // an unreadable windowState leaves the window where it was created.
     QVLDialog (const juce::String& title, WindowOverlay& content, float scale, bool resizable,
                juce::String windowState, bool modal, juce::Component* owner);
     ~QVLDialog() override;

@@ -137,7 +137,9 @@ TEST_F (DialogsUnderAWindowManager, AMinimisedOrHiddenHostWindowTakesTheDialogAn
                 EXPECT_EQ (e.settingsButton.getValue(), 1.0f) << "hidden, not closed";
 
             way.back();
-            EXPECT_TRUE (test_pump::pumpUntil ([&] { return window != nullptr && window->isVisible() && host->isViewable(); }));
+            ASSERT_TRUE (test_pump::pumpUntil ([&] { return host->isViewable(); })) << "the host's window is back";
+            EXPECT_TRUE (test_pump::pumpUntil ([&] { return window != nullptr && window->isVisible(); }))
+                << "editor viewable " << NativeWindow::isViewable (e) << ", showing " << e.isShowing();
             EXPECT_TRUE (test_pump::pumpUntil ([&] { return window->getScreenBounds() == place; }))
                 << window->getScreenBounds().toString() << " instead of " << place.toString();
             EXPECT_TRUE (DialogCover::isCovered (e)) << "and comes back with it";
