@@ -58,13 +58,25 @@ pid_t launch (const std::string& program, std::vector<std::string> arguments, co
     _exit (127);
 }
 
+// Asks a child to end, and ends it when it does not (openbox now and then
+// stays after its SIGTERM).
 void end (pid_t& child)
 {
     if (child <= 0)
         return;
     kill (child, SIGTERM);
     int status = 0;
-    waitpid (child, &status, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    while (waitpid (child, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() > until)
+        {
+            kill (child, SIGKILL);
+            waitpid (child, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
     child = 0;
 }
 
