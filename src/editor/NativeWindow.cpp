@@ -5,12 +5,16 @@
 // so the plug-in links no X library.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
+#include <vector>
 #include <type_traits>
 #include <utility>
 
@@ -50,6 +54,13 @@ struct Connection
         load (keysymToKeycode, "XKeysymToKeycode");
         load (sendEvent, "XSendEvent");
         load (defaultRootWindow, "XDefaultRootWindow");
+        load (selectInput, "XSelectInput");
+        load (setErrorHandler, "XSetErrorHandler");
+        load (pending, "XPending");
+        load (nextEvent, "XNextEvent");
+        load (getWindowProperty, "XGetWindowProperty");
+        load (connectionNumber, "XConnectionNumber");
+        load (eventsQueued, "XEventsQueued");
         const bool complete = openDisplay && closeDisplay && queryTree && xFree && translateCoordinates && internAtom
                               && changeProperty && deleteProperty && sync && getInputFocus && setInputFocus
                               && getWindowAttributes && keysymToKeycode && sendEvent && defaultRootWindow;
@@ -62,10 +73,16 @@ struct Connection
             shield = std::make_unique<XErrorShield::Cover> (display);
             XErrorShield::coverJuceDisplay();
         }
+        current = this;
+        canWatch = display != nullptr && selectInput && setErrorHandler && pending && nextEvent && getWindowProperty
+                   && connectionNumber && eventsQueued;
     }
 
     ~Connection()
     {
+        current = nullptr;
+        if (listening)
+            juce::LinuxEventLoop::unregisterFdCallback (connectionNumber (display));
         shield.reset();
         if (display != nullptr)
             closeDisplay (display);
@@ -101,6 +118,225 @@ struct Connection
     KeyCode (*keysymToKeycode) (::Display*, KeySym) = nullptr;
     int (*sendEvent) (::Display*, ::Window, int, long, XEvent*) = nullptr;
     ::Window (*defaultRootWindow) (::Display*) = nullptr;
+    int (*selectInput) (::Display*, ::Window, long) = nullptr;
+    using ErrorHandler = int (*) (::Display*, XErrorEvent*);
+    ErrorHandler (*setErrorHandler) (ErrorHandler) = nullptr;
+    int (*pending) (::Display*) = nullptr;
+    int (*nextEvent) (::Display*, XEvent*) = nullptr;
+    int (*getWindowProperty) (::Display*, ::Window, Atom, long, long, int, Atom, Atom*, int*, unsigned long*,
+                              unsigned long*, unsigned char**) = nullptr;
+    int (*connectionNumber) (::Display*) = nullptr;
+    int (*eventsQueued) (::Display*, int) = nullptr;
+    bool canWatch = false;
+
+    //==========================================================================
+    // Watching the windows around an editor's window.
+
+    // Catches the X errors of this connection's requests made while it lives:
+    // they concern windows of other clients that may be gone, and must reach
+    // no handler of the host's. Errors of other connections go on to the
+    // handler that was installed. Not nested.
+    class ErrorTrap
+    {
+    public:
+        explicit ErrorTrap (const Connection& c) : x (c)
+        {
+            x.sync (x.display, False); // earlier errors are not ours to hide
+            trapped = x.display;
+            errors = 0;
+            previous = x.setErrorHandler (&handler);
+        }
+        ~ErrorTrap()
+        {
+            x.sync (x.display, False);
+            x.setErrorHandler (previous);
+            trapped = nullptr;
+        }
+        // Whether a request made so far failed.
+        bool failed() const
+        {
+            x.sync (x.display, False);
+            return errors > 0;
+        }
+
+    private:
+        static int handler (::Display* d, XErrorEvent* e)
+        {
+            if (d == trapped)
+            {
+                ++errors;
+                return 0;
+            }
+            return previous != nullptr ? previous (d, e) : 0;
+        }
+
+        const Connection& x;
+        static inline ::Display* trapped = nullptr;
+        static inline int errors = 0;
+        static inline ErrorHandler previous = nullptr;
+    };
+
+    // w and the windows around it up to (not including) the root, innermost
+    // first; those found before one vanished when one does. Call inside an
+    // ErrorTrap.
+    std::vector<::Window> chainOf (::Window w) const
+    {
+        std::vector<::Window> chain;
+        ::Window root = 0;
+        while (w != 0 && chain.size() < 64)
+        {
+            chain.push_back (w);
+            const auto parent = parentOf (w, root);
+            if (parent == 0)
+                break; // gone meanwhile: what was found until then is still worth watching
+            if (parent == root)
+                break;
+            w = parent;
+        }
+        return chain;
+    }
+
+    // A 32-bit property of w, or empty.
+    std::vector<long> property (::Window w, const char* name, Atom type) const
+    {
+        Atom actualType = None;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        std::vector<long> values;
+        const auto atom = internAtom (display, name, False);
+        if (getWindowProperty (display, w, atom, 0, 64, False, type == 0 ? atom : type, &actualType, &format, &count,
+                               &left, &data)
+                == Success
+            && data != nullptr && format == 32)
+            values.assign (reinterpret_cast<const long*> (data), reinterpret_cast<const long*> (data) + count);
+        if (data != nullptr)
+            xFree (data);
+        return values;
+    }
+
+    // Mapped with all around it, and its managed window not minimised.
+    bool canBeSeen (::Window w) const
+    {
+        ErrorTrap trap (*this);
+        if (! isViewable (w))
+            return false;
+        const auto chain = chainOf (w);
+        if (chain.empty() || trap.failed())
+            return false;
+        // The window manager's state sits on the client window it manages
+        // (a host's window), which need not be the outermost one (its frame).
+        const auto hidden = internAtom (display, "_NET_WM_STATE_HIDDEN", False);
+        for (const auto window : chain)
+        {
+            if (const auto state = property (window, "WM_STATE", 0); ! state.empty() && state[0] == IconicState)
+                return false;
+            for (const auto atom : property (window, "_NET_WM_STATE", XA_ATOM))
+                if (static_cast<Atom> (atom) == hidden)
+                    return false;
+        }
+        return ! trap.failed();
+    }
+
+    // Which windows each watch hears about, and how many watches hear each.
+    std::map<const NativeWindow::Watch*, std::vector<::Window>> watches;
+    std::map<::Window, int> selected;
+    bool listening = false;
+
+    struct Drain : juce::AsyncUpdater
+    {
+        explicit Drain (Connection& c) : x (c) {}
+        void handleAsyncUpdate() override { dispatchEventsOf (&x); }
+        Connection& x;
+    } drain { *this };
+
+    void watch (const NativeWindow::Watch* w, ::Window window)
+    {
+        if (! canWatch)
+            return;
+        if (! listening)
+        {
+            listening = true;
+            juce::LinuxEventLoop::registerFdCallback (connectionNumber (display), [this] (int) { dispatchEventsOf (this); });
+        }
+
+        std::vector<::Window> chain;
+        {
+            ErrorTrap trap (*this);
+            chain = window != 0 ? chainOf (window) : std::vector<::Window>();
+            auto& old = watches[w];
+            for (const auto c : chain)
+                if (std::find (old.begin(), old.end(), c) == old.end() && selected[c]++ == 0)
+                    selectInput (display, c, StructureNotifyMask | PropertyChangeMask);
+            for (const auto c : old)
+                if (std::find (chain.begin(), chain.end(), c) == chain.end())
+                    release (c);
+            old = chain;
+        }
+        afterRequests();
+    }
+
+    void unwatch (const NativeWindow::Watch* w)
+    {
+        const auto it = watches.find (w);
+        if (it == watches.end())
+            return;
+        {
+            ErrorTrap trap (*this);
+            for (const auto c : it->second)
+                release (c);
+        }
+        watches.erase (it);
+        afterRequests();
+    }
+
+    void release (::Window c)
+    {
+        if (--selected[c] == 0)
+        {
+            selected.erase (c);
+            selectInput (display, c, NoEventMask);
+        }
+    }
+
+    // Requests with replies read events into Xlib's queue, where the
+    // connection's descriptor no longer tells of them.
+    void afterRequests()
+    {
+        if (listening && eventsQueued (display, QueuedAlready) > 0)
+            drain.triggerAsyncUpdate();
+    }
+
+    // The one connection of the process, while it lives.
+    static inline Connection* current = nullptr;
+
+    // Also for a call queued before the connection went; the connection lives
+    // on while it dispatches, even if the last watch goes meanwhile.
+    static void dispatchEventsOf (Connection* x)
+    {
+        if (x == nullptr || x != current)
+            return;
+        juce::SharedResourcePointer<Connection> keep;
+        keep->dispatchEvents();
+    }
+
+    void dispatchEvents()
+    {
+        std::set<const NativeWindow::Watch*> heard;
+        while (pending (display) > 0)
+        {
+            XEvent event {};
+            nextEvent (display, &event);
+            for (const auto& [w, chain] : watches)
+                if (std::find (chain.begin(), chain.end(), event.xany.window) != chain.end())
+                    heard.insert (w);
+        }
+        // A watch may end another (or itself) while it is told.
+        for (const auto* w : heard)
+            if (watches.count (w) > 0)
+                w->notify();
+        afterRequests();
+    }
 
     ::Window parentOf (::Window w, ::Window& root) const
     {
@@ -177,6 +413,18 @@ struct Connection
     JUCE_DECLARE_NON_COPYABLE (Connection)
 };
 
+// The shared connection for one call: whatever the call's requests read of
+// the server's events waits in Xlib's queue, where the connection's descriptor
+// no longer tells of it, so it is handed on once the call is done.
+struct SharedConnection : juce::SharedResourcePointer<Connection>
+{
+    ~SharedConnection()
+    {
+        if (get().display != nullptr && get().canWatch)
+            get().afterRequests();
+    }
+};
+
 // The X window of c's peer, or 0.
 ::Window windowOf (const juce::Component& c)
 {
@@ -230,7 +478,7 @@ NativeWindow::User::~User() = default;
 juce::Point<int> NativeWindow::screenPositionOf (const juce::Component& c)
 {
     const auto fallback = c.getScreenPosition();
-    juce::SharedResourcePointer<Connection> shared;
+    SharedConnection shared;
     ::Window w = 0;
     auto* x = embeddedWindow (shared, c, w);
     auto* top = c.getTopLevelComponent();
@@ -261,14 +509,14 @@ juce::Rectangle<int> NativeWindow::screenBoundsOf (const juce::Component& c)
 
 bool NativeWindow::isEmbedded (const juce::Component& c)
 {
-    juce::SharedResourcePointer<Connection> shared;
+    SharedConnection shared;
     ::Window w = 0;
     return embeddedWindow (shared, c, w) != nullptr;
 }
 
 void NativeWindow::setClicksTakeFocus (const juce::Component& c, bool take)
 {
-    juce::SharedResourcePointer<Connection> shared;
+    SharedConnection shared;
     ::Window w = 0;
     if (auto* x = embeddedWindow (shared, c, w))
     {
@@ -280,7 +528,7 @@ void NativeWindow::setClicksTakeFocus (const juce::Component& c, bool take)
 
 void NativeWindow::beginTextEditing (juce::Component& field)
 {
-    juce::SharedResourcePointer<Connection> shared;
+    SharedConnection shared;
     ::Window w = 0;
     auto* x = embeddedWindow (shared, field, w);
     if (x == nullptr)
@@ -300,7 +548,7 @@ void NativeWindow::beginTextEditing (juce::Component& field)
 
 void NativeWindow::endTextEditing (juce::Component& field)
 {
-    juce::SharedResourcePointer<Connection> shared;
+    SharedConnection shared;
     ::Window w = 0;
     auto* x = embeddedWindow (shared, field, w);
     if (x == nullptr)
@@ -324,7 +572,7 @@ void NativeWindow::endTextEditing (juce::Component& field)
 
 bool NativeWindow::forwardKeyToHost (const juce::Component& c, const juce::KeyPress& key)
 {
-    juce::SharedResourcePointer<Connection> shared;
+    SharedConnection shared;
     ::Window w = 0;
     auto* x = embeddedWindow (shared, c, w);
     if (x == nullptr)
@@ -382,4 +630,41 @@ bool NativeWindow::forwardKeyToHost (const juce::Component& c, const juce::KeyPr
         }
     x->sync (x->display, False);
     return true;
+}
+
+bool NativeWindow::isViewable (const juce::Component& c)
+{
+    SharedConnection shared;
+    const auto w = windowOf (c);
+    if (shared->display == nullptr || ! shared->canWatch)
+        return c.isShowing();
+    return w != 0 && shared->canBeSeen (w);
+}
+
+NativeWindow::Watch::Watch (std::function<void()> c)
+    : connection (std::make_shared<juce::SharedResourcePointer<Connection>>()),
+      changed (std::move (c))
+{
+}
+
+NativeWindow::Watch::~Watch() { stop(); }
+
+void NativeWindow::Watch::follow (const juce::Component& c)
+{
+    auto& x = static_cast<juce::SharedResourcePointer<Connection>*> (connection.get())->get();
+    x.watch (this, windowOf (c));
+}
+
+void NativeWindow::Watch::stop()
+{
+    auto& x = static_cast<juce::SharedResourcePointer<Connection>*> (connection.get())->get();
+    x.unwatch (this);
+}
+
+void NativeWindow::Watch::notify() const
+{
+    // The callback may delete this watch.
+    auto call = changed;
+    if (call)
+        call();
 }

@@ -187,15 +187,8 @@ void QuendalEditor::createDialog (WindowOverlay* content, bool resizable, juce::
         return;
 
     dialogContent = content;
+    // Centred over the editor unless it restores a stored place.
     dialog = new QVLDialog (content->title, *content, scale * hostScale, resizable, windowState, modal, this);
-
-    // Centred over the editor where the window system has it (JUCE may not
-    // know yet that a host moved the window the editor is embedded in).
-    if (windowState.isEmpty())
-        dialog->setTopLeftPosition (NativeWindow::screenPositionOf (*this)
-                                    + (juce::Point<int> (getWidth(), getHeight())
-                                       - juce::Point<int> (dialog->getWidth(), dialog->getHeight()))
-                                          / 2);
 
     content->addChangeListener (this);
     content->addActionListener (this);
