@@ -8,9 +8,11 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <map>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // Xlib's event type macros would replace juce::KeyPress below.
 #undef KeyPress
@@ -45,12 +47,14 @@ struct Connection
         load (getInputFocus, "XGetInputFocus");
         load (setInputFocus, "XSetInputFocus");
         load (getWindowAttributes, "XGetWindowAttributes");
+        load (getWindowProperty, "XGetWindowProperty");
         load (keysymToKeycode, "XKeysymToKeycode");
         load (sendEvent, "XSendEvent");
         load (defaultRootWindow, "XDefaultRootWindow");
         const bool complete = openDisplay && closeDisplay && queryTree && xFree && translateCoordinates && internAtom
                               && changeProperty && deleteProperty && sync && getInputFocus && setInputFocus
-                              && getWindowAttributes && keysymToKeycode && sendEvent && defaultRootWindow;
+                              && getWindowAttributes && getWindowProperty && keysymToKeycode && sendEvent
+                              && defaultRootWindow;
         if (complete)
             display = openDisplay (nullptr);
     }
@@ -66,8 +70,7 @@ struct Connection
     // What this process decided for one window.
     struct WindowState
     {
-        bool clicksTakeFocus = false;
-        int textFieldsEdited = 0;
+        NativeWindow::Policy::Needs needs;
         ::Window previousFocus = 0; // who had the keyboard before this window took it
     };
 
@@ -87,6 +90,8 @@ struct Connection
     int (*getInputFocus) (::Display*, ::Window*, int*) = nullptr;
     int (*setInputFocus) (::Display*, ::Window, int, Time) = nullptr;
     int (*getWindowAttributes) (::Display*, ::Window, XWindowAttributes*) = nullptr;
+    int (*getWindowProperty) (::Display*, ::Window, Atom, long, long, int, Atom, Atom*, int*, unsigned long*,
+                              unsigned long*, unsigned char**) = nullptr;
     KeyCode (*keysymToKeycode) (::Display*, KeySym) = nullptr;
     int (*sendEvent) (::Display*, ::Window, int, long, XEvent*) = nullptr;
     ::Window (*defaultRootWindow) (::Display*) = nullptr;
@@ -109,17 +114,47 @@ struct Connection
         return parent != 0 && parent != root;
     }
 
-    // The outermost window below the root that contains w (the host's window).
-    ::Window topLevelOf (::Window w) const
+    // w and the windows that contain it, innermost first, the root left out;
+    // empty when w is gone.
+    std::vector<::Window> chainOf (::Window w) const
     {
+        std::vector<::Window> chain;
         ::Window root = 0;
-        for (;;)
+        for (auto at = w; at != 0;)
         {
-            const auto parent = parentOf (w, root);
-            if (parent == 0 || parent == root)
-                return w;
-            w = parent;
+            const auto parent = parentOf (at, root);
+            if (parent == 0)
+                return at == w ? std::vector<::Window>() : chain;
+            chain.push_back (at);
+            at = parent == root ? 0 : parent;
         }
+        return chain;
+    }
+
+    bool hasWmState (::Window w, Atom wmState) const
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool read = getWindowProperty (display, w, wmState, 0, 0, False, AnyPropertyType, &type, &format, &items,
+                                             &after, &data)
+                          == Success;
+        if (data != nullptr)
+            xFree (data);
+        return read && type != None;
+    }
+
+    // The windows that contain w, innermost first, each with its WM_STATE mark.
+    std::vector<NativeWindow::Policy::Ancestor> ancestorsOf (::Window w) const
+    {
+        // Without the atom no window carries the property: no need to ask.
+        const auto wmState = internAtom (display, "WM_STATE", True);
+        std::vector<NativeWindow::Policy::Ancestor> ancestors;
+        auto chain = chainOf (w);
+        for (size_t i = 1; i < chain.size(); ++i)
+            ancestors.push_back ({ chain[i], wmState != None && hasWmState (chain[i], wmState) });
+        return ancestors;
     }
 
     ::Window focused() const
@@ -142,7 +177,7 @@ struct Connection
     void applyFocusPolicy (::Window w, const WindowState& state)
     {
         const auto userTime = internAtom (display, "_NET_WM_USER_TIME", False);
-        if (state.clicksTakeFocus || state.textFieldsEdited > 0)
+        if (NativeWindow::Policy::takesFocus (state.needs))
             deleteProperty (display, w, userTime);
         else
         {
@@ -153,24 +188,78 @@ struct Connection
         sync (display, False);
     }
 
-    // Where keys the editor does not use belong.
-    ::Window hostWindowFor (::Window w) const
+    // The window that had the keyboard before w took it, while it can take
+    // keys again; else 0.
+    ::Window previousFocusOf (::Window w) const
     {
         const auto it = windows.find (w);
         if (it != windows.end() && it->second.previousFocus != 0 && isViewable (it->second.previousFocus))
             return it->second.previousFocus;
-        return topLevelOf (w);
+        return 0;
+    }
+
+    // Where keys the editor does not use belong.
+    ::Window keyTargetFor (::Window w) const
+    {
+        const auto previous = previousFocusOf (w);
+        return NativeWindow::Policy::keyTarget (ancestorsOf (w), previous != 0 ? chainOf (previous)
+                                                                              : std::vector<::Window>());
+    }
+
+    // Something of w's starts needing the keys: w takes the keyboard's focus
+    // requests, remembering who has the keyboard now.
+    void claim (::Window w)
+    {
+        auto& state = windows[w];
+        if (state.needs.claims++ == 0)
+        {
+            const auto had = focused();
+            if (had != w && had != PointerRoot && had != None)
+                state.previousFocus = had;
+            applyFocusPolicy (w, state);
+        }
+    }
+
+    // A claim of w's ends; when it was the last one the keyboard goes back to
+    // the window that had it (else to the host's own window).
+    void release (::Window w)
+    {
+        auto& state = windows[w];
+        if (state.needs.claims == 0 || --state.needs.claims > 0)
+            return;
+        applyFocusPolicy (w, state);
+
+        if (NativeWindow::Policy::givesKeyboardBack (state.needs, focused() == w))
+        {
+            auto back = previousFocusOf (w);
+            if (back == 0)
+                back = NativeWindow::Policy::hostClientWindow (ancestorsOf (w));
+            if (back != 0 && back != w && isViewable (back))
+                setInputFocus (display, back, RevertToParent, CurrentTime);
+            sync (display, False);
+        }
     }
 
     JUCE_DECLARE_NON_COPYABLE (Connection)
 };
 
-// The X window of c's peer, or 0.
-::Window windowOf (const juce::Component& c)
+// The X window of a peer, or 0.
+::Window windowOf (const juce::ComponentPeer* peer)
 {
-    auto* peer = c.getPeer();
     return peer != nullptr ? static_cast<::Window> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()))
                            : 0;
+}
+
+// The X window of c's peer, or 0.
+::Window windowOf (const juce::Component& c) { return windowOf (c.getPeer()); }
+
+// Whether w is a window of this process's JUCE (one of its peers).
+bool isJuceWindow (::Window w)
+{
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (windowOf (juce::ComponentPeer::getPeer (i)) == w)
+            return true;
+    return false;
 }
 
 // The connection when c's window is embedded in another window, else null.
@@ -250,7 +339,7 @@ void NativeWindow::setClicksTakeFocus (const juce::Component& c, bool take)
     if (auto* x = embeddedWindow (shared, c, w))
     {
         auto& state = x->windows[w];
-        state.clicksTakeFocus = take;
+        state.needs.clicksTakeFocus = take;
         x->applyFocusPolicy (w, state);
     }
 }
@@ -263,14 +352,7 @@ void NativeWindow::beginTextEditing (juce::Component& field)
     if (x == nullptr)
         return;
 
-    auto& state = x->windows[w];
-    if (state.textFieldsEdited++ == 0)
-    {
-        const auto had = x->focused();
-        if (had != w && had != PointerRoot && had != None)
-            state.previousFocus = had;
-        x->applyFocusPolicy (w, state);
-    }
+    x->claim (w);
     // JUCE's own request, made before the policy allowed it, came to nothing.
     field.grabKeyboardFocus();
 }
@@ -283,20 +365,45 @@ void NativeWindow::endTextEditing (juce::Component& field)
     if (x == nullptr)
         return;
 
-    auto& state = x->windows[w];
-    if (state.textFieldsEdited == 0 || --state.textFieldsEdited > 0)
-        return;
-    x->applyFocusPolicy (w, state);
+    x->release (w);
+}
 
-    // Only a keyboard this window still has goes back; the user may have
-    // clicked elsewhere meanwhile.
-    if (! state.clicksTakeFocus && x->focused() == w)
+std::shared_ptr<void> NativeWindow::takeKeyboard (juce::Component& c)
+{
+    juce::SharedResourcePointer<Connection> shared;
+    ::Window w = 0;
+    auto* x = embeddedWindow (shared, c, w);
+    auto* peer = c.getPeer();
+    if (x == nullptr || peer == nullptr)
+        return nullptr;
+
+    x->claim (w);
+    // The window's own request, now that the policy lets it through: no
+    // component of the editor needs the focus, since JUCE hands the keys of a
+    // window that an open menu blocks to that menu.
+    peer->grabFocus();
+
+    // The claim ends with its last holder, on the message thread (where the
+    // holders live); a window gone by then (its editor closed before the
+    // menu) only leaves its record.
+    class Holder
     {
-        const auto back = x->hostWindowFor (w);
-        if (back != w && x->isViewable (back))
-            x->setInputFocus (x->display, back, RevertToParent, CurrentTime);
-        x->sync (x->display, False);
-    }
+    public:
+        explicit Holder (::Window window) : w (window) {}
+        ~Holder()
+        {
+            if (isJuceWindow (w))
+                x->release (w);
+            else
+                x->windows.erase (w);
+        }
+
+    private:
+        juce::SharedResourcePointer<Connection> x;
+        const ::Window w;
+        JUCE_DECLARE_NON_COPYABLE (Holder)
+    };
+    return std::make_shared<Holder> (w);
 }
 
 bool NativeWindow::forwardKeyToHost (const juce::Component& c, const juce::KeyPress& key)
@@ -309,16 +416,14 @@ bool NativeWindow::forwardKeyToHost (const juce::Component& c, const juce::KeyPr
 
     const auto sym = keySymOf (key.getKeyCode());
     const auto keycode = sym != NoSymbol ? x->keysymToKeycode (x->display, sym) : 0;
-    const auto target = x->hostWindowFor (w);
+    const auto target = x->keyTargetFor (w);
     if (keycode == 0 || target == 0 || target == w)
         return false;
 
     // A window of this same JUCE would hand the key straight back to the
     // component that has the focus (this editor's): no host to forward to.
-    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
-        if (auto* peer = juce::ComponentPeer::getPeer (i);
-            peer != nullptr && static_cast<::Window> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle())) == target)
-            return false;
+    if (isJuceWindow (target))
+        return false;
 
     XKeyEvent event {};
     event.display = x->display;
@@ -359,4 +464,29 @@ bool NativeWindow::forwardKeyToHost (const juce::Component& c, const juce::KeyPr
         }
     x->sync (x->display, False);
     return true;
+}
+
+//==============================================================================
+unsigned long NativeWindow::Policy::hostClientWindow (const std::vector<Ancestor>& ancestors)
+{
+    for (const auto& a : ancestors)
+        if (a.hasWmState)
+            return a.window;
+    return ancestors.empty() ? 0 : ancestors.back().window;
+}
+
+unsigned long NativeWindow::Policy::keyTarget (const std::vector<Ancestor>& editorAncestors,
+                                               const std::vector<unsigned long>& previousFocusChain)
+{
+    const auto client = hostClientWindow (editorAncestors);
+    if (client != 0 && std::find (previousFocusChain.begin(), previousFocusChain.end(), client) != previousFocusChain.end())
+        return previousFocusChain.front();
+    return client;
+}
+
+bool NativeWindow::Policy::takesFocus (const Needs& needs) { return needs.clicksTakeFocus || needs.claims > 0; }
+
+bool NativeWindow::Policy::givesKeyboardBack (const Needs& needs, bool windowHasKeyboard)
+{
+    return needs.claims == 0 && ! needs.clicksTakeFocus && windowHasKeyboard;
 }
