@@ -5,11 +5,11 @@
 // while they are open and give them back when they close.
 #include "DesktopInput.h"
 #include "EditorHost.h"
-#include "PlainHostWindow.h"
+#include "HostKeyboard.h"
 
 #include "../processor/ProductTestHome.h"
 #include "../processor/SorvaneTestSupport.h"
-#include "support/PrivateDesktop.h"
+#include "support/WindowManager.h"
 
 #include "processor/KVP.h"
 #include "shell/PluginEditor.h"
@@ -20,6 +20,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+// Before anything of this process connects to a display.
+static auto* const windowManager = TestWindowManager::inThisProcess();
 
 namespace
 {
@@ -49,23 +52,13 @@ std::optional<Point> bareSpotOf (juce::Component& c, juce::Rectangle<int> area)
 class HostWindowKeys : public ProductTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Before anything of this process connects to a display.
-        desktopError = PrivateDesktop::start();
-        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
+    static void SetUpTestSuite() { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
     static void TearDownTestSuite() { initialiser.reset(); }
 
     void SetUp() override
     {
         ProductTest::SetUp();
-        if (! desktopError.empty())
-        {
-            if (desktop::isCI())
-                FAIL() << desktopError;
-            GTEST_SKIP() << desktopError;
-        }
+        SORVANE_REQUIRE_WINDOW_MANAGER();
         QuendalEditor::setVersionCheckAddressForTesting ({});
     }
 
@@ -73,6 +66,7 @@ protected:
     {
         editor.reset();
         desktop::pumpUntil ([] { return openMenuWindow() == nullptr; }, 5000);
+        keyboard.reset();
         host.reset();
         processor.reset();
         test_pump::pumpMessages();
@@ -92,10 +86,11 @@ protected:
         if (editor == nullptr)
             return ::testing::AssertionFailure() << "no product editor";
 
-        host = std::make_unique<PlainHostWindow> (60, 60, editor->getWidth(), editor->getHeight());
-        if (! host->isOpen())
+        host = std::make_unique<TestHostWindow> (60, 60, editor->getWidth(), editor->getHeight());
+        keyboard = std::make_unique<HostKeyboard> (host->handle());
+        if (host->handle() == 0 || ! keyboard->isOpen())
             return ::testing::AssertionFailure() << "no host window";
-        if (! desktop::pumpUntil ([&] { return host->isManaged() && host->frame() != host->id(); }, 10000))
+        if (! desktop::pumpUntil ([&] { return keyboard->isManaged() && keyboard->frame() != host->handle(); }, 10000))
             return ::testing::AssertionFailure() << "the window manager does not frame the host's window";
         if (! giveHostTheKeyboard())
             return ::testing::AssertionFailure() << "the host's window does not get the keyboard";
@@ -111,8 +106,8 @@ protected:
 
     bool giveHostTheKeyboard()
     {
-        host->takeFocus();
-        return desktop::pumpUntil ([&] { return host->focusedWindow() == host->id(); }, 10000);
+        keyboard->focusHost();
+        return desktop::pumpUntil ([&] { return keyboard->focusedWindow() == host->handle(); }, 10000);
     }
 
     unsigned long editorWindow() const
@@ -144,23 +139,23 @@ protected:
     {
         const auto matches = [&]
         {
-            host->poll();
-            for (const auto& k : host->keys())
-                if (k.name == name && k.sent == sentByThePlugin && k.window == host->id())
+            keyboard->poll();
+            for (const auto& k : keyboard->keys())
+                if (k.name == name && k.sent == sentByThePlugin && k.window == host->handle())
                     return true;
             return false;
         };
         if (desktop::pumpUntil (matches, 10000))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the host's window (" << hex (host->id()) << ", frame "
-                                             << hex (host->frame()) << ") heard " << host->describeKeys() << "; focus "
-                                             << hex (host->focusedWindow()) << ", editor " << hex (editorWindow());
+        return ::testing::AssertionFailure() << "the host's window (" << hex (host->handle()) << ", frame "
+                                             << hex (keyboard->frame()) << ") heard " << keyboard->describeKeys() << "; focus "
+                                             << hex (keyboard->focusedWindow()) << ", editor " << hex (editorWindow());
     }
 
-    static inline std::string desktopError;
     static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
     std::unique_ptr<SorvaneProcessor> processor;
-    std::unique_ptr<PlainHostWindow> host;
+    std::unique_ptr<TestHostWindow> host;
+    std::unique_ptr<HostKeyboard> keyboard;
     std::unique_ptr<SorvaneEditor> editor;
 };
 } // namespace
@@ -173,16 +168,16 @@ TEST_F (HostWindowKeys, WithShortcutsOnAnUnusedKeyReachesTheHostsOwnWindowAlsoAf
 {
     E2E_REQUIRE_TOOL ("xdotool");
     ASSERT_TRUE (open (true));
-    ASSERT_NE (host->frame(), host->id()) << "the host's window sits in a frame";
+    ASSERT_NE (keyboard->frame(), host->handle()) << "the host's window sits in a frame";
 
     const auto spot = onPanel();
     ASSERT_TRUE (desktop::moveTo (spot));
     ASSERT_TRUE (desktop::key ("space"));
     EXPECT_TRUE (hostHears ("space", true)) << "before a click";
 
-    host->clearKeys();
+    keyboard->clearKeys();
     ASSERT_TRUE (desktop::click (spot, 1, true));
-    ASSERT_TRUE (desktop::pumpUntil ([&] { return host->focusedWindow() == editorWindow(); }, 10000))
+    ASSERT_TRUE (desktop::pumpUntil ([&] { return keyboard->focusedWindow() == editorWindow(); }, 10000))
         << "with the shortcuts on a click gives the editor the keyboard";
     ASSERT_TRUE (desktop::key ("space"));
     ASSERT_TRUE (desktop::key ("ctrl+s"));
@@ -237,8 +232,8 @@ TEST_F (HostWindowKeys, WithShortcutsOffAnOpenMenuTakesTheKeysAndGivesThemBack)
         ASSERT_TRUE (c.openIt());
         ASSERT_TRUE (desktop::pumpUntil ([] { return openMenuWindow() != nullptr; }, 10000)) << "the menu opens";
         ASSERT_TRUE (pointerAway());
-        host->poll();
-        host->clearKeys();
+        keyboard->poll();
+        keyboard->clearKeys();
 
         juce::StringArray keys { "key", "--delay", "60" };
         keys.addTokens (c.keys, " ", "");
@@ -246,13 +241,13 @@ TEST_F (HostWindowKeys, WithShortcutsOffAnOpenMenuTakesTheKeysAndGivesThemBack)
         if (c.chosen != nullptr)
             EXPECT_TRUE (desktop::pumpUntil (c.chosen, 10000)) << "the keys choose in the menu";
         EXPECT_TRUE (desktop::pumpUntil ([] { return openMenuWindow() == nullptr; }, 10000)) << "the menu closes";
-        host->poll();
-        EXPECT_TRUE (host->keys().empty()) << "the menu's keys reached the host: " << host->describeKeys();
+        keyboard->poll();
+        EXPECT_TRUE (keyboard->keys().empty()) << "the menu's keys reached the host: " << keyboard->describeKeys();
         if (openMenuWindow() != nullptr)
             e.dismissOwnMenus();
 
         // Closed, the menu gives the keyboard back to the host's window.
-        EXPECT_TRUE (desktop::pumpUntil ([&] { return host->focusedWindow() == host->id(); }, 10000))
+        EXPECT_TRUE (desktop::pumpUntil ([&] { return keyboard->focusedWindow() == host->handle(); }, 10000))
             << "the keyboard goes back to the host";
         ASSERT_TRUE (desktop::key ("space"));
         EXPECT_TRUE (hostHears ("space", false));
@@ -287,22 +282,22 @@ TEST_F (HostWindowKeys, ATextFieldTakesTheKeysWhileEditedAndGivesThemBackAfter)
     box->showTextBox();
     ASSERT_TRUE (desktop::pumpUntil ([&] { return fieldIn (*box) != nullptr; }, 10000));
     auto* field = fieldIn (*box);
-    host->poll();
-    host->clearKeys();
+    keyboard->poll();
+    keyboard->clearKeys();
 
     ASSERT_TRUE (desktop::xdotool ({ "key", "--delay", "60", "7", "8" }));
     EXPECT_TRUE (desktop::pumpUntil ([&] { return fieldIn (*box) == field && field->getText().endsWith ("78"); }, 10000))
         << "the field has " << (fieldIn (*box) == field ? field->getText() : juce::String ("closed"));
-    host->poll();
-    EXPECT_TRUE (host->keys().empty()) << "the field's keys reached the host: " << host->describeKeys();
+    keyboard->poll();
+    EXPECT_TRUE (keyboard->keys().empty()) << "the field's keys reached the host: " << keyboard->describeKeys();
 
     // Return ends the edit; the keyboard goes back, and the host's next key is
     // its own (not one the editor passed on).
     ASSERT_TRUE (desktop::key ("Return"));
     EXPECT_TRUE (desktop::pumpUntil ([&] { return fieldIn (*box) == nullptr; }, 10000));
-    EXPECT_TRUE (desktop::pumpUntil ([&] { return host->focusedWindow() == host->id(); }, 10000))
-        << "the keyboard goes back to the host; focus " << hex (host->focusedWindow());
-    host->clearKeys();
+    EXPECT_TRUE (desktop::pumpUntil ([&] { return keyboard->focusedWindow() == host->handle(); }, 10000))
+        << "the keyboard goes back to the host; focus " << hex (keyboard->focusedWindow());
+    keyboard->clearKeys();
     ASSERT_TRUE (desktop::key ("space"));
     EXPECT_TRUE (hostHears ("space", false));
 }

@@ -1,4 +1,4 @@
-#include "PlainHostWindow.h"
+#include "HostKeyboard.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -9,41 +9,23 @@ namespace
 Display* dpy (void* d) { return static_cast<Display*> (d); }
 } // namespace
 
-PlainHostWindow::PlainHostWindow (int x, int y, int width, int height)
+HostKeyboard::HostKeyboard (unsigned long hostWindow) : window (hostWindow)
 {
     auto* d = XOpenDisplay (nullptr);
     if (d == nullptr)
         return;
     display = d;
-    window = XCreateSimpleWindow (d, DefaultRootWindow (d), x, y, static_cast<unsigned> (width),
-                                  static_cast<unsigned> (height), 0, 0, 0);
-    XStoreName (d, window, "plain host");
-    // Placed where the test asks, and taking the keyboard as any client window
-    // does (the manager gives it focus with a click or when it maps).
-    XSizeHints size {};
-    size.flags = USPosition | PPosition;
-    size.x = x;
-    size.y = y;
-    XSetWMNormalHints (d, window, &size);
-    XWMHints hints {};
-    hints.flags = InputHint;
-    hints.input = True;
-    XSetWMHints (d, window, &hints);
-    XSelectInput (d, window, KeyPressMask | FocusChangeMask | StructureNotifyMask);
-    XMapWindow (d, window);
+    XSelectInput (d, window, KeyPressMask);
     XSync (d, False);
 }
 
-PlainHostWindow::~PlainHostWindow()
+HostKeyboard::~HostKeyboard()
 {
-    if (display == nullptr)
-        return;
-    if (window != 0)
-        XDestroyWindow (dpy (display), window);
-    XCloseDisplay (dpy (display));
+    if (display != nullptr)
+        XCloseDisplay (dpy (display));
 }
 
-void PlainHostWindow::poll()
+void HostKeyboard::poll()
 {
     if (display == nullptr)
         return;
@@ -60,15 +42,7 @@ void PlainHostWindow::poll()
     }
 }
 
-bool PlainHostWindow::heard (const std::string& name) const
-{
-    for (const auto& k : received)
-        if (k.name == name)
-            return true;
-    return false;
-}
-
-std::string PlainHostWindow::describeKeys() const
+std::string HostKeyboard::describeKeys() const
 {
     std::string s;
     for (const auto& k : received)
@@ -76,7 +50,7 @@ std::string PlainHostWindow::describeKeys() const
     return s.empty() ? "nothing" : s;
 }
 
-bool PlainHostWindow::isManaged() const
+bool HostKeyboard::isManaged() const
 {
     if (! isOpen())
         return false;
@@ -94,7 +68,7 @@ bool PlainHostWindow::isManaged() const
     return type != None;
 }
 
-unsigned long PlainHostWindow::frame() const
+unsigned long HostKeyboard::frame() const
 {
     if (! isOpen())
         return 0;
@@ -114,7 +88,7 @@ unsigned long PlainHostWindow::frame() const
     }
 }
 
-unsigned long PlainHostWindow::focusedWindow() const
+unsigned long HostKeyboard::focusedWindow() const
 {
     if (! isOpen())
         return 0;
@@ -124,7 +98,7 @@ unsigned long PlainHostWindow::focusedWindow() const
     return focus;
 }
 
-void PlainHostWindow::takeFocus()
+void HostKeyboard::focusHost()
 {
     if (! isOpen())
         return;
