@@ -91,6 +91,8 @@ public:
     bool isEditorOpen() const { return view != nullptr; }
     // Where the editor's top-left corner is on the screen.
     void editorScreenPosition (int& x, int& y) const;
+    // The host's own X window that holds the editor, or 0.
+    unsigned long hostWindow() const { return window; }
 
     // Runs the host's message loop: the plug-in's file descriptors and timers
     // while the editor is open, otherwise a plain wait.
