@@ -381,6 +381,7 @@ std::shared_ptr<void> NativeWindow::takeKeyboard (juce::Component& c)
     // The window's own request, now that the policy lets it through: no
     // component of the editor needs the focus, since JUCE hands the keys of a
     // window that an open menu blocks to that menu.
+    static_assert (JUCE_VERSION == 0x70005, "JUCE update: re-check that a window's keys go to the menu that blocks it");
     peer->grabFocus();
 
     // The claim ends with its last holder, on the message thread (where the
