@@ -239,7 +239,9 @@ TEST_F (HostWindowKeys, WithShortcutsOffAnOpenMenuTakesTheKeysAndGivesThemBack)
         keys.addTokens (c.keys, " ", "");
         ASSERT_TRUE (desktop::xdotool (keys));
         if (c.chosen != nullptr)
+        {
             EXPECT_TRUE (desktop::pumpUntil (c.chosen, 10000)) << "the keys choose in the menu";
+        }
         EXPECT_TRUE (desktop::pumpUntil ([] { return openMenuWindow() == nullptr; }, 10000)) << "the menu closes";
         keyboard->poll();
         EXPECT_TRUE (keyboard->keys().empty()) << "the menu's keys reached the host: " << keyboard->describeKeys();
