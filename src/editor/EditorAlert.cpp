@@ -1,14 +1,12 @@
 #include "editor/EditorAlert.h"
 
-#include "editor/DialogCover.h"
-#include "editor/NativeWindow.h"
+#include "editor/DialogFollower.h"
 
 namespace
 {
 // One open box: owns the window and its cover, and deletes itself with them
 // when answered or when the associated component goes.
-class Box : private juce::Timer,
-            private juce::ComponentListener,
+class Box : private juce::ComponentListener,
             private juce::KeyListener
 {
 public:
@@ -28,26 +26,23 @@ public:
         if (associated != nullptr)
         {
             associated->addComponentListener (this);
-            auto* top = associated->getTopLevelComponent();
-            followed = top;
-            cover = std::make_unique<DialogCover> (*top, *window);
-            cover->show (true);
-            showing = top->isShowing();
-            lastPosition = NativeWindow::screenPositionOf (*top);
-            startTimer (EditorAlert::followIntervalMs);
+            follower = std::make_unique<DialogFollower> (*window, *associated->getTopLevelComponent(), true);
+            follower->show();
+        }
+        else
+        {
+            window->setVisible (true);
         }
 
-        window->setVisible (true);
         window->toFront (true);
         window->grabKeyboardFocus();
     }
 
     ~Box() override
     {
-        stopTimer();
         if (auto* a = watched.getComponent())
             a->removeComponentListener (this);
-        cover.reset();
+        follower.reset();
         window->removeKeyListener (this);
     }
 
@@ -73,33 +68,10 @@ private:
     // The one who asked is gone: nobody is left to answer to.
     void componentBeingDeleted (juce::Component&) override { delete this; }
 
-    void timerCallback() override
-    {
-        auto* top = followed.getComponent();
-        if (top == nullptr || watched == nullptr)
-            return;
-        if (! top->isShowing())
-        {
-            // A window that showed and no longer does took its dialog away.
-            if (showing)
-                delete this;
-            return;
-        }
-        showing = true;
-        const auto position = NativeWindow::screenPositionOf (*top);
-        if (position != lastPosition)
-        {
-            window->setTopLeftPosition (window->getPosition() + (position - lastPosition));
-            lastPosition = position;
-        }
-    }
-
     std::unique_ptr<juce::AlertWindow> window;
-    juce::Component::SafePointer<juce::Component> watched, followed;
+    juce::Component::SafePointer<juce::Component> watched;
     std::function<void (int)> done;
-    std::unique_ptr<DialogCover> cover;
-    juce::Point<int> lastPosition;
-    bool showing = false;
+    std::unique_ptr<DialogFollower> follower; // with the window the associated component sits in
 };
 } // namespace
 

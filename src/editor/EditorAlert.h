@@ -11,10 +11,11 @@
 // here never enters it. A cover over the window its associated component sits
 // in (the editor, or a dialog of the editor, which keeps the editor covered
 // in turn) takes the clicks meant for that window and brings the box forward;
-// the box stays on top and moves with that window wherever it is moved
-// (polled, as the dialogs follow their editor). It goes, without an answer,
-// when the associated component goes or stops showing. Without an associated
-// component the box is centred on the screen and blocks nothing.
+// the box stays on top and stays with that window as the dialogs stay with
+// their editor (DialogFollower): moved with it, hidden while it cannot be seen
+// and back when it can. It goes, without an answer, when the associated
+// component goes. Without an associated component the box is centred on the
+// screen and blocks nothing.
 //
 // The buttons answer what they answer in JUCE's box (the return value they
 // were added with); Escape answers 0. Message thread only.
@@ -29,6 +30,4 @@ juce::AlertWindow* show (std::unique_ptr<juce::AlertWindow> window, juce::Compon
 // A message box as JUCE's own would be: made by the associated component's
 // look-and-feel (or the default one without it) from the options.
 juce::AlertWindow* show (const juce::MessageBoxOptions& options);
-
-static constexpr int followIntervalMs = 30;
 } // namespace EditorAlert

@@ -4,12 +4,15 @@
 // so the plug-in links no X library.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <vector>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -47,20 +50,32 @@ struct Connection
         load (getInputFocus, "XGetInputFocus");
         load (setInputFocus, "XSetInputFocus");
         load (getWindowAttributes, "XGetWindowAttributes");
-        load (getWindowProperty, "XGetWindowProperty");
         load (keysymToKeycode, "XKeysymToKeycode");
         load (sendEvent, "XSendEvent");
         load (defaultRootWindow, "XDefaultRootWindow");
+        load (selectInput, "XSelectInput");
+        load (setErrorHandler, "XSetErrorHandler");
+        load (pending, "XPending");
+        load (nextEvent, "XNextEvent");
+        load (getWindowProperty, "XGetWindowProperty");
+        load (connectionNumber, "XConnectionNumber");
+        load (eventsQueued, "XEventsQueued");
         const bool complete = openDisplay && closeDisplay && queryTree && xFree && translateCoordinates && internAtom
                               && changeProperty && deleteProperty && sync && getInputFocus && setInputFocus
-                              && getWindowAttributes && getWindowProperty && keysymToKeycode && sendEvent
-                              && defaultRootWindow;
+                              && getWindowAttributes && getWindowProperty && setErrorHandler && keysymToKeycode
+                              && sendEvent && defaultRootWindow;
         if (complete)
             display = openDisplay (nullptr);
+        current = this;
+        canWatch = display != nullptr && selectInput && setErrorHandler && pending && nextEvent && getWindowProperty
+                   && connectionNumber && eventsQueued;
     }
 
     ~Connection()
     {
+        current = nullptr;
+        if (listening)
+            juce::LinuxEventLoop::unregisterFdCallback (connectionNumber (display));
         if (display != nullptr)
             closeDisplay (display);
         if (library != nullptr)
@@ -90,11 +105,227 @@ struct Connection
     int (*getInputFocus) (::Display*, ::Window*, int*) = nullptr;
     int (*setInputFocus) (::Display*, ::Window, int, Time) = nullptr;
     int (*getWindowAttributes) (::Display*, ::Window, XWindowAttributes*) = nullptr;
-    int (*getWindowProperty) (::Display*, ::Window, Atom, long, long, int, Atom, Atom*, int*, unsigned long*,
-                              unsigned long*, unsigned char**) = nullptr;
     KeyCode (*keysymToKeycode) (::Display*, KeySym) = nullptr;
     int (*sendEvent) (::Display*, ::Window, int, long, XEvent*) = nullptr;
     ::Window (*defaultRootWindow) (::Display*) = nullptr;
+    int (*selectInput) (::Display*, ::Window, long) = nullptr;
+    using ErrorHandler = int (*) (::Display*, XErrorEvent*);
+    ErrorHandler (*setErrorHandler) (ErrorHandler) = nullptr;
+    int (*pending) (::Display*) = nullptr;
+    int (*nextEvent) (::Display*, XEvent*) = nullptr;
+    int (*getWindowProperty) (::Display*, ::Window, Atom, long, long, int, Atom, Atom*, int*, unsigned long*,
+                              unsigned long*, unsigned char**) = nullptr;
+    int (*connectionNumber) (::Display*) = nullptr;
+    int (*eventsQueued) (::Display*, int) = nullptr;
+    bool canWatch = false;
+
+    //==========================================================================
+    // Watching the windows around an editor's window.
+
+    // Catches the X errors of this connection's requests made while it lives:
+    // they concern windows of other clients that may be gone, and must reach
+    // no handler of the host's. Errors of other connections go on to the
+    // handler that was installed. Not nested.
+    class ErrorTrap
+    {
+    public:
+        explicit ErrorTrap (const Connection& c) : x (c)
+        {
+            x.sync (x.display, False); // earlier errors are not ours to hide
+            trapped = x.display;
+            errors = 0;
+            previous = x.setErrorHandler (&handler);
+        }
+        ~ErrorTrap()
+        {
+            x.sync (x.display, False);
+            x.setErrorHandler (previous);
+            trapped = nullptr;
+        }
+        // Whether a request made so far failed.
+        bool failed() const
+        {
+            x.sync (x.display, False);
+            return errors > 0;
+        }
+
+    private:
+        static int handler (::Display* d, XErrorEvent* e)
+        {
+            if (d == trapped)
+            {
+                ++errors;
+                return 0;
+            }
+            return previous != nullptr ? previous (d, e) : 0;
+        }
+
+        const Connection& x;
+        static inline ::Display* trapped = nullptr;
+        static inline int errors = 0;
+        static inline ErrorHandler previous = nullptr;
+    };
+
+    // w and the windows around it up to (not including) the root, innermost
+    // first; empty when w is gone. Call inside an ErrorTrap.
+    std::vector<::Window> chainOf (::Window w) const
+    {
+        std::vector<::Window> chain;
+        ::Window root = 0;
+        while (w != 0 && chain.size() < 64)
+        {
+            chain.push_back (w);
+            const auto parent = parentOf (w, root);
+            if (parent == 0)
+                return {}; // gone meanwhile
+            if (parent == root)
+                break;
+            w = parent;
+        }
+        return chain;
+    }
+
+    // A 32-bit property of w, or empty.
+    std::vector<long> property (::Window w, const char* name, Atom type) const
+    {
+        Atom actualType = None;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        std::vector<long> values;
+        const auto atom = internAtom (display, name, False);
+        if (getWindowProperty (display, w, atom, 0, 64, False, type == 0 ? atom : type, &actualType, &format, &count,
+                               &left, &data)
+                == Success
+            && data != nullptr && format == 32)
+            values.assign (reinterpret_cast<const long*> (data), reinterpret_cast<const long*> (data) + count);
+        if (data != nullptr)
+            xFree (data);
+        return values;
+    }
+
+    // Mapped with all around it, and its managed window not minimised.
+    bool canBeSeen (::Window w) const
+    {
+        ErrorTrap trap (*this);
+        if (! isViewable (w))
+            return false;
+        const auto chain = chainOf (w);
+        if (chain.empty() || trap.failed())
+            return false;
+        // The window manager's state sits on the client window it manages
+        // (a host's window), which need not be the outermost one (its frame).
+        const auto hidden = internAtom (display, "_NET_WM_STATE_HIDDEN", False);
+        for (const auto window : chain)
+        {
+            if (const auto state = property (window, "WM_STATE", 0); ! state.empty() && state[0] == IconicState)
+                return false;
+            for (const auto atom : property (window, "_NET_WM_STATE", XA_ATOM))
+                if (static_cast<Atom> (atom) == hidden)
+                    return false;
+        }
+        return ! trap.failed();
+    }
+
+    // Which windows each watch hears about, and how many watches hear each.
+    std::map<const NativeWindow::Watch*, std::vector<::Window>> watches;
+    std::map<::Window, int> selected;
+    bool listening = false;
+
+    struct Drain : juce::AsyncUpdater
+    {
+        explicit Drain (Connection& c) : x (c) {}
+        void handleAsyncUpdate() override { dispatchEventsOf (&x); }
+        Connection& x;
+    } drain { *this };
+
+    void watch (const NativeWindow::Watch* w, ::Window window)
+    {
+        if (! canWatch)
+            return;
+        if (! listening)
+        {
+            listening = true;
+            juce::LinuxEventLoop::registerFdCallback (connectionNumber (display), [this] (int) { dispatchEventsOf (this); });
+        }
+
+        std::vector<::Window> chain;
+        {
+            ErrorTrap trap (*this);
+            chain = window != 0 ? chainOf (window) : std::vector<::Window>();
+            auto& old = watches[w];
+            for (const auto c : chain)
+                if (std::find (old.begin(), old.end(), c) == old.end() && selected[c]++ == 0)
+                    selectInput (display, c, StructureNotifyMask | PropertyChangeMask);
+            for (const auto c : old)
+                if (std::find (chain.begin(), chain.end(), c) == chain.end())
+                    release (c);
+            old = chain;
+        }
+        afterRequests();
+    }
+
+    void unwatch (const NativeWindow::Watch* w)
+    {
+        const auto it = watches.find (w);
+        if (it == watches.end())
+            return;
+        {
+            ErrorTrap trap (*this);
+            for (const auto c : it->second)
+                release (c);
+        }
+        watches.erase (it);
+        afterRequests();
+    }
+
+    void release (::Window c)
+    {
+        if (--selected[c] == 0)
+        {
+            selected.erase (c);
+            selectInput (display, c, NoEventMask);
+        }
+    }
+
+    // Requests with replies read events into Xlib's queue, where the
+    // connection's descriptor no longer tells of them.
+    void afterRequests()
+    {
+        if (listening && eventsQueued (display, QueuedAlready) > 0)
+            drain.triggerAsyncUpdate();
+    }
+
+    // The one connection of the process, while it lives.
+    static inline Connection* current = nullptr;
+
+    // Also for a call queued before the connection went; the connection lives
+    // on while it dispatches, even if the last watch goes meanwhile.
+    static void dispatchEventsOf (Connection* x)
+    {
+        if (x == nullptr || x != current)
+            return;
+        juce::SharedResourcePointer<Connection> keep;
+        keep->dispatchEvents();
+    }
+
+    void dispatchEvents()
+    {
+        std::set<const NativeWindow::Watch*> heard;
+        while (pending (display) > 0)
+        {
+            XEvent event {};
+            nextEvent (display, &event);
+            for (const auto& [w, chain] : watches)
+                if (std::find (chain.begin(), chain.end(), event.xany.window) != chain.end())
+                    heard.insert (w);
+        }
+        // A watch may end another (or itself) while it is told.
+        for (const auto* w : heard)
+            if (watches.count (w) > 0)
+                w->notify();
+        afterRequests();
+    }
 
     ::Window parentOf (::Window w, ::Window& root) const
     {
@@ -114,46 +345,14 @@ struct Connection
         return parent != 0 && parent != root;
     }
 
-    // w and the windows that contain it, innermost first, the root left out;
-    // empty when w is gone.
-    std::vector<::Window> chainOf (::Window w) const
-    {
-        std::vector<::Window> chain;
-        ::Window root = 0;
-        for (auto at = w; at != 0;)
-        {
-            const auto parent = parentOf (at, root);
-            if (parent == 0)
-                return at == w ? std::vector<::Window>() : chain;
-            chain.push_back (at);
-            at = parent == root ? 0 : parent;
-        }
-        return chain;
-    }
-
-    bool hasWmState (::Window w, Atom wmState) const
-    {
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        const bool read = getWindowProperty (display, w, wmState, 0, 0, False, AnyPropertyType, &type, &format, &items,
-                                             &after, &data)
-                          == Success;
-        if (data != nullptr)
-            xFree (data);
-        return read && type != None;
-    }
-
-    // The windows that contain w, innermost first, each with its WM_STATE mark.
+    // The windows that contain w, innermost first, each with its WM_STATE
+    // mark. Call inside an ErrorTrap.
     std::vector<NativeWindow::Policy::Ancestor> ancestorsOf (::Window w) const
     {
-        // Without the atom no window carries the property: no need to ask.
-        const auto wmState = internAtom (display, "WM_STATE", True);
         std::vector<NativeWindow::Policy::Ancestor> ancestors;
-        auto chain = chainOf (w);
+        const auto chain = chainOf (w);
         for (size_t i = 1; i < chain.size(); ++i)
-            ancestors.push_back ({ chain[i], wmState != None && hasWmState (chain[i], wmState) });
+            ancestors.push_back ({ chain[i], ! property (chain[i], "WM_STATE", 0).empty() });
         return ancestors;
     }
 
@@ -189,7 +388,7 @@ struct Connection
     }
 
     // The window that had the keyboard before w took it, while it can take
-    // keys again; else 0.
+    // keys again; else 0. Call inside an ErrorTrap.
     ::Window previousFocusOf (::Window w) const
     {
         const auto it = windows.find (w);
@@ -198,7 +397,7 @@ struct Connection
         return 0;
     }
 
-    // Where keys the editor does not use belong.
+    // Where keys the editor does not use belong. Call inside an ErrorTrap.
     ::Window keyTargetFor (::Window w) const
     {
         const auto previous = previousFocusOf (w);
@@ -208,7 +407,7 @@ struct Connection
 
     // Something of w's starts needing the keys: w takes the keyboard's focus
     // requests, remembering who has the keyboard now.
-    void claim (::Window w)
+    void claimKeyboard (::Window w)
     {
         auto& state = windows[w];
         if (state.needs.claims++ == 0)
@@ -218,11 +417,12 @@ struct Connection
                 state.previousFocus = had;
             applyFocusPolicy (w, state);
         }
+        afterRequests();
     }
 
     // A claim of w's ends; when it was the last one the keyboard goes back to
     // the window that had it (else to the host's own window).
-    void release (::Window w)
+    void releaseKeyboard (::Window w)
     {
         auto& state = windows[w];
         if (state.needs.claims == 0 || --state.needs.claims > 0)
@@ -231,13 +431,14 @@ struct Connection
 
         if (NativeWindow::Policy::givesKeyboardBack (state.needs, focused() == w))
         {
+            ErrorTrap trap (*this);
             auto back = previousFocusOf (w);
             if (back == 0)
                 back = NativeWindow::Policy::hostClientWindow (ancestorsOf (w));
             if (back != 0 && back != w && isViewable (back))
                 setInputFocus (display, back, RevertToParent, CurrentTime);
-            sync (display, False);
         }
+        afterRequests();
     }
 
     JUCE_DECLARE_NON_COPYABLE (Connection)
@@ -266,9 +467,11 @@ bool isJuceWindow (::Window w)
 Connection* embeddedWindow (juce::SharedResourcePointer<Connection>& x, const juce::Component& c, ::Window& w)
 {
     w = windowOf (c);
-    if (w == 0 || x->display == nullptr || ! x->isEmbedded (w))
+    if (w == 0 || x->display == nullptr)
         return nullptr;
-    return &x.get();
+    const bool embedded = x->isEmbedded (w);
+    x->afterRequests();
+    return embedded ? &x.get() : nullptr;
 }
 
 // The X key symbol of a JUCE key code: the printable characters are their
@@ -316,7 +519,9 @@ juce::Point<int> NativeWindow::screenPositionOf (const juce::Component& c)
 
     int rootX = 0, rootY = 0;
     ::Window child = 0;
-    if (! x->translateCoordinates (x->display, w, x->defaultRootWindow (x->display), 0, 0, &rootX, &rootY, &child))
+    const bool translated = x->translateCoordinates (x->display, w, x->defaultRootWindow (x->display), 0, 0, &rootX, &rootY, &child);
+    x->afterRequests();
+    if (! translated)
         return fallback;
 
     // An embedded peer's logical pixels are its physical ones over its scale.
@@ -352,7 +557,7 @@ void NativeWindow::beginTextEditing (juce::Component& field)
     if (x == nullptr)
         return;
 
-    x->claim (w);
+    x->claimKeyboard (w);
     // JUCE's own request, made before the policy allowed it, came to nothing.
     field.grabKeyboardFocus();
 }
@@ -365,7 +570,7 @@ void NativeWindow::endTextEditing (juce::Component& field)
     if (x == nullptr)
         return;
 
-    x->release (w);
+    x->releaseKeyboard (w);
 }
 
 std::shared_ptr<void> NativeWindow::takeKeyboard (juce::Component& c)
@@ -377,7 +582,7 @@ std::shared_ptr<void> NativeWindow::takeKeyboard (juce::Component& c)
     if (x == nullptr || peer == nullptr)
         return nullptr;
 
-    x->claim (w);
+    x->claimKeyboard (w);
     // The window's own request, now that the policy lets it through: no
     // component of the editor needs the focus, since JUCE hands the keys of a
     // window that an open menu blocks to that menu.
@@ -394,7 +599,7 @@ std::shared_ptr<void> NativeWindow::takeKeyboard (juce::Component& c)
         ~Holder()
         {
             if (isJuceWindow (w))
-                x->release (w);
+                x->releaseKeyboard (w);
             else
                 x->windows.erase (w);
         }
@@ -417,54 +622,103 @@ bool NativeWindow::forwardKeyToHost (const juce::Component& c, const juce::KeyPr
 
     const auto sym = keySymOf (key.getKeyCode());
     const auto keycode = sym != NoSymbol ? x->keysymToKeycode (x->display, sym) : 0;
-    const auto target = x->keyTargetFor (w);
-    if (keycode == 0 || target == 0 || target == w)
+    if (keycode == 0)
         return false;
 
-    // A window of this same JUCE would hand the key straight back to the
-    // component that has the focus (this editor's): no host to forward to.
-    if (isJuceWindow (target))
-        return false;
-
-    XKeyEvent event {};
-    event.display = x->display;
-    event.window = target;
-    event.root = x->defaultRootWindow (x->display);
-    event.subwindow = None;
-    event.time = CurrentTime;
-    event.same_screen = True;
-    const auto send = [&] (KeyCode code, bool press)
+    // The host's windows may go at any moment: the requests about them are
+    // trapped, and a key sent to a window gone meanwhile is lost.
+    const auto sent = [&]
     {
-        event.keycode = code;
-        event.type = press ? xKeyPressEvent : xKeyReleaseEvent;
-        x->sendEvent (x->display, target, True, press ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*> (&event));
-    };
+        Connection::ErrorTrap trap (*x);
+        const auto target = x->keyTargetFor (w);
+        if (target == 0 || target == w)
+            return false;
 
-    // The modifiers went to this window, not the host's: a toolkit that
-    // tracks them from their own key events (JUCE does) hears them first.
-    const auto mods = key.getModifiers();
-    const std::pair<bool, std::pair<KeySym, unsigned int>> modifiers[] = {
-        { mods.isShiftDown(), { XK_Shift_L, ShiftMask } },
-        { mods.isCtrlDown(), { XK_Control_L, ControlMask } },
-        { mods.isAltDown(), { XK_Alt_L, Mod1Mask } },
-    };
-    event.state = 0;
-    for (const auto& [down, modifier] : modifiers)
-        if (down)
+        // A window of this same JUCE would hand the key straight back to the
+        // component that has the focus (this editor's): no host to forward to.
+        if (isJuceWindow (target))
+            return false;
+
+        XKeyEvent event {};
+        event.display = x->display;
+        event.window = target;
+        event.root = x->defaultRootWindow (x->display);
+        event.subwindow = None;
+        event.time = CurrentTime;
+        event.same_screen = True;
+        const auto send = [&] (KeyCode code, bool press)
         {
-            send (x->keysymToKeycode (x->display, modifier.first), true);
-            event.state |= modifier.second;
-        }
-    send (keycode, true);
-    send (keycode, false);
-    for (const auto& [down, modifier] : modifiers)
-        if (down)
-        {
-            send (x->keysymToKeycode (x->display, modifier.first), false);
-            event.state &= ~modifier.second;
-        }
-    x->sync (x->display, False);
-    return true;
+            event.keycode = code;
+            event.type = press ? xKeyPressEvent : xKeyReleaseEvent;
+            x->sendEvent (x->display, target, True, press ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*> (&event));
+        };
+
+        // The modifiers went to this window, not the host's: a toolkit that
+        // tracks them from their own key events (JUCE does) hears them first.
+        const auto mods = key.getModifiers();
+        const std::pair<bool, std::pair<KeySym, unsigned int>> modifiers[] = {
+            { mods.isShiftDown(), { XK_Shift_L, ShiftMask } },
+            { mods.isCtrlDown(), { XK_Control_L, ControlMask } },
+            { mods.isAltDown(), { XK_Alt_L, Mod1Mask } },
+        };
+        event.state = 0;
+        for (const auto& [down, modifier] : modifiers)
+            if (down)
+            {
+                send (x->keysymToKeycode (x->display, modifier.first), true);
+                event.state |= modifier.second;
+            }
+        send (keycode, true);
+        send (keycode, false);
+        for (const auto& [down, modifier] : modifiers)
+            if (down)
+            {
+                send (x->keysymToKeycode (x->display, modifier.first), false);
+                event.state &= ~modifier.second;
+            }
+        return true;
+    }();
+    x->afterRequests();
+    return sent;
+}
+
+bool NativeWindow::isViewable (const juce::Component& c)
+{
+    juce::SharedResourcePointer<Connection> shared;
+    const auto w = windowOf (c);
+    if (shared->display == nullptr || ! shared->canWatch)
+        return c.isShowing();
+    const bool seen = w != 0 && shared->canBeSeen (w);
+    shared->afterRequests();
+    return seen;
+}
+
+NativeWindow::Watch::Watch (std::function<void()> c)
+    : connection (std::make_shared<juce::SharedResourcePointer<Connection>>()),
+      changed (std::move (c))
+{
+}
+
+NativeWindow::Watch::~Watch() { stop(); }
+
+void NativeWindow::Watch::follow (const juce::Component& c)
+{
+    auto& x = static_cast<juce::SharedResourcePointer<Connection>*> (connection.get())->get();
+    x.watch (this, windowOf (c));
+}
+
+void NativeWindow::Watch::stop()
+{
+    auto& x = static_cast<juce::SharedResourcePointer<Connection>*> (connection.get())->get();
+    x.unwatch (this);
+}
+
+void NativeWindow::Watch::notify() const
+{
+    // The callback may delete this watch.
+    auto call = changed;
+    if (call)
+        call();
 }
 
 //==============================================================================

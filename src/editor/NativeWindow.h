@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,41 @@ private:
 // application's window only on its own events, so it misses the host moving
 // its window; the server does not.
 juce::Point<int> screenPositionOf (const juce::Component& c);
+
+// Whether c's window can be seen now, as the X server has it: mapped together
+// with every window around it (a host's window, a window manager's frame), and
+// not minimised by the window manager. JUCE knows none of this for a window
+// embedded in a host's: a host that hides or minimises its window leaves the
+// editor "showing" for JUCE. False without a window; JUCE's isShowing without
+// an X display.
+bool isViewable (const juce::Component& c);
+
+// Hears, through the X server's notifications (no polling), whenever the
+// window c sits in, or any window around it up to the screen, is mapped,
+// unmapped, moved, resized, reparented or destroyed, or its window-manager
+// state changes (minimised, restored): `changed` then runs on the message
+// thread. follow() again whenever c's window or the windows around it may have
+// changed (the callback is such a time). Requests about windows that belong to
+// other clients never raise an X error: those windows may vanish at any moment.
+class Watch
+{
+public:
+    explicit Watch (std::function<void()> changed);
+    ~Watch();
+
+    void follow (const juce::Component& c);
+    // Stops hearing anything.
+    void stop();
+
+    // For the shared connection only.
+    void notify() const;
+
+private:
+    std::shared_ptr<void> connection;
+    std::function<void()> changed;
+
+    JUCE_DECLARE_NON_COPYABLE (Watch)
+};
 
 // Whether c's window is embedded in another window, as a plug-in's view in a
 // host's window: its X window's parent is not the root window.

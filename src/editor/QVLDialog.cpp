@@ -1,6 +1,5 @@
 #include "editor/QVLDialog.h"
 
-#include "editor/NativeWindow.h"
 #include "lookandfeel/OwnMenus.h"
 
 //==============================================================================
@@ -105,22 +104,21 @@ QVLDialog::QVLDialog (const juce::String& title, WindowOverlay& content, float i
     else
         centreWithSize (getWidth(), getHeight());
 
-    owner = ownerToFollow;
-    if (owner != nullptr)
+    letEscapeReachTheDialog (*this);
+    if (ownerToFollow != nullptr)
     {
-        if (modal)
-            cover = std::make_unique<DialogCover> (*owner, *this);
-        ownerPosition = NativeWindow::screenPositionOf (*owner);
-        startTimer (followIntervalMs);
+        follower = std::make_unique<DialogFollower> (*this, *ownerToFollow, modal);
+        follower->show();
     }
-
-    setVisible (true);
+    else
+    {
+        setVisible (true);
+    }
 }
 
 QVLDialog::~QVLDialog()
 {
-    stopTimer();
-    cover.reset();
+    follower.reset();
     // Menus opened inside this window (its combo boxes') go with it; other
     // windows' and other instances' menus stay.
     OwnMenus::dismiss (OwnMenus::lookAndFeelsWithin (*this));
@@ -156,26 +154,10 @@ void QVLDialog::closeButtonPressed()
     listeners.callChecked (checker, [this] (Listener& l) { l.qvlDialogClosed (this); });
 }
 
-void QVLDialog::visibilityChanged()
+bool QVLDialog::keyPressed (const juce::KeyPress& key)
 {
-    juce::DocumentWindow::visibilityChanged();
-    if (cover != nullptr)
-        cover->show (isVisible());
-}
-
-void QVLDialog::timerCallback()
-{
-    if (owner == nullptr)
-    {
-        // The owner went away before this window: nothing left to follow.
-        stopTimer();
-        return;
-    }
-
-    const auto position = NativeWindow::screenPositionOf (*owner);
-    if (position == ownerPosition)
-        return;
-
-    setTopLeftPosition (getPosition() + (position - ownerPosition));
-    ownerPosition = position;
+    if (! key.isKeyCode (juce::KeyPress::escapeKey))
+        return juce::DocumentWindow::keyPressed (key);
+    closeButtonPressed();
+    return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/AbstractOverlay.h"
-#include "editor/DialogCover.h"
+#include "editor/DialogFollower.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -66,16 +66,16 @@ private:
 // A dialog as a separate desktop window whose only content is a WindowOverlay.
 // It shows itself on construction: title bar with the title and a close button
 // only, always on top, no taskbar entry while modal, no focus grab, and it
-// follows its owner component on screen wherever the owner's window or a window
-// it is embedded in moves it (polled every 30 ms). Modal means modal to the
-// owner only: a cover keeps clicks away from the owner while the window shows;
-// other instances' editors stay usable. A press on the
-// close button is reported to the listeners; the window neither closes nor
-// deletes itself, its owner does that.
+// stays with its owner component as a DialogFollower keeps it: moved with it,
+// hidden while it cannot be seen and back in its place when it can, inside the
+// screen's work area. Modal means modal to the owner only: a cover keeps clicks
+// away from the owner while the window shows; other instances' editors stay
+// usable. A press on the close button, or Escape, is reported to the
+// listeners; the window neither closes nor deletes itself, its owner does that.
 //
 // The window owns its content and deletes it with itself. The owner component
-// is watched: when it is deleted first, following simply stops.
-class QVLDialog : public juce::DocumentWindow, private juce::Timer
+// is watched: when it is deleted first, the window hides.
+class QVLDialog : public juce::DocumentWindow
 {
 public:
     class Listener
@@ -102,19 +102,14 @@ public:
 
     int getDesktopWindowStyleFlags() const override;
     void closeButtonPressed() override;
-    void visibilityChanged() override;
-
-    // Moves the window by as much as the owner has moved since last seen.
-    void timerCallback() override;
+    bool keyPressed (const juce::KeyPress& key) override;
 
     float getScale() const noexcept { return scale; }
     bool isModalDialog() const noexcept { return modal; }
-    juce::Component* getOwner() const noexcept { return owner.getComponent(); }
+    juce::Component* getOwner() const noexcept { return follower != nullptr ? follower->getOwner() : nullptr; }
     LookAndFeelOverlay& getWindowLookAndFeel() noexcept { return windowLookAndFeel; }
-    bool isFollowingOwner() const noexcept { return isTimerRunning(); }
-    int getFollowIntervalMs() const noexcept { return getTimerInterval(); }
-
-    static constexpr int followIntervalMs = 30;
+    bool isFollowingOwner() const noexcept { return getOwner() != nullptr; }
+    bool isHiddenWithOwner() const noexcept { return follower != nullptr && follower->isHiddenWithOwner(); }
 
 private:
     void applyScale (float s);
@@ -123,9 +118,7 @@ private:
     juce::ListenerList<Listener> listeners;
     LookAndFeelOverlay windowLookAndFeel;
     float scale = 1.0f;
-    juce::Component::SafePointer<juce::Component> owner;
-    juce::Point<int> ownerPosition;
-    std::unique_ptr<DialogCover> cover; // over the owner of a modal dialog
+    std::unique_ptr<DialogFollower> follower; // null without an owner; covers the owner of a modal dialog
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVLDialog)
 };

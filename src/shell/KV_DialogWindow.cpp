@@ -17,7 +17,10 @@ KV_DialogWindow::KV_DialogWindow (const juce::String& title, juce::Component* co
     setTitleBarHeight (titleBarHeightFor (scale));
 
     if (content != nullptr)
+    {
         setContentNonOwned (content, true);
+        letEscapeReachTheDialog (*content);
+    }
 
     setResizable (false, false);
     setDropShadowEnabled (true);
@@ -26,38 +29,29 @@ KV_DialogWindow::KV_DialogWindow (const juce::String& title, juce::Component* co
 
     if (auto* o = owner.getComponent())
     {
-        lastOwnerPosition = NativeWindow::screenPositionOf (*o);
-        setTopLeftPosition (lastOwnerPosition + (juce::Point<int> (o->getWidth(), o->getHeight())
-                                                 - juce::Point<int> (getWidth(), getHeight()))
-                                                    / 2);
-        cover = std::make_unique<DialogCover> (*o, *this);
-        startTimer (followIntervalMs);
+        setTopLeftPosition (NativeWindow::screenPositionOf (*o)
+                            + (juce::Point<int> (o->getWidth(), o->getHeight()) - juce::Point<int> (getWidth(), getHeight()))
+                                  / 2);
+        follower = std::make_unique<DialogFollower> (*this, *o, true);
+        follower->show();
     }
     else
     {
         centreWithSize (getWidth(), getHeight());
+        setVisible (true);
     }
 
-    setVisible (true);
     toFront (true);
     grabKeyboardFocus();
 }
 
 KV_DialogWindow::~KV_DialogWindow()
 {
-    stopTimer();
     // The content goes while the window's look still lives: a message box the
     // content shows draws with that look and goes with the content.
     clearContentComponent();
-    cover.reset();
+    follower.reset();
     setLookAndFeel (nullptr);
-}
-
-void KV_DialogWindow::visibilityChanged()
-{
-    juce::DocumentWindow::visibilityChanged();
-    if (cover != nullptr)
-        cover->show (isVisible());
 }
 
 int KV_DialogWindow::getDesktopWindowStyleFlags() const
@@ -65,7 +59,13 @@ int KV_DialogWindow::getDesktopWindowStyleFlags() const
     return juce::DocumentWindow::getDesktopWindowStyleFlags() & ~juce::ComponentPeer::windowAppearsOnTaskbar;
 }
 
-void KV_DialogWindow::dismiss() { setVisible (false); }
+void KV_DialogWindow::dismiss()
+{
+    if (follower != nullptr)
+        follower->hide();
+    else
+        setVisible (false);
+}
 
 void KV_DialogWindow::closeButtonPressed()
 {
@@ -74,26 +74,13 @@ void KV_DialogWindow::closeButtonPressed()
     if (onClose)
         onClose();
     if (self != nullptr)
-        setVisible (false);
+        dismiss();
 }
 
-void KV_DialogWindow::timerCallback()
+bool KV_DialogWindow::keyPressed (const juce::KeyPress& key)
 {
-    auto* o = owner.getComponent();
-    if (o == nullptr || ! o->isShowing())
-    {
-        if (isVisible())
-            dismiss();
-        // A destroyed owner never comes back.
-        if (o == nullptr)
-            stopTimer();
-        return;
-    }
-
-    const auto position = NativeWindow::screenPositionOf (*o);
-    if (position != lastOwnerPosition)
-    {
-        setTopLeftPosition (getPosition() + (position - lastOwnerPosition));
-        lastOwnerPosition = position;
-    }
+    if (! key.isKeyCode (juce::KeyPress::escapeKey))
+        return juce::DocumentWindow::keyPressed (key);
+    closeButtonPressed();
+    return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/DialogCover.h"
+#include "editor/DialogFollower.h"
 #include "lookandfeel/LookAndFeelOverlay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,16 +12,15 @@
 // bar with a close button only, drawn by the overlay look at the dialog scale;
 // modal to its owner only (a cover keeps clicks away from the editor behind it
 // while it shows; other instances' editors stay usable); always on top; no
-// taskbar entry. It follows its owner (the editor) on screen wherever the
-// owner's window or a window it is embedded in moves it, polled every 30 ms,
-// and hides itself when the owner stops showing.
+// taskbar entry. It stays with its owner (the editor) as a DialogFollower
+// keeps it: moved with it, hidden while it cannot be seen and back in its
+// place when it can, inside the screen's work area.
 //
-// The close button ends the modal state, runs onClose and hides the window;
+// The close button and Escape end the modal state, run onClose and hide the window;
 // the opener keeps the window object until it opens the dialog again or goes
 // away. The content is not owned unless the opener hands it over with
 // setContentOwned. Message thread only.
-class KV_DialogWindow : public juce::DocumentWindow,
-                        public juce::Timer
+class KV_DialogWindow : public juce::DocumentWindow
 {
 public:
     // Creates, places and shows the window modally. owner may be null: the
@@ -35,23 +34,22 @@ public:
     // title bar, which is how the editor sizes it when the scale changes.
     juce::BorderSize<int> getBorderThickness() override { return {}; }
     void closeButtonPressed() override;
-    // The owner's cover shows exactly while this window does.
-    void visibilityChanged() override;
-    // One follow step: hides the window when the owner is gone or not showing
-    // (without onClose), else moves it by as much as the owner moved.
-    void timerCallback() override;
+    bool keyPressed (const juce::KeyPress& key) override;
 
-    static constexpr int followIntervalMs = 30;
+    // Whether the window is hidden only while its owner cannot be seen (it
+    // comes back with the owner), not closed.
+    bool isHiddenWithOwner() const noexcept { return follower != nullptr && follower->isHiddenWithOwner(); }
+
     static int titleBarHeightFor (float scale) { return static_cast<int> (26.0f * scale); }
 
     // Watched rather than raw: a window that outlives its owner stops
     // following instead of reading a destroyed component.
     juce::Component::SafePointer<juce::Component> owner;
-    juce::Point<int> lastOwnerPosition;
     std::function<void()> onClose;
     LookAndFeelOverlay lookAndFeel;
-    // Over the owner while this window shows; null without an owner.
-    std::unique_ptr<DialogCover> cover;
+    // Keeps the window with its owner, and the owner covered while the window
+    // shows; null without an owner.
+    std::unique_ptr<DialogFollower> follower;
 
 private:
     void dismiss();

@@ -27,6 +27,7 @@ void buildSettingsContent (KV_SettingsOverlay& dialog, QuendalEditor* editor, Qu
         b->repaint();
         b->setTheme (theme);
         dialog.addCustomComponent (section, std::move (body), height, [b, rescale] (float c) { rescale (b, c); });
+        dialog.sections[static_cast<size_t> (section)].items.back().retheme = [b] (const KV_SettingsTheme& t) { b->setTheme (t); };
     };
     auto themeAndLayout = [] (auto* b)
     {
@@ -95,6 +96,7 @@ void buildSettingsContent (KV_SettingsOverlay& dialog, QuendalEditor* editor, Qu
         b->setScale (s);
         b->setTheme (theme);
         dialog.addCustomComponent (about, std::move (body), 0, [b] (float c) { b->setScale (c); });
+        dialog.sections[static_cast<size_t> (about)].items.back().retheme = [b] (const KV_SettingsTheme& t) { b->setTheme (t); };
         // The dialog gives the body the width of its section area, not the
         // 280 units it measured itself for: its text must fit that width.
         dialog.sections[static_cast<size_t> (about)].items.back().heightForWidth = [b] (int w) { return b->heightForWidth (w); };
@@ -143,4 +145,19 @@ void showKvSettings (std::unique_ptr<KV_DialogWindow>& settingsWindow, QuendalEd
             onOpenChanged (false);
     };
     raw->watchWindow (settingsWindow.get());
+}
+
+void followProductTheme (KV_DialogWindow* settingsWindow, juce::Colour background, juce::Colour accent)
+{
+    auto* overlay = KV_SettingsOverlay::of (settingsWindow);
+    if (overlay == nullptr)
+        return;
+    const auto theme = KV_SettingsTheme::fromProduct (background, accent);
+    overlay->frameColours = KV_SettingsOverlay::FrameColours::fromProduct (background, accent);
+    overlay->lookAndFeel.theme = theme;
+    for (auto& section : overlay->sections)
+        for (auto& item : section.items)
+            if (item.retheme)
+                item.retheme (theme);
+    overlay->repaint();
 }

@@ -33,10 +33,15 @@ void buildSettingsContent (KV_SettingsOverlay& dialog, QuendalEditor* editor, Qu
 // editor, in place of the dialog `settingsWindow` holds (which is destroyed
 // first). `background` and `accent` are the widget asset set's background and
 // red colours. onOpenChanged (true) runs before the window shows;
-// onOpenChanged (false) runs once when the dialog is closed or hidden with the
-// editor, not when it is destroyed while open. The editor keeps the window in
+// onOpenChanged (false) runs once when the dialog is closed, not while it is
+// hidden with the editor nor when it is destroyed while open. The editor keeps the window in
 // settingsWindow and passes every later UI scale change to
 // KV_SettingsOverlay::followEditorScale.
 void showKvSettings (std::unique_ptr<KV_DialogWindow>& settingsWindow, QuendalEditor& editor,
                      QuendalAudioProcessor& processor, juce::Colour background, juce::Colour accent,
                      std::function<void (bool open)> onOpenChanged);
+
+// The settings dialog `settingsWindow` shows (if any) takes the colours of the
+// product theme now in force, as a newly opened one would have them, wherever
+// the theme was changed (in another editor, say).
+void followProductTheme (KV_DialogWindow* settingsWindow, juce::Colour background, juce::Colour accent);

@@ -380,6 +380,10 @@ void KV_SettingsOverlay::endDialog()
 
 void KV_SettingsOverlay::WindowWatcher::componentVisibilityChanged (juce::Component& c)
 {
+    // Hidden while its editor cannot be seen, the dialog is still open: it
+    // comes back with the editor.
+    if (auto* window = dynamic_cast<KV_DialogWindow*> (&c); window != nullptr && window->isHiddenWithOwner())
+        return;
     if (&c == watched && ! c.isVisible())
         overlay.endDialog();
 }

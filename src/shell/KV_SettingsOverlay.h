@@ -60,6 +60,8 @@ public:
         juce::String configSection, configKey;
         std::function<void (bool)> onToggle;
         std::function<void (float)> rescale;
+        // A custom body takes the dialog's theme anew (the product theme changed).
+        std::function<void (const KV_SettingsTheme&)> retheme;
         // For a body whose height depends on its width (wrapped text): the
         // height it needs at a width, asked whenever the section is laid out.
         std::function<int (int width)> heightForWidth;
@@ -122,9 +124,10 @@ public:
     juce::Viewport viewport;
     ContentContainer content;
 
-    // Runs once when the dialog ends for the user: closed by its button, or
-    // hidden together with the editor it belongs to. Not run when the dialog
-    // is destroyed while showing (replaced by a new one, or with the editor).
+    // Runs once when the dialog ends for the user: closed by its button or
+    // Escape. Not run while it is hidden with the editor it belongs to (it
+    // comes back with it), nor when it is destroyed while open (replaced by a
+    // new one, or with the editor).
     std::function<void()> onDialogEnded;
     void watchWindow (juce::Component* window);
     void endDialog();

@@ -498,6 +498,7 @@ void KV_EditorBase<Derived>::applyThemeFromConfig (const juce::String& name)
     }
 
     product.mainPanel.updateThemeColors();
+    followProductTheme (settingsWindow.get(), product.assets.backgroundColour, product.assets.redColour);
 
     for (auto* child : getChildren())
         child->repaint();

@@ -538,37 +538,40 @@ TEST_F (OverlayTest, CloseButtonIsReportedToTheListenersWhichMayDeleteTheWindow)
     EXPECT_EQ (dialog, nullptr);
 }
 
-TEST_F (OverlayTest, DialogFollowsItsOwnerAndStopsWhenTheOwnerIsGone)
+TEST_F (OverlayTest, DialogFollowsItsOwnerHidesWithItAndWhenItIsGone)
 {
     auto owner = std::make_unique<juce::Component>();
     owner->setBounds (100, 100, 400, 300);
     owner->addToDesktop (0);
     owner->setVisible (true);
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return owner->isShowing(); }));
 
     auto* content = new ConfirmContent();
     QVLDialog dialog (content->title, *content, 1.0f, false, {}, true, owner.get());
     EXPECT_TRUE (dialog.isFollowingOwner());
-    EXPECT_EQ (dialog.getFollowIntervalMs(), 30);
     EXPECT_EQ (dialog.getOwner(), owner.get());
-
     const auto start = dialog.getPosition();
-    dialog.timerCallback();
-    EXPECT_EQ (dialog.getPosition(), start) << "an owner that did not move";
 
-    owner->setTopLeftPosition (160, 140);
-    dialog.timerCallback();
-    EXPECT_EQ (dialog.getPosition(), start + juce::Point<int> (60, 40));
-    dialog.timerCallback();
-    EXPECT_EQ (dialog.getPosition(), start + juce::Point<int> (60, 40));
+    for (const auto& to : { juce::Point<int> (160, 140), juce::Point<int> (150, 170) })
+    {
+        owner->setTopLeftPosition (to);
+        EXPECT_TRUE (test_pump::pumpUntil ([&] { return dialog.getPosition() == start + (to - juce::Point<int> (100, 100)); }))
+            << dialog.getPosition().toString();
+    }
 
-    owner->setTopLeftPosition (150, 170);
-    dialog.timerCallback();
+    // Hidden with its owner, and back in its place with it.
+    owner->setVisible (false);
+    EXPECT_TRUE (test_pump::pumpUntil ([&] { return ! dialog.isVisible(); }));
+    EXPECT_TRUE (dialog.isHiddenWithOwner());
+    EXPECT_FALSE (DialogCover::isCovered (*owner));
+    owner->setVisible (true);
+    EXPECT_TRUE (test_pump::pumpUntil ([&] { return dialog.isVisible(); }));
     EXPECT_EQ (dialog.getPosition(), start + juce::Point<int> (50, 70));
+    EXPECT_TRUE (DialogCover::isCovered (*owner));
 
     owner.reset();
-    dialog.timerCallback();
     EXPECT_FALSE (dialog.isFollowingOwner());
-    EXPECT_EQ (dialog.getPosition(), start + juce::Point<int> (50, 70));
+    EXPECT_FALSE (dialog.isVisible()) << "a dialog of an owner that went";
 }
 
 TEST_F (OverlayTest, AModalDialogCoversOnlyItsOwnerAndDeletingItUncoversTheOwner)

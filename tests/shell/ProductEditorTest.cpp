@@ -964,7 +964,8 @@ TEST_F (ProductEditor, ADialogBlocksOnlyItsOwnEditorAndFollowsItsWindow)
 {
     auto& a = open();
     auto& b = open (second());
-    editor_test::putOnDesktop (a, { 20, 20 });
+    // Low enough that no dialog centred on A reaches over the screen's top.
+    editor_test::putOnDesktop (a, { 20, 60 });
     editor_test::putOnDesktop (b, { 20, 480 });
     ASSERT_TRUE (test_pump::pumpUntil ([&] { return a.isShowing() && b.isShowing(); }));
 
@@ -998,8 +999,9 @@ TEST_F (ProductEditor, ADialogBlocksOnlyItsOwnEditorAndFollowsItsWindow)
         // The dialog follows A's window.
         const auto before = window->getScreenPosition();
         a.setTopLeftPosition (a.getPosition() + juce::Point<int> (31, 17));
-        EXPECT_TRUE (test_pump::pumpUntil ([&] { return window->getScreenPosition() == before + juce::Point<int> (31, 17); }));
-        a.setTopLeftPosition (20, 20);
+        EXPECT_TRUE (test_pump::pumpUntil ([&] { return window->getScreenPosition() == before + juce::Point<int> (31, 17); }))
+            << window->getScreenPosition().toString() << " from " << before.toString();
+        a.setTopLeftPosition (20, 60);
         test_pump::pumpUntil ([&] { return window->getScreenPosition() == before; });
 
         // Closed, A takes clicks again.
@@ -1012,6 +1014,87 @@ TEST_F (ProductEditor, ADialogBlocksOnlyItsOwnEditorAndFollowsItsWindow)
         a.dismissOwnMenus();
         ASSERT_TRUE (test_pump::pumpUntil ([&] { return ! a.themeMenuOpen; }));
     }
+}
+
+TEST_F (ProductEditor, EscapeClosesEachDialogAsItsCloseButtonDoes)
+{
+    auto& a = open();
+    editor_test::putOnDesktop (a, { 20, 20 });
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return a.isShowing(); }));
+
+    const struct
+    {
+        const char* dialog;
+        std::function<void()> open;
+    } dialogs[] = {
+        { "settings", [&] { a.settingsButton.triggerClick(); } },
+        { "shortcuts", [&] { a.handleContextMenuClick (SorvaneEditor::shortcutsItemId, &a); } },
+        { "rename instance", [&] { a.handleContextMenuClick (QuendalEditor::renameInstanceId, &a); } },
+    };
+    for (const auto& d : dialogs)
+    {
+        SCOPED_TRACE (d.dialog);
+        d.open();
+        test_pump::pumpMessages();
+        auto* window = openDialogOf (a);
+        ASSERT_NE (window, nullptr);
+        ASSERT_NE (window->getPeer(), nullptr);
+        ASSERT_TRUE (DialogCover::isCovered (a));
+
+        // Wherever the keyboard is in it (a text field, or nothing).
+        window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+        test_pump::pumpMessages();
+        EXPECT_EQ (openDialogOf (a), nullptr);
+        EXPECT_FALSE (DialogCover::isCovered (a));
+        EXPECT_EQ (a.settingsButton.getValue(), 0.0f);
+        EXPECT_FALSE (a.mainPanel.dialogOpen);
+    }
+}
+
+TEST_F (ProductEditor, AnOpenSettingsDialogTakesAThemeChosenInAnotherEditor)
+{
+    auto& a = open();
+    auto& b = open (second());
+    editor_test::putOnDesktop (a, { 20, 20 });
+    editor_test::putOnDesktop (b, { 20, 480 });
+    ASSERT_TRUE (test_pump::pumpUntil ([&] { return a.isShowing() && b.isShowing(); }));
+    a.settingsButton.triggerClick();
+    test_pump::pumpMessages();
+    auto* overlay = KV_SettingsOverlay::of (a.settingsWindow.get());
+    ASSERT_NE (overlay, nullptr);
+
+    // How much of the selected row in the section list shows a colour.
+    const auto rowIn = [&] (juce::Colour c)
+    {
+        const auto image = overlay->createComponentSnapshot (overlay->getLocalBounds(), true, 1.0f);
+        return countNear (image, overlay->sections[0].rowBounds.reduced (2), c, 8);
+    };
+    const auto before = overlay->frameColours->accent;
+    const int rowArea = rowIn (before);
+    ASSERT_GT (rowArea, 100);
+
+    b.themeButton.setValue (1.0f);
+    b.themeMenuResult (1004);
+    test_pump::pumpMessages();
+    ASSERT_EQ (a.themeValue.toString(), "Nordic");
+    const auto fresh = KV_SettingsTheme::fromProduct (a.assets.backgroundColour, a.assets.redColour);
+    ASSERT_NE (fresh.accent, before) << "the case must change the accent";
+
+    // As a newly opened dialog would have them: the frame, its look, the sections.
+    const auto frame = KV_SettingsOverlay::FrameColours::fromProduct (a.assets.backgroundColour, a.assets.redColour);
+    EXPECT_EQ (overlay->frameColours->accent, frame.accent);
+    EXPECT_EQ (overlay->frameColours->menuBackground, frame.menuBackground);
+    EXPECT_EQ (overlay->frameColours->highlight, frame.highlight);
+    EXPECT_EQ (overlay->lookAndFeel.theme.accent, fresh.accent);
+    for (auto& section : overlay->sections)
+        for (auto& item : section.items)
+            if (auto* sliders = dynamic_cast<KV_SlidersSectionBody*> (item.component.get()))
+                EXPECT_EQ (sliders->theme.accent, fresh.accent);
+    EXPECT_GT (rowIn (fresh.accent), rowArea * 3 / 4);
+    EXPECT_LT (rowIn (before), rowArea / 10);
+    keepForLooking (a.settingsWindow->createComponentSnapshot (a.settingsWindow->getLocalBounds(), true, 1.0f),
+                    "settings_after_theme_change.png");
+    a.settingsWindow->closeButtonPressed();
 }
 
 TEST_F (ProductEditor, ADialogFollowsItsEditorWhenTheWindowItIsEmbeddedInMoves)

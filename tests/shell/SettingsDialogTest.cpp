@@ -239,7 +239,7 @@ TEST_F (SettingsDialog, OpensModalOverTheEditorWithTheSevenSectionsAndStartsAtTh
     EXPECT_EQ (other.overlay().selectedSection, 0);
 }
 
-TEST_F (SettingsDialog, HiddenWithItsEditorItEndsAsAClosedDialogDoesButAReplacedOneDoesNot)
+TEST_F (SettingsDialog, HiddenWithItsEditorItStaysOpenAndAReplacedOneEndsNothing)
 {
     auto& editor = openDialog();
 
@@ -252,16 +252,25 @@ TEST_F (SettingsDialog, HiddenWithItsEditorItEndsAsAClosedDialogDoesButAReplaced
     EXPECT_TRUE (editor.dialogOpen);
     EXPECT_EQ (editor.openChanges, 2); // two openings, no close
 
-    // The host hides the editor: the dialog hides at its next follow step and
-    // the focus frame and the Settings button come back as after a close.
+    // The host hides the editor: the dialog hides with it, still open, and
+    // comes back with it.
     editor.setVisible (false);
-    editor.settingsWindow->timerCallback();
+    EXPECT_TRUE (test_pump::pumpUntil ([&] { return ! editor.settingsWindow->isVisible(); }));
+    EXPECT_TRUE (editor.dialogOpen);
+    EXPECT_TRUE (editor.settingsLit);
+    editor.setVisible (true);
+    EXPECT_TRUE (test_pump::pumpUntil ([&] { return editor.settingsWindow->isVisible(); }));
+    EXPECT_EQ (editor.openChanges, 2);
+
+    // Closed by Escape as by its close button: the focus frame and the
+    // Settings button come back.
+    ASSERT_NE (editor.settingsWindow->getPeer(), nullptr);
+    editor.settingsWindow->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_FALSE (editor.settingsWindow->isVisible());
     EXPECT_FALSE (editor.dialogOpen);
     EXPECT_FALSE (editor.settingsLit);
 
     // The editor going while its dialog shows tells nobody.
-    editor.setVisible (true);
     editor.openSettings();
     const int changes = TestEditor::allOpenChanges;
     editors.clear();

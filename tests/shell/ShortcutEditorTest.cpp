@@ -427,25 +427,31 @@ TEST_F (ShortcutDialog, OpensModalOnTopWithoutTaskbarEntryAndFollowsItsOwner)
     ASSERT_NE (w.getPeer(), nullptr);
     EXPECT_EQ (w.getPeer()->getStyleFlags() & juce::ComponentPeer::windowAppearsOnTaskbar, 0);
     EXPECT_EQ (w.getBounds().getCentre(), owner->getScreenBounds().getCentre());
-    EXPECT_TRUE (w.isTimerRunning());
-    EXPECT_EQ (w.getTimerInterval(), KV_DialogWindow::followIntervalMs);
 
-    // The editor moves: the dialog moves by as much on the next follow step.
+    // The editor moves: the dialog moves by as much.
     const auto before = w.getPosition();
     owner->setTopLeftPosition (owner->getPosition() + juce::Point<int> (37, -21));
-    w.timerCallback();
-    EXPECT_EQ (w.getPosition(), before + juce::Point<int> (37, -21));
-    w.timerCallback();
-    EXPECT_EQ (w.getPosition(), before + juce::Point<int> (37, -21));
+    EXPECT_TRUE (test_pump::pumpUntil ([&] { return w.getPosition() == before + juce::Point<int> (37, -21); }));
 
     // The editor stops showing: the dialog hides and leaves the modal state,
-    // without its close callback.
+    // without its close callback; it comes back with the editor.
     owner->setVisible (false);
-    w.timerCallback();
-    EXPECT_FALSE (w.isVisible());
+    EXPECT_TRUE (test_pump::pumpUntil ([&] { return ! w.isVisible(); }));
     EXPECT_FALSE (DialogCover::isCovered (*owner));
     EXPECT_TRUE (dialogOpen);
     EXPECT_EQ (closes, 0);
+    owner->setVisible (true);
+    EXPECT_TRUE (test_pump::pumpUntil ([&] { return w.isVisible(); }));
+    EXPECT_TRUE (DialogCover::isCovered (*owner));
+
+    // Escape closes it as its close button does.
+    ASSERT_NE (w.getPeer(), nullptr);
+    w.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (w.isVisible());
+    EXPECT_FALSE (DialogCover::isCovered (*owner));
+    EXPECT_FALSE (dialogOpen);
+    EXPECT_EQ (closes, 1);
+    closes = 0;
 
     // Opening again replaces the window; its close button runs the callback.
     owner->setVisible (true);
@@ -459,19 +465,17 @@ TEST_F (ShortcutDialog, OpensModalOnTopWithoutTaskbarEntryAndFollowsItsOwner)
     EXPECT_FALSE (dialogOpen);
     EXPECT_EQ (closes, 1);
 
-    // An owner that goes first: the window stops following.
+    // An owner that goes first takes the window away.
     open();
     owner.reset();
-    window->timerCallback();
     EXPECT_FALSE (window->isVisible());
-    EXPECT_FALSE (window->isTimerRunning());
 }
 
 TEST_F (ShortcutDialog, WithoutAnOwnerItIsCentredOnTheScreenAndFollowsNothing)
 {
     makeOverlay();
     KV_DialogWindow w ("Shortcuts", overlay.get(), nullptr, 1.0f, {});
-    EXPECT_FALSE (w.isTimerRunning());
+    EXPECT_EQ (w.follower, nullptr);
     const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
     EXPECT_NEAR (w.getBounds().getCentreX(), area.getCentreX(), 1);
     w.closeButtonPressed(); // no callback to run
@@ -512,10 +516,13 @@ TEST_F (ShortcutDialog, AssigningAKeyTakesItFromItsOldSlotAndStoresEverything)
         }
     }
 
-    // Without a waiting slot keys pass on, Escape included.
+    // Without a waiting slot keys pass on; Escape closes the dialog as its
+    // close button does.
     EXPECT_FALSE (letter ('q'));
-    EXPECT_FALSE (key (KeyPress (KeyPress::escapeKey)));
     EXPECT_EQ (code (depthRow, down), 'Q');
+    EXPECT_TRUE (key (KeyPress (KeyPress::escapeKey)));
+    EXPECT_FALSE (window->isVisible());
+    EXPECT_FALSE (dialogOpen);
 }
 
 TEST_F (ShortcutDialog, WhatAWaitingSlotDoesWithEachKey)
@@ -610,8 +617,7 @@ TEST_F (ShortcutDialog, ClosingOrHidingTheDialogEndsAWaitingSlot)
     open();
     startCapture (guardRow, down);
     owner->setVisible (false);
-    window->timerCallback();
-    EXPECT_FALSE (window->isVisible());
+    EXPECT_TRUE (test_pump::pumpUntil ([&] { return ! window->isVisible(); }));
     EXPECT_FALSE (overlay->isCapturing());
     ModifierKeys::currentModifiers = ModifierKeys (ModifierKeys::altModifier);
     overlay->timerCallback();
