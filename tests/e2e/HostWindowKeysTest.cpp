@@ -11,7 +11,6 @@
 #include "../processor/SorvaneTestSupport.h"
 #include "support/WindowManager.h"
 
-#include "processor/KVP.h"
 #include "shell/PluginEditor.h"
 
 #include <gtest/gtest.h>
