@@ -17,6 +17,7 @@
 #include <vector>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // Xlib's event type macros would replace juce::KeyPress below.
 #undef KeyPress
@@ -63,7 +64,8 @@ struct Connection
         load (eventsQueued, "XEventsQueued");
         const bool complete = openDisplay && closeDisplay && queryTree && xFree && translateCoordinates && internAtom
                               && changeProperty && deleteProperty && sync && getInputFocus && setInputFocus
-                              && getWindowAttributes && keysymToKeycode && sendEvent && defaultRootWindow;
+                              && getWindowAttributes && getWindowProperty && setErrorHandler && keysymToKeycode
+                              && sendEvent && defaultRootWindow;
         if (complete)
             display = openDisplay (nullptr);
         // The windows asked about belong to other clients too and may vanish
@@ -93,8 +95,7 @@ struct Connection
     // What this process decided for one window.
     struct WindowState
     {
-        bool clicksTakeFocus = false;
-        int textFieldsEdited = 0;
+        NativeWindow::Policy::Needs needs;
         ::Window previousFocus = 0; // who had the keyboard before this window took it
     };
 
@@ -356,17 +357,15 @@ struct Connection
         return parent != 0 && parent != root;
     }
 
-    // The outermost window below the root that contains w (the host's window).
-    ::Window topLevelOf (::Window w) const
+    // The windows that contain w, innermost first, each with its WM_STATE
+    // mark. Call inside an ErrorTrap.
+    std::vector<NativeWindow::Policy::Ancestor> ancestorsOf (::Window w) const
     {
-        ::Window root = 0;
-        for (;;)
-        {
-            const auto parent = parentOf (w, root);
-            if (parent == 0 || parent == root)
-                return w;
-            w = parent;
-        }
+        std::vector<NativeWindow::Policy::Ancestor> ancestors;
+        const auto chain = chainOf (w);
+        for (size_t i = 1; i < chain.size(); ++i)
+            ancestors.push_back ({ chain[i], ! property (chain[i], "WM_STATE", 0).empty() });
+        return ancestors;
     }
 
     ::Window focused() const
@@ -390,7 +389,7 @@ struct Connection
     void applyFocusPolicy (::Window w, const WindowState& state)
     {
         const auto userTime = internAtom (display, "_NET_WM_USER_TIME", False);
-        if (state.clicksTakeFocus || state.textFieldsEdited > 0)
+        if (NativeWindow::Policy::takesFocus (state.needs))
             deleteProperty (display, w, userTime);
         else
         {
@@ -401,13 +400,58 @@ struct Connection
         sync (display, False);
     }
 
-    // Where keys the editor does not use belong.
-    ::Window hostWindowFor (::Window w) const
+    // The window that had the keyboard before w took it, while it can take
+    // keys again; else 0. Call inside an ErrorTrap.
+    ::Window previousFocusOf (::Window w) const
     {
         const auto it = windows.find (w);
         if (it != windows.end() && it->second.previousFocus != 0 && isViewable (it->second.previousFocus))
             return it->second.previousFocus;
-        return topLevelOf (w);
+        return 0;
+    }
+
+    // Where keys the editor does not use belong. Call inside an ErrorTrap.
+    ::Window keyTargetFor (::Window w) const
+    {
+        const auto previous = previousFocusOf (w);
+        return NativeWindow::Policy::keyTarget (ancestorsOf (w), previous != 0 ? chainOf (previous)
+                                                                              : std::vector<::Window>());
+    }
+
+    // Something of w's starts needing the keys: w takes the keyboard's focus
+    // requests, remembering who has the keyboard now.
+    void claimKeyboard (::Window w)
+    {
+        auto& state = windows[w];
+        if (state.needs.claims++ == 0)
+        {
+            const auto had = focused();
+            if (had != w && had != PointerRoot && had != None)
+                state.previousFocus = had;
+            applyFocusPolicy (w, state);
+        }
+        afterRequests();
+    }
+
+    // A claim of w's ends; when it was the last one the keyboard goes back to
+    // the window that had it (else to the host's own window).
+    void releaseKeyboard (::Window w)
+    {
+        auto& state = windows[w];
+        if (state.needs.claims == 0 || --state.needs.claims > 0)
+            return;
+        applyFocusPolicy (w, state);
+
+        if (NativeWindow::Policy::givesKeyboardBack (state.needs, focused() == w))
+        {
+            ErrorTrap trap (*this);
+            auto back = previousFocusOf (w);
+            if (back == 0)
+                back = NativeWindow::Policy::hostClientWindow (ancestorsOf (w));
+            if (back != 0 && back != w && isViewable (back))
+                setInputFocus (display, back, RevertToParent, CurrentTime);
+        }
+        afterRequests();
     }
 
     JUCE_DECLARE_NON_COPYABLE (Connection)
@@ -425,12 +469,23 @@ struct SharedConnection : juce::SharedResourcePointer<Connection>
     }
 };
 
-// The X window of c's peer, or 0.
-::Window windowOf (const juce::Component& c)
+// The X window of a peer, or 0.
+::Window windowOf (const juce::ComponentPeer* peer)
 {
-    auto* peer = c.getPeer();
     return peer != nullptr ? static_cast<::Window> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()))
                            : 0;
+}
+
+// The X window of c's peer, or 0.
+::Window windowOf (const juce::Component& c) { return windowOf (c.getPeer()); }
+
+// Whether w is a window of this process's JUCE (one of its peers).
+bool isJuceWindow (::Window w)
+{
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (windowOf (juce::ComponentPeer::getPeer (i)) == w)
+            return true;
+    return false;
 }
 
 // The connection when c's window is embedded in another window, else null.
@@ -521,7 +576,7 @@ void NativeWindow::setClicksTakeFocus (const juce::Component& c, bool take)
     if (auto* x = embeddedWindow (shared, c, w))
     {
         auto& state = x->windows[w];
-        state.clicksTakeFocus = take;
+        state.needs.clicksTakeFocus = take;
         x->applyFocusPolicy (w, state);
     }
 }
@@ -534,14 +589,7 @@ void NativeWindow::beginTextEditing (juce::Component& field)
     if (x == nullptr)
         return;
 
-    auto& state = x->windows[w];
-    if (state.textFieldsEdited++ == 0)
-    {
-        const auto had = x->focused();
-        if (had != w && had != PointerRoot && had != None)
-            state.previousFocus = had;
-        x->applyFocusPolicy (w, state);
-    }
+    x->claimKeyboard (w);
     // JUCE's own request, made before the policy allowed it, came to nothing.
     field.grabKeyboardFocus();
 }
@@ -554,20 +602,46 @@ void NativeWindow::endTextEditing (juce::Component& field)
     if (x == nullptr)
         return;
 
-    auto& state = x->windows[w];
-    if (state.textFieldsEdited == 0 || --state.textFieldsEdited > 0)
-        return;
-    x->applyFocusPolicy (w, state);
+    x->releaseKeyboard (w);
+}
 
-    // Only a keyboard this window still has goes back; the user may have
-    // clicked elsewhere meanwhile.
-    if (! state.clicksTakeFocus && x->focused() == w)
+std::shared_ptr<void> NativeWindow::takeKeyboard (juce::Component& c)
+{
+    juce::SharedResourcePointer<Connection> shared;
+    ::Window w = 0;
+    auto* x = embeddedWindow (shared, c, w);
+    auto* peer = c.getPeer();
+    if (x == nullptr || peer == nullptr)
+        return nullptr;
+
+    x->claimKeyboard (w);
+    // The window's own request, now that the policy lets it through: no
+    // component of the editor needs the focus, since JUCE hands the keys of a
+    // window that an open menu blocks to that menu.
+    static_assert (JUCE_VERSION == 0x70005, "JUCE update: re-check that a window's keys go to the menu that blocks it");
+    peer->grabFocus();
+
+    // The claim ends with its last holder, on the message thread (where the
+    // holders live); a window gone by then (its editor closed before the
+    // menu) only leaves its record.
+    class Holder
     {
-        const auto back = x->hostWindowFor (w);
-        if (back != w && x->isViewable (back))
-            x->setInputFocus (x->display, back, RevertToParent, CurrentTime);
-        x->sync (x->display, False);
-    }
+    public:
+        explicit Holder (::Window window) : w (window) {}
+        ~Holder()
+        {
+            if (isJuceWindow (w))
+                x->releaseKeyboard (w);
+            else
+                x->windows.erase (w);
+        }
+
+    private:
+        juce::SharedResourcePointer<Connection> x;
+        const ::Window w;
+        JUCE_DECLARE_NON_COPYABLE (Holder)
+    };
+    return std::make_shared<Holder> (w);
 }
 
 bool NativeWindow::forwardKeyToHost (const juce::Component& c, const juce::KeyPress& key)
@@ -580,56 +654,64 @@ bool NativeWindow::forwardKeyToHost (const juce::Component& c, const juce::KeyPr
 
     const auto sym = keySymOf (key.getKeyCode());
     const auto keycode = sym != NoSymbol ? x->keysymToKeycode (x->display, sym) : 0;
-    const auto target = x->hostWindowFor (w);
-    if (keycode == 0 || target == 0 || target == w)
+    if (keycode == 0)
         return false;
 
-    // A window of this same JUCE would hand the key straight back to the
-    // component that has the focus (this editor's): no host to forward to.
-    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
-        if (auto* peer = juce::ComponentPeer::getPeer (i);
-            peer != nullptr && static_cast<::Window> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle())) == target)
+    // The host's windows may go at any moment: the requests about them are
+    // trapped, and a key sent to a window gone meanwhile is lost.
+    const auto sent = [&]
+    {
+        Connection::ErrorTrap trap (*x);
+        const auto target = x->keyTargetFor (w);
+        if (target == 0 || target == w)
             return false;
 
-    XKeyEvent event {};
-    event.display = x->display;
-    event.window = target;
-    event.root = x->defaultRootWindow (x->display);
-    event.subwindow = None;
-    event.time = CurrentTime;
-    event.same_screen = True;
-    const auto send = [&] (KeyCode code, bool press)
-    {
-        event.keycode = code;
-        event.type = press ? xKeyPressEvent : xKeyReleaseEvent;
-        x->sendEvent (x->display, target, True, press ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*> (&event));
-    };
+        // A window of this same JUCE would hand the key straight back to the
+        // component that has the focus (this editor's): no host to forward to.
+        if (isJuceWindow (target))
+            return false;
 
-    // The modifiers went to this window, not the host's: a toolkit that
-    // tracks them from their own key events (JUCE does) hears them first.
-    const auto mods = key.getModifiers();
-    const std::pair<bool, std::pair<KeySym, unsigned int>> modifiers[] = {
-        { mods.isShiftDown(), { XK_Shift_L, ShiftMask } },
-        { mods.isCtrlDown(), { XK_Control_L, ControlMask } },
-        { mods.isAltDown(), { XK_Alt_L, Mod1Mask } },
-    };
-    event.state = 0;
-    for (const auto& [down, modifier] : modifiers)
-        if (down)
+        XKeyEvent event {};
+        event.display = x->display;
+        event.window = target;
+        event.root = x->defaultRootWindow (x->display);
+        event.subwindow = None;
+        event.time = CurrentTime;
+        event.same_screen = True;
+        const auto send = [&] (KeyCode code, bool press)
         {
-            send (x->keysymToKeycode (x->display, modifier.first), true);
-            event.state |= modifier.second;
-        }
-    send (keycode, true);
-    send (keycode, false);
-    for (const auto& [down, modifier] : modifiers)
-        if (down)
-        {
-            send (x->keysymToKeycode (x->display, modifier.first), false);
-            event.state &= ~modifier.second;
-        }
-    x->sync (x->display, False);
-    return true;
+            event.keycode = code;
+            event.type = press ? xKeyPressEvent : xKeyReleaseEvent;
+            x->sendEvent (x->display, target, True, press ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*> (&event));
+        };
+
+        // The modifiers went to this window, not the host's: a toolkit that
+        // tracks them from their own key events (JUCE does) hears them first.
+        const auto mods = key.getModifiers();
+        const std::pair<bool, std::pair<KeySym, unsigned int>> modifiers[] = {
+            { mods.isShiftDown(), { XK_Shift_L, ShiftMask } },
+            { mods.isCtrlDown(), { XK_Control_L, ControlMask } },
+            { mods.isAltDown(), { XK_Alt_L, Mod1Mask } },
+        };
+        event.state = 0;
+        for (const auto& [down, modifier] : modifiers)
+            if (down)
+            {
+                send (x->keysymToKeycode (x->display, modifier.first), true);
+                event.state |= modifier.second;
+            }
+        send (keycode, true);
+        send (keycode, false);
+        for (const auto& [down, modifier] : modifiers)
+            if (down)
+            {
+                send (x->keysymToKeycode (x->display, modifier.first), false);
+                event.state &= ~modifier.second;
+            }
+        return true;
+    }();
+    x->afterRequests();
+    return sent;
 }
 
 bool NativeWindow::isViewable (const juce::Component& c)
@@ -667,4 +749,29 @@ void NativeWindow::Watch::notify() const
     auto call = changed;
     if (call)
         call();
+}
+
+//==============================================================================
+unsigned long NativeWindow::Policy::hostClientWindow (const std::vector<Ancestor>& ancestors)
+{
+    for (const auto& a : ancestors)
+        if (a.hasWmState)
+            return a.window;
+    return ancestors.empty() ? 0 : ancestors.back().window;
+}
+
+unsigned long NativeWindow::Policy::keyTarget (const std::vector<Ancestor>& editorAncestors,
+                                               const std::vector<unsigned long>& previousFocusChain)
+{
+    const auto client = hostClientWindow (editorAncestors);
+    if (client != 0 && std::find (previousFocusChain.begin(), previousFocusChain.end(), client) != previousFocusChain.end())
+        return previousFocusChain.front();
+    return client;
+}
+
+bool NativeWindow::Policy::takesFocus (const Needs& needs) { return needs.clicksTakeFocus || needs.claims > 0; }
+
+bool NativeWindow::Policy::givesKeyboardBack (const Needs& needs, bool windowHasKeyboard)
+{
+    return needs.claims == 0 && ! needs.clicksTakeFocus && windowHasKeyboard;
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // What the window system knows about an editor's window that JUCE 7's X11
 // peer may not: where a window embedded in a host's window really is, and who
@@ -99,7 +100,60 @@ void setClicksTakeFocus (const juce::Component& c, bool take);
 void beginTextEditing (juce::Component& field);
 void endTextEditing (juce::Component& field);
 
-// Sends a key the editor does not use to the window that had the keyboard
-// before c's window (or c's host window): keys go on to the host.
+// The same for anything else of c's window that needs the keys for a while (a
+// menu of its own, which JUCE drives from the keys of its owner's window):
+// the window takes the keyboard now and gives it back as a text field does
+// once the returned holder (and every copy of it) is gone. Holding it in a
+// menu's callback ends the claim with the menu, also when the editor went
+// first. Null where nothing is taken (no X display, a window of its own).
+std::shared_ptr<void> takeKeyboard (juce::Component& c);
+
+// Sends a key the editor does not use to the host: to the window that had the
+// keyboard before c's window took it when that lies in the host's own window,
+// else to the host's own (client) window.
 bool forwardKeyToHost (const juce::Component& c, const juce::KeyPress& key);
+
+//==============================================================================
+// The decisions above, as plain functions of what the X server reports.
+namespace Policy
+{
+// A window that contains the editor's window (the root not included): its id
+// and whether it carries WM_STATE, which a window manager puts on each
+// client's own top-level window and never on its frames.
+struct Ancestor
+{
+    unsigned long window = 0;
+    bool hasWmState = false;
+};
+
+// The host's own window among the editor's ancestors (innermost first): the
+// innermost one carrying WM_STATE; with no window manager (no WM_STATE
+// anywhere), the outermost one. A reparenting window manager's frame holds
+// the host's window and is no window of the host's. 0 without ancestors.
+unsigned long hostClientWindow (const std::vector<Ancestor>& ancestors);
+
+// Where a key the editor does not use goes: the window that had the keyboard
+// before the editor's window took it, when it is the host's own window or
+// lies inside it (`previousFocusChain`: that window, then its ancestors;
+// empty when there is none or it is gone), else the host's own window.
+unsigned long keyTarget (const std::vector<Ancestor>& editorAncestors,
+                         const std::vector<unsigned long>& previousFocusChain);
+
+// What one editor window needs of the keyboard: clicks take it (shortcuts
+// on), and how many things hold it now (text fields edited, menus open).
+struct Needs
+{
+    bool clicksTakeFocus = false;
+    int claims = 0;
+};
+
+// Whether the window's own focus requests (JUCE's) may take the keyboard.
+bool takesFocus (const Needs& needs);
+
+// Whether the keyboard goes back to the window that had it once a claim has
+// ended (`needs` as it is after the end): nothing holds it any more, clicks do
+// not take it, and the window still has it (the user may have clicked
+// elsewhere meanwhile).
+bool givesKeyboardBack (const Needs& needs, bool windowHasKeyboard);
+} // namespace Policy
 } // namespace NativeWindow

@@ -21,6 +21,22 @@ void PresetComboBox::mouseDown (const juce::MouseEvent& e)
         showPresetMenu();
 }
 
+void PresetComboBox::showPopup()
+{
+    juce::ComboBox::showPopup();
+
+    // JUCE's list calls back into the box only: the keyboard is held by a
+    // callback attached to the list's modal state, which ends with the list.
+    // JUCE 7 names its menu windows "menu" and makes them modal as they open.
+    static_assert (JUCE_VERSION == 0x70005, "check how this JUCE opens a combo box's list");
+    auto* list = juce::Component::getCurrentlyModalComponent();
+    if (! isPopupActive() || list == nullptr || list->getName() != "menu")
+        return;
+    if (auto keyboard = NativeWindow::takeKeyboard (*this))
+        juce::ModalComponentManager::getInstance()->attachCallback (
+            list, juce::ModalCallbackFunction::create ([keyboard] (int) {}));
+}
+
 void PresetComboBox::resized()
 {
     juce::ComboBox::resized();
@@ -68,10 +84,12 @@ void PresetComboBox::showPresetMenu()
     // are held weakly, so a choice made after the editor closed goes nowhere.
     juce::Component::SafePointer<PresetComboBox> self (this);
     juce::Component::SafePointer<juce::Component> parent (getParentComponent());
+    // The menu takes the keys while it is open (its callback holds them).
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (
                             NativeWindow::screenBoundsOf (*this)),
-                        [self, parent] (int result)
+                        [self, parent, keyboard = NativeWindow::takeKeyboard (*this)] (int result) mutable
                         {
+                            keyboard.reset();
                             if (self == nullptr || self->onMenuResult == nullptr)
                                 return;
                             self->onMenuResult (result, parent.getComponent());

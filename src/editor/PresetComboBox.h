@@ -31,6 +31,9 @@ public:
     ~PresetComboBox() override;
 
     void mouseDown (const juce::MouseEvent& e) override;
+    // The list of presets, as JUCE shows it; the list takes the keys while it
+    // is open, as the preset menu does.
+    void showPopup() override;
     void resized() override;
     virtual void setScale (float s);
 

@@ -250,9 +250,11 @@ void QuendalEditor::showGlobalContextMenu (const juce::MouseEvent&, const juce::
 
     const auto at = juce::Desktop::getMousePosition();
     juce::Component::SafePointer<QuendalEditor> self (this);
+    // The menu takes the keys while it is open (its callback holds them).
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ at.x, at.y, 1, 1 }),
-                        [self] (int result)
+                        [self, keyboard = NativeWindow::takeKeyboard (*this)] (int result) mutable
                         {
+                            keyboard.reset();
                             // A menu that outlived its editor, or was dismissed, does nothing.
                             if (self != nullptr && result != 0)
                                 contextMenuClicked (result, self.getComponent());

@@ -538,11 +538,13 @@ void KV_EditorBase<Derived>::showThemeMenu()
     themeMenuOpen = true;
 
     juce::Component::SafePointer<KV_EditorBase> self (this);
+    // The menu takes the keys while it is open (its callback holds them).
     menu.showMenuAsync (juce::PopupMenu::Options()
                             .withTargetComponent (&themeButton)
                             .withTargetScreenArea (NativeWindow::screenBoundsOf (themeButton)),
-                        [self] (int result)
+                        [self, keyboard = NativeWindow::takeKeyboard (*this)] (int result) mutable
                         {
+                            keyboard.reset();
                             // A menu that outlived its editor chooses nothing.
                             if (auto* editor = self.getComponent())
                                 editor->themeMenuResult (result);

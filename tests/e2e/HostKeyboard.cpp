@@ -1,0 +1,107 @@
+#include "HostKeyboard.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace
+{
+Display* dpy (void* d) { return static_cast<Display*> (d); }
+} // namespace
+
+HostKeyboard::HostKeyboard (unsigned long hostWindow) : window (hostWindow)
+{
+    auto* d = XOpenDisplay (nullptr);
+    if (d == nullptr)
+        return;
+    display = d;
+    XSelectInput (d, window, KeyPressMask);
+    XSync (d, False);
+}
+
+HostKeyboard::~HostKeyboard()
+{
+    if (display != nullptr)
+        XCloseDisplay (dpy (display));
+}
+
+void HostKeyboard::poll()
+{
+    if (display == nullptr)
+        return;
+    auto* d = dpy (display);
+    while (XPending (d) > 0)
+    {
+        XEvent event {};
+        XNextEvent (d, &event);
+        if (event.type != KeyPress)
+            continue;
+        const auto sym = XLookupKeysym (&event.xkey, 0);
+        const char* name = sym != NoSymbol ? XKeysymToString (sym) : nullptr;
+        received.push_back ({ name != nullptr ? name : "?", event.xkey.send_event != 0, event.xkey.window });
+    }
+}
+
+std::string HostKeyboard::describeKeys() const
+{
+    std::string s;
+    for (const auto& k : received)
+        s += (s.empty() ? "" : ", ") + k.name + (k.sent ? " (sent)" : "");
+    return s.empty() ? "nothing" : s;
+}
+
+bool HostKeyboard::isManaged() const
+{
+    if (! isOpen())
+        return false;
+    auto* d = dpy (display);
+    const auto wmState = XInternAtom (d, "WM_STATE", True);
+    if (wmState == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty (d, window, wmState, 0, 2, False, AnyPropertyType, &type, &format, &items, &after, &data);
+    if (data != nullptr)
+        XFree (data);
+    return type != None;
+}
+
+unsigned long HostKeyboard::frame() const
+{
+    if (! isOpen())
+        return 0;
+    auto* d = dpy (display);
+    ::Window at = window;
+    for (;;)
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (d, at, &root, &parent, &children, &count) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree (children);
+        if (parent == root || parent == 0)
+            return at;
+        at = parent;
+    }
+}
+
+unsigned long HostKeyboard::focusedWindow() const
+{
+    if (! isOpen())
+        return 0;
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus (dpy (display), &focus, &revert);
+    return focus;
+}
+
+void HostKeyboard::focusHost()
+{
+    if (! isOpen())
+        return;
+    XSetInputFocus (dpy (display), window, RevertToParent, CurrentTime);
+    XSync (dpy (display), False);
+}
