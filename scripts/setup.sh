@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
-  xvfb xauth xdotool xclip openbox
+  xvfb xauth xdotool xclip x11-utils openbox
   fonts-open-sans fonts-font-awesome
   locales
 )
