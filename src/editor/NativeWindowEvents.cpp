@@ -7,6 +7,11 @@
 
 #include "editor/NativeWindow.h"
 
+static_assert (JUCE_VERSION == 0x70005,
+               "JUCE update: re-check that XWindowSystem::getDisplay() is the connection JUCE reads its events from, "
+               "that LinuxEventLoopInternal::invokeEventLoopCallbackForFd runs its handler for that connection, and "
+               "whether JUCE now handles events a reply reads ahead by itself");
+
 void NativeWindow::handleEventsReadAhead()
 {
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();

@@ -2,6 +2,10 @@
 
 #include <public.sdk/source/vst/vsteditcontroller.h>
 
+static_assert (JUCE_VERSION == 0x70005,
+               "JUCE update: re-check that the VST3 client's edit controller is a Vst::EditController registered as the "
+               "processor's listener, holding the host's component handler and context");
+
 namespace
 {
 Steinberg::Vst::EditController* sdkControllerOf (juce::AudioProcessorListener* listener)

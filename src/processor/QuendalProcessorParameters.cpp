@@ -460,6 +460,9 @@ bool QuendalAudioProcessor::forEachHostController (Fn&& fn)
 
 void QuendalAudioProcessor::tellHost (juce::AudioProcessorParameter& hostParameter, HostNotice notice, float value)
 {
+    static_assert (JUCE_VERSION == 0x70005,
+                   "JUCE update: re-check that the VST3 client's edit controller hears the plug-in's own changes as a "
+                   "processor listener and that its parameter listener lock is still taken on the audio thread");
     // JUCE's own notifications (AudioProcessorParameter's
     // sendValueChangedMessageToListeners, beginChangeGesture and
     // endChangeGesture) hold the parameter's listener lock while every
