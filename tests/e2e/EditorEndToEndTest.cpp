@@ -3,6 +3,7 @@
 // and what the X server shows read back from it. The user's home is the
 // temporary one of the test run, with a desktop folder and a configuration
 // seeded before each test.
+#include "support/MenuWindows.h"
 #include "DesktopInput.h"
 #include "EditorHost.h"
 
@@ -139,15 +140,7 @@ juce::Colour themeColour (const juce::String& theme, SorvaneColor entry)
     return SorvaneThemes::byName (theme).get (entry).value_or (juce::Colour());
 }
 
-// An open popup menu window, or null.
-juce::Component* openMenuWindow()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isVisible())
-            return c;
-    return nullptr;
-}
+using test_menus::openMenuWindow;
 
 // The row of an open menu whose title (or, for a custom row, whose name) is `title`.
 juce::Component* menuRow (const juce::String& title)

@@ -3,6 +3,7 @@
 // process's own): keys the editor does not use reach the host's own window,
 // not the manager's frame; the editor's menus and text fields take the keys
 // while they are open and give them back when they close.
+#include "support/MenuWindows.h"
 #include "DesktopInput.h"
 #include "EditorHost.h"
 #include "HostKeyboard.h"
@@ -29,14 +30,7 @@ using Point = juce::Point<int>;
 
 std::string hex (unsigned long id) { return "0x" + juce::String::toHexString (static_cast<juce::int64> (id)).toStdString(); }
 
-juce::Component* openMenuWindow()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isVisible())
-            return c;
-    return nullptr;
-}
+using test_menus::openMenuWindow;
 
 // A point of `area` (in c's coordinates) whose topmost component is c itself.
 std::optional<Point> bareSpotOf (juce::Component& c, juce::Rectangle<int> area)

@@ -1,3 +1,4 @@
+#include "support/MenuWindows.h"
 #include "editor/DialogCover.h"
 #include "editor/DynamicHelpOverlay.h"
 #include "editor/PresetConfirmOverlays.h"
@@ -292,15 +293,7 @@ juce::MouseEvent rightClickOn (juce::Component& c)
              false };
 }
 
-// An open popup menu window, or null.
-juce::Component* openMenuWindow()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isVisible())
-            return c;
-    return nullptr;
-}
+using test_menus::openMenuWindow;
 
 juce::Component* menuItemTitled (juce::Component& menu, const juce::String& title)
 {

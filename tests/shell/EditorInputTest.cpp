@@ -1,6 +1,7 @@
 // Key steps and toggles, the shortcut dialog and hover help through the
 // product editor's window, driven by real pointer and key events (xdotool)
 // on the test display.
+#include "support/MenuWindows.h"
 #include "shell/PluginEditor.h"
 
 #include "../processor/ProductTestHome.h"
@@ -183,15 +184,7 @@ struct HostLog : juce::AudioProcessorListener
 uint32_t undoNow = 1000000;
 uint32_t testUndoClock() { return undoNow; }
 
-// An open popup menu window, or null.
-juce::Component* openMenuWindow()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isVisible())
-            return c;
-    return nullptr;
-}
+using test_menus::openMenuWindow;
 
 juce::Component* menuItemTitled (juce::Component& menu, const juce::String& title)
 {
