@@ -98,10 +98,14 @@ TEST (NativeWindowHostGone, QueriesAboutTheHostsVanishedWindowsNeverReachTheHost
             NativeWindow::isEmbedded (*editor);
             NativeWindow::screenPositionOf (*editor);
             NativeWindow::setClicksTakeFocus (*editor, cycle % 2 == 0);
-            // JUCE paints into the window the host's took with it.
+            // JUCE paints into the window the host's took with it, when it
+            // paints at all: a shared-memory paint still waiting for the
+            // server's word when the window went holds back every later one
+            // (that word never comes for a destroyed window). Either way the
+            // host's handler must hear nothing.
             const int paintsBefore = editor->paints;
             editor->repaint();
-            EXPECT_TRUE (test_pump::pumpUntil ([&] { return editor->paints > paintsBefore; }, 5000));
+            test_pump::pumpUntil ([&] { return editor->paints > paintsBefore; }, 1000);
             editor.reset();
             test_pump::pumpMessages();
         }

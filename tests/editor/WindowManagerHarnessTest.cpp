@@ -40,7 +40,8 @@ TEST (WindowManagerHarness, ManagesAPlainHostWindowThatMinimisesHidesAndHostsAJu
     // Reparented into the manager's frame, and kept where the host asked.
     unsigned long root = 0;
     ASSERT_TRUE (test_pump::pumpUntil ([&] { return parentOf (host.handle(), root) != root; }));
-    EXPECT_TRUE (test_pump::pumpUntil ([&] { return host.screenPosition() == std::pair (200, 150); }));
+    EXPECT_TRUE (test_pump::pumpUntil ([&] { return host.screenPosition() == std::pair (200, 150); }))
+        << "the host window is at " << host.screenPosition().first << ", " << host.screenPosition().second;
 
     // A JUCE window embedded in it lives on the same (private) server.
     juce::Component view;

@@ -241,6 +241,34 @@ TestHostWindow::TestHostWindow (int x, int y, int width, int height)
     XSetWMNormalHints (d, window, &hints);
     XMapWindow (d, window);
     XSync (d, False);
+
+    // openbox now and then places a new window by its own rule all the same
+    // (seen on a busy machine): once it has framed the window, the host puts
+    // it where it wants it, as hosts do with their windows.
+    const auto managed = [&]
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        const bool known = XQueryTree (d, window, &root, &parent, &children, &count) != 0;
+        if (children != nullptr)
+            XFree (children);
+        return known && parent != root;
+    };
+    const auto waitFor = [] (auto&& condition)
+    {
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds (10); ! condition();)
+        {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+        return true;
+    };
+    if (waitFor (managed) && screenPosition() != std::pair (x, y))
+    {
+        moveTo (x, y);
+        waitFor ([&] { return screenPosition() == std::pair (x, y); });
+    }
 }
 
 TestHostWindow::~TestHostWindow()
