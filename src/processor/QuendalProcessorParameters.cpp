@@ -163,6 +163,10 @@ std::optional<std::uint32_t> QuendalAudioProcessor::admitHostWrite (int hostInde
     const auto loadsSeen = m_host_copies->loadsDone();
     // The copy, brought by an audio block, of a host write that a state
     // load has replaced since.
+    // Any write of a block the host had begun handing over before a load
+    // that has ended since (asked first: it follows every write of a block).
+    if (isAudioThread && m_host_copies->isInABlockBegunBeforeALoad())
+        return std::nullopt;
     if (hostIndex >= 0 && m_host_copies->isStaleCopy (static_cast<size_t> (hostIndex), hostValue))
         return std::nullopt;
     return loadsSeen;
