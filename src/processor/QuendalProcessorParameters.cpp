@@ -163,6 +163,10 @@ std::optional<std::uint32_t> QuendalAudioProcessor::admitHostWrite (int hostInde
     const auto loadsSeen = m_host_copies->loadsDone();
     // The copy, brought by an audio block, of a host write that a state
     // load has replaced since.
+    // Any write of a block the host had begun handing over before a load
+    // that has ended since (asked first: it follows every write of a block).
+    if (isAudioThread && m_host_copies->isInABlockBegunBeforeALoad())
+        return std::nullopt;
     if (hostIndex >= 0 && m_host_copies->isStaleCopy (static_cast<size_t> (hostIndex), hostValue))
         return std::nullopt;
     return loadsSeen;
@@ -424,11 +428,21 @@ void QuendalAudioProcessor::deliverHostRefresh (int kinds)
         reportPendingHostValues();
     const bool viewRefreshed = (kinds & (refreshControllerView | refreshProgram)) != 0
                                && forEachHostController ([&] (juce::AudioProcessorListener* controller) {
-                                      if ((kinds & refreshControllerView) != 0)
-                                          for (size_t j = 0; j < m_host_parameters.size(); ++j)
-                                              HostControllerView::setValue (controller, static_cast<int> (j), m_host_parameters[j]->getValue());
-                                      if ((kinds & refreshProgram) != 0)
-                                          HostControllerView::setProgram (controller, getCurrentProgram());
+                                      {
+                                          // Read and written into the controller's copy as one step
+                                          // against a state load: this may run on a thread other than
+                                          // the host's while the host loads a state, which ends by
+                                          // reading the copy back (JUCE's host, its editor closed). A
+                                          // value read before the load and written after it would stand
+                                          // in the copy for the loaded one, and the host would take it.
+                                          const juce::ScopedLock sl (m_dado_param_manager.getLock());
+                                          if ((kinds & refreshControllerView) != 0)
+                                              for (size_t j = 0; j < m_host_parameters.size(); ++j)
+                                                  HostControllerView::setValue (controller, static_cast<int> (j),
+                                                                                m_host_parameters[j]->getValue());
+                                          if ((kinds & refreshProgram) != 0)
+                                              HostControllerView::setProgram (controller, getCurrentProgram());
+                                      }
                                       HostControllerView::askToReread (controller);
                                   });
     if (! viewRefreshed && (kinds & refreshProgram) != 0)

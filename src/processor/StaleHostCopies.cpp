@@ -43,6 +43,23 @@ void StaleHostCopies::blockPassed()
     m_passes.fetch_add (1, std::memory_order_acq_rel);
 }
 
+bool StaleHostCopies::isInABlockBegunBeforeALoad()
+{
+    // A block's writes all come before its pass ends, which counts it.
+    const auto pass = static_cast<std::int64_t> (m_passes.load (std::memory_order_acquire));
+    const auto loads = m_loads_done.load (std::memory_order_acquire);
+    if (pass != m_block_pass)
+    {
+        m_block_pass = pass;
+        m_block_loads = loads;
+        return false;
+    }
+    // Only while copies may still arrive: a host that flushes its changes
+    // with no samples counts no pass, and its next block, which may follow a
+    // load, would look like the same one.
+    return loads != m_block_loads && isOpen();
+}
+
 bool StaleHostCopies::isOpen() const
 {
     if (! m_open.load (std::memory_order_acquire))

@@ -46,6 +46,15 @@ public:
     // one the last load replaced.
     bool isStaleCopy (std::size_t index, float hostValue) const;
 
+    // Whether a host write arriving now on the audio thread belongs to a
+    // block that brought writes before the last load ended: the host queued
+    // the whole block before that, so every one of them is older than the
+    // state, whatever its value (a block held up in the middle of its writes
+    // brings values the plug-in has not seen yet), as long as copies may still
+    // arrive. The first write of each block is remembered here; call it for
+    // each of them.
+    bool isInABlockBegunBeforeALoad();
+
     // Whether copies of replaced writes may still arrive.
     bool isOpen() const;
 
@@ -65,4 +74,8 @@ private:
     std::atomic<std::uint32_t> m_passes { 0 };
     // The pass count when the host had handled the refresh, or notHandled.
     std::atomic<std::int64_t> m_refreshed_at_pass { notHandled };
+    // The audio thread's own: the pass count of the block that brought the
+    // last write, and the loads done when that block's first write came.
+    std::int64_t m_block_pass = notHandled;
+    std::uint32_t m_block_loads = 0;
 };

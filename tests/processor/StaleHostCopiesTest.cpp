@@ -85,6 +85,29 @@ TEST (StaleHostCopies, AutomationReassertedAfterTheRefreshWins)
     EXPECT_FALSE (staleOn (false, copies, preLoadWrite));
 }
 
+// A block held up in the middle of its writes while the host loads a state
+// brings the rest of them after the load: values the plug-in has not seen,
+// queued before the load all the same. The next block is the host's new queue.
+TEST (StaleHostCopies, TheRestOfABlockBegunBeforeTheLoadIsOlderThanTheState)
+{
+    for (const bool prepared : { true, false })
+    {
+        SCOPED_TRACE (prepared ? "loaded while prepared" : "loaded before preparing");
+        StaleHostCopies copies (4);
+        bool first = true, rest = false, next = true;
+        std::thread ([&] { first = copies.isInABlockBegunBeforeALoad(); }).join();
+        copies.stateLoaded (prepared);
+        std::thread ([&] {
+            rest = copies.isInABlockBegunBeforeALoad();
+            copies.blockPassed();
+            next = copies.isInABlockBegunBeforeALoad();
+        }).join();
+        EXPECT_FALSE (first);
+        EXPECT_EQ (rest, prepared) << "the block under way at the load (before preparing, none can be)";
+        EXPECT_FALSE (next) << "the block after it";
+    }
+}
+
 // What does not close or open the window: a refresh sent before the last load
 // (it told the host the replaced values), a load before preparing (nothing in
 // flight), and the host stopping (nothing in flight any more).
