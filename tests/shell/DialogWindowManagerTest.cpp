@@ -134,7 +134,9 @@ TEST_F (DialogsUnderAWindowManager, AMinimisedOrHiddenHostWindowTakesTheDialogAn
             EXPECT_TRUE (test_pump::pumpUntil ([&] { return window != nullptr && ! window->isVisible(); }));
             EXPECT_FALSE (DialogCover::isCovered (e)) << "the cover goes with the dialog";
             if (d.name == std::string ("settings"))
+            {
                 EXPECT_EQ (e.settingsButton.getValue(), 1.0f) << "hidden, not closed";
+            }
 
             way.back();
             ASSERT_TRUE (test_pump::pumpUntil ([&] { return host->isViewable(); })) << "the host's window is back";
