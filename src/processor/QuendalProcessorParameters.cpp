@@ -428,21 +428,11 @@ void QuendalAudioProcessor::deliverHostRefresh (int kinds)
         reportPendingHostValues();
     const bool viewRefreshed = (kinds & (refreshControllerView | refreshProgram)) != 0
                                && forEachHostController ([&] (juce::AudioProcessorListener* controller) {
-                                      {
-                                          // Read and written into the controller's copy as one step
-                                          // against a state load: this may run on a thread other than
-                                          // the host's while the host loads a state, which ends by
-                                          // reading the copy back (JUCE's host, its editor closed). A
-                                          // value read before the load and written after it would stand
-                                          // in the copy for the loaded one, and the host would take it.
-                                          const juce::ScopedLock sl (m_dado_param_manager.getLock());
-                                          if ((kinds & refreshControllerView) != 0)
-                                              for (size_t j = 0; j < m_host_parameters.size(); ++j)
-                                                  HostControllerView::setValue (controller, static_cast<int> (j),
-                                                                                m_host_parameters[j]->getValue());
-                                          if ((kinds & refreshProgram) != 0)
-                                              HostControllerView::setProgram (controller, getCurrentProgram());
-                                      }
+                                      if ((kinds & refreshControllerView) != 0)
+                                          for (size_t j = 0; j < m_host_parameters.size(); ++j)
+                                              HostControllerView::setValue (controller, static_cast<int> (j), m_host_parameters[j]->getValue());
+                                      if ((kinds & refreshProgram) != 0)
+                                          HostControllerView::setProgram (controller, getCurrentProgram());
                                       HostControllerView::askToReread (controller);
                                   });
     if (! viewRefreshed && (kinds & refreshProgram) != 0)
