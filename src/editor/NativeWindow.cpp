@@ -56,7 +56,6 @@ struct Connection
         load (sendEvent, "XSendEvent");
         load (defaultRootWindow, "XDefaultRootWindow");
         load (selectInput, "XSelectInput");
-        load (setErrorHandler, "XSetErrorHandler");
         load (pending, "XPending");
         load (nextEvent, "XNextEvent");
         load (getWindowProperty, "XGetWindowProperty");
@@ -64,7 +63,7 @@ struct Connection
         load (eventsQueued, "XEventsQueued");
         const bool complete = openDisplay && closeDisplay && queryTree && xFree && translateCoordinates && internAtom
                               && changeProperty && deleteProperty && sync && getInputFocus && setInputFocus
-                              && getWindowAttributes && getWindowProperty && setErrorHandler && keysymToKeycode
+                              && getWindowAttributes && getWindowProperty && keysymToKeycode
                               && sendEvent && defaultRootWindow;
         if (complete)
             display = openDisplay (nullptr);
@@ -76,7 +75,7 @@ struct Connection
             XErrorShield::coverJuceDisplay();
         }
         current = this;
-        canWatch = display != nullptr && selectInput && setErrorHandler && pending && nextEvent && getWindowProperty
+        canWatch = display != nullptr && selectInput && pending && nextEvent && getWindowProperty
                    && connectionNumber && eventsQueued;
     }
 
@@ -120,8 +119,6 @@ struct Connection
     int (*sendEvent) (::Display*, ::Window, int, long, XEvent*) = nullptr;
     ::Window (*defaultRootWindow) (::Display*) = nullptr;
     int (*selectInput) (::Display*, ::Window, long) = nullptr;
-    using ErrorHandler = int (*) (::Display*, XErrorEvent*);
-    ErrorHandler (*setErrorHandler) (ErrorHandler) = nullptr;
     int (*pending) (::Display*) = nullptr;
     int (*nextEvent) (::Display*, XEvent*) = nullptr;
     int (*getWindowProperty) (::Display*, ::Window, Atom, long, long, int, Atom, Atom*, int*, unsigned long*,
@@ -133,48 +130,33 @@ struct Connection
     //==========================================================================
     // Watching the windows around an editor's window.
 
-    // Catches the X errors of this connection's requests made while it lives:
-    // they concern windows of other clients that may be gone, and must reach
-    // no handler of the host's. Errors of other connections go on to the
-    // handler that was installed. Not nested.
+    // Tells whether a request of this connection made while it lives failed.
+    // The windows asked about belong to other clients and may be gone; the
+    // errors themselves never reach the host (the connection's cover drops
+    // them), and the process's error handler is left as it is.
     class ErrorTrap
     {
     public:
         explicit ErrorTrap (const Connection& c) : x (c)
         {
-            x.sync (x.display, False); // earlier errors are not ours to hide
-            trapped = x.display;
-            errors = 0;
-            previous = x.setErrorHandler (&handler);
+            x.sync (x.display, False); // earlier requests' errors are not this trap's
+            before = errorsSoFar();
         }
-        ~ErrorTrap()
-        {
-            x.sync (x.display, False);
-            x.setErrorHandler (previous);
-            trapped = nullptr;
-        }
+        // The requests go out now, and any error of theirs comes back while
+        // the windows they concern are still in the caller's hands.
+        ~ErrorTrap() { x.sync (x.display, False); }
         // Whether a request made so far failed.
         bool failed() const
         {
             x.sync (x.display, False);
-            return errors > 0;
+            return errorsSoFar() != before;
         }
 
     private:
-        static int handler (::Display* d, XErrorEvent* e)
-        {
-            if (d == trapped)
-            {
-                ++errors;
-                return 0;
-            }
-            return previous != nullptr ? previous (d, e) : 0;
-        }
+        unsigned long errorsSoFar() const { return x.shield != nullptr ? x.shield->errorsDropped() : 0; }
 
         const Connection& x;
-        static inline ::Display* trapped = nullptr;
-        static inline int errors = 0;
-        static inline ErrorHandler previous = nullptr;
+        unsigned long before = 0;
     };
 
     // w and the windows around it up to (not including) the root, innermost
@@ -607,7 +589,7 @@ void NativeWindow::endTextEditing (juce::Component& field)
 
 std::shared_ptr<void> NativeWindow::takeKeyboard (juce::Component& c)
 {
-    juce::SharedResourcePointer<Connection> shared;
+    SharedConnection shared;
     ::Window w = 0;
     auto* x = embeddedWindow (shared, c, w);
     auto* peer = c.getPeer();
@@ -637,7 +619,7 @@ std::shared_ptr<void> NativeWindow::takeKeyboard (juce::Component& c)
         }
 
     private:
-        juce::SharedResourcePointer<Connection> x;
+        SharedConnection x;
         const ::Window w;
         JUCE_DECLARE_NON_COPYABLE (Holder)
     };

@@ -29,6 +29,8 @@ bool XErrorFilter::acquire (Display* display)
             entry = &e;
     if (entry == nullptr)
         return false;
+    if (entry->users == 0)
+        entry->dropped = 0;
     entry->display = display;
     ++entry->users;
 
@@ -74,7 +76,10 @@ int XErrorFilter::handle (Display* display, XErrorEvent* event)
         const std::lock_guard<std::mutex> lock (mutex);
         for (auto& e : displays)
             if (e.users > 0 && e.display == display)
+            {
+                ++e.dropped;
                 return 0;
+            }
         const int depth = timesActive (this);
         if (depth < places)
             next = below[static_cast<size_t> (places - 1 - depth)];
@@ -95,4 +100,13 @@ bool XErrorFilter::isInChain() const
 {
     const std::lock_guard<std::mutex> lock (mutex);
     return places > 0;
+}
+
+unsigned long XErrorFilter::errorsDropped (Display* display) const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    for (const auto& e : displays)
+        if (e.users > 0 && e.display == display)
+            return e.dropped;
+    return 0;
 }

@@ -24,7 +24,7 @@
 // error through, because that handler may hand errors down to it later: the
 // caller must then keep the code loaded (release() says so).
 //
-// Thread-safe. handle() takes the lock only to read, and forwards outside it.
+// Thread-safe. handle() forwards outside the lock.
 class XErrorFilter
 {
 public:
@@ -51,11 +51,17 @@ public:
     // Whether the handler is somewhere in the chain (installed and not taken out).
     bool isInChain() const;
 
+    // How many errors of `display` were dropped since its first user came
+    // (0 for a display that has none): a caller syncs, then compares, to
+    // learn whether its requests failed.
+    unsigned long errorsDropped (Display* display) const;
+
 private:
     struct Entry
     {
         Display* display = nullptr;
         int users = 0;
+        unsigned long dropped = 0;
     };
 
     const XErrorHandler self;

@@ -108,6 +108,11 @@ XErrorShield::Cover::~Cover()
         keepLoaded();
 }
 
+unsigned long XErrorShield::Cover::errorsDropped() const
+{
+    return held ? filter()->errorsDropped (static_cast<Display*> (display)) : 0;
+}
+
 void XErrorShield::coverJuceDisplay()
 {
     // XWindowSystem first, so that it is older than the cover (see JuceDisplayCover).

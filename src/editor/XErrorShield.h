@@ -19,6 +19,10 @@ public:
     explicit Cover (void* display);
     ~Cover();
 
+    // How many errors of the display were dropped so far; sync the display
+    // first to count those of the requests made until then.
+    unsigned long errorsDropped() const;
+
     Cover (const Cover&) = delete;
     Cover& operator= (const Cover&) = delete;
 

@@ -93,9 +93,14 @@ TEST_F (XErrorFilterChain, DropsErrorsOnItsConnectionsPassesTheHostsOnAndLeavesW
 
     raise (juceDisplay);
     raise (ownDisplay);
+    raise (ownDisplay);
     EXPECT_TRUE (hostSaw.empty());
     raise (hostDisplay);
     EXPECT_EQ (hostSaw, std::vector<Display*> { hostDisplay });
+    // Each connection's own count tells its requests' failures.
+    EXPECT_EQ (a->errorsDropped (juceDisplay), 1u);
+    EXPECT_EQ (a->errorsDropped (ownDisplay), 2u);
+    EXPECT_EQ (a->errorsDropped (hostDisplay), 0u);
 
     EXPECT_FALSE (a->release (juceDisplay));
     EXPECT_FALSE (a->release (ownDisplay));
@@ -104,6 +109,9 @@ TEST_F (XErrorFilterChain, DropsErrorsOnItsConnectionsPassesTheHostsOnAndLeavesW
     EXPECT_EQ (hostSaw.size(), 1u) << "the connection still used stays covered";
     raise (ownDisplay);
     EXPECT_EQ (hostSaw.size(), 2u) << "a connection given up is no longer told apart";
+    ASSERT_TRUE (a->acquire (ownDisplay));
+    EXPECT_EQ (a->errorsDropped (ownDisplay), 0u) << "a new user starts counting afresh";
+    EXPECT_FALSE (a->release (ownDisplay));
 
     EXPECT_FALSE (a->release (juceDisplay));
     EXPECT_EQ (current, hostHandler);
