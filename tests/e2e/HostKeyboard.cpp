@@ -1,5 +1,7 @@
 #include "HostKeyboard.h"
 
+#include "support/WindowManager.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -54,18 +56,7 @@ bool HostKeyboard::isManaged() const
 {
     if (! isOpen())
         return false;
-    auto* d = dpy (display);
-    const auto wmState = XInternAtom (d, "WM_STATE", True);
-    if (wmState == None)
-        return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty (d, window, wmState, 0, 2, False, AnyPropertyType, &type, &format, &items, &after, &data);
-    if (data != nullptr)
-        XFree (data);
-    return type != None;
+    return windowManagerStateOf (display, window) != -1;
 }
 
 unsigned long HostKeyboard::frame() const

@@ -19,15 +19,6 @@ static auto* const windowManager = TestWindowManager::inThisProcess();
 
 namespace
 {
-std::string bundlePath()
-{
-    // The bundle folder holds Contents/x86_64-linux/Sorvane.so.
-    std::string binaryDir = SORVANE_VST3_BINARY_DIR;
-    for (int up = 0; up < 2; ++up)
-        binaryDir = binaryDir.substr (0, binaryDir.find_last_of ('/'));
-    return binaryDir;
-}
-
 // The first mapped child of a window (the plug-in's view in the host's
 // window), or 0.
 unsigned long viewableChildOf (unsigned long window)
@@ -71,7 +62,7 @@ TEST (BundleUnderWindowManager, WithShortcutsOnKeysTheEditorDoesNotUseReachTheHo
     std::filesystem::create_directories (folder);
     std::ofstream (folder / "Sorvane.conf") << "<Quendal><shortcuts enabled=\"1\"/></Quendal>";
 
-    RawVST3Host host (bundlePath());
+    RawVST3Host host (RawVST3Host::builtBundle());
     ASSERT_TRUE (host.isLoaded()) << host.loadError();
     ASSERT_TRUE (host.openEditor (40, 40));
     HostKeyboard keyboard (host.embeddingWindow());

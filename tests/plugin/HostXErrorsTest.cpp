@@ -15,14 +15,6 @@
 
 namespace
 {
-std::string bundlePath()
-{
-    std::string binaryDir = SORVANE_VST3_BINARY_DIR;
-    for (int up = 0; up < 2; ++up)
-        binaryDir = binaryDir.substr (0, binaryDir.find_last_of ('/'));
-    return binaryDir;
-}
-
 // The host's handler: an error on the connection the host expects one on is
 // counted; any other ends the process.
 std::atomic<Display*> expectedOn { nullptr };
@@ -86,7 +78,7 @@ TEST (RawHostXErrors, WindowsDestroyedAtAwkwardMomentsInTwoHundredEditorCyclesNe
     ASSERT_NE (host, nullptr);
     const auto root = DefaultRootWindow (host);
     {
-        RawVST3Host plugin (bundlePath());
+        RawVST3Host plugin (RawVST3Host::builtBundle());
         ASSERT_TRUE (plugin.isLoaded()) << plugin.loadError();
 
         for (int cycle = 0; cycle < 200; ++cycle)

@@ -16,15 +16,6 @@ namespace
 {
 constexpr int numParameters = 99;
 
-std::string bundlePath()
-{
-    // The bundle folder holds Contents/x86_64-linux/Sorvane.so.
-    std::string binaryDir = SORVANE_VST3_BINARY_DIR;
-    for (int up = 0; up < 2; ++up)
-        binaryDir = binaryDir.substr (0, binaryDir.find_last_of ('/'));
-    return binaryDir;
-}
-
 std::string describe (const std::vector<RawVST3Host::Callback>& calls)
 {
     std::ostringstream out;
@@ -72,7 +63,7 @@ bool askedToRereadValues (const std::vector<RawVST3Host::Callback>& calls)
 // controller takes every value from its processor.
 std::vector<double> pluginValues (RawVST3Host& host, int count = numParameters)
 {
-    RawVST3Host reopened (bundlePath());
+    RawVST3Host reopened (RawVST3Host::builtBundle());
     EXPECT_TRUE (reopened.isLoaded()) << reopened.loadError();
     if (! reopened.isLoaded())
         return {};
@@ -124,7 +115,7 @@ class RawHost : public ::testing::TestWithParam<bool>
 protected:
     void SetUp() override
     {
-        host = std::make_unique<RawVST3Host> (bundlePath());
+        host = std::make_unique<RawVST3Host> (RawVST3Host::builtBundle());
         ASSERT_TRUE (host->isLoaded()) << host->loadError();
         ASSERT_EQ (host->numParameters() >= numParameters, true);
         host->startAudio();
@@ -205,7 +196,7 @@ TEST_P (RawHost, StateLoadCallsNothingBackAndRefreshesAfterwards)
     // A project saved on another program with an edit of its own.
     std::vector<char> componentState, controllerState;
     {
-        RawVST3Host saved (bundlePath());
+        RawVST3Host saved (RawVST3Host::builtBundle());
         ASSERT_TRUE (saved.isLoaded()) << saved.loadError();
         saved.setParamNormalized (saved.programParameterId(), saved.programValue (saved.programIndex ("Triple S")));
         saved.setParamNormalized (saved.parameterId (7), 0.25);
@@ -320,7 +311,7 @@ TEST (RawHostEditor, PresetChosenInTheEditorCallsNothingBackFromTheHostsAnswers)
     // The pointer away from where the editor opens: the button's look before
     // the click is its look without the pointer.
     ASSERT_TRUE (xdotool ("mousemove 0 0"));
-    RawVST3Host host (bundlePath());
+    RawVST3Host host (RawVST3Host::builtBundle());
     ASSERT_TRUE (host.isLoaded()) << host.loadError();
     host.startAudio();
     ASSERT_TRUE (host.openEditor (40, 40));
@@ -359,7 +350,7 @@ TEST (RawHostEditor, PresetChosenInTheEditorCallsNothingBackFromTheHostsAnswers)
 // the writes the load replaced, and those must not outlive it.
 TEST (RawHostAudio, TheFirstBlocksAfterPreparingBringNoWriteTheLoadReplaced)
 {
-    RawVST3Host host (bundlePath());
+    RawVST3Host host (RawVST3Host::builtBundle());
     ASSERT_TRUE (host.isLoaded()) << host.loadError();
     host.holdAudio (true);
     host.startAudio();
@@ -379,7 +370,7 @@ TEST (RawHostAudio, TheFirstBlocksAfterPreparingBringNoWriteTheLoadReplaced)
     const auto controllerState = host.getControllerState();
     std::vector<double> expected;
     {
-        RawVST3Host saved (bundlePath());
+        RawVST3Host saved (RawVST3Host::builtBundle());
         ASSERT_TRUE (saved.isLoaded()) << saved.loadError();
         saved.setState (componentState, controllerState);
         expected = saved.hostValues (numParameters);
@@ -404,7 +395,7 @@ TEST (RawHostAudio, TheFirstBlocksAfterPreparingBringNoWriteTheLoadReplaced)
 // first block's write (automation that starts with playback) applies.
 TEST (RawHostAudio, TheFirstBlockAfterAProjectOpenedBeforePreparingApplies)
 {
-    RawVST3Host host (bundlePath());
+    RawVST3Host host (RawVST3Host::builtBundle());
     ASSERT_TRUE (host.isLoaded()) << host.loadError();
     host.setState (host.getComponentState(), host.getControllerState());
     ASSERT_NE (host.hostValues (numParameters)[7], 0.25);

@@ -292,6 +292,14 @@ private:
 };
 
 //==============================================================================
+std::string RawVST3Host::builtBundle()
+{
+    std::string binaryDir = SORVANE_VST3_BINARY_DIR;
+    for (int up = 0; up < 2; ++up)
+        binaryDir = binaryDir.substr (0, binaryDir.find_last_of ('/'));
+    return binaryDir;
+}
+
 RawVST3Host::RawVST3Host (const std::string& bundlePath)
     : hostApplication (std::make_unique<HostApplication>()),
       handler (std::make_unique<ComponentHandler> (*this)),

@@ -52,6 +52,9 @@ public:
     explicit RawVST3Host (const std::string& bundlePath);
     ~RawVST3Host();
 
+    // The bundle this build made (the folder holding Contents/x86_64-linux).
+    static std::string builtBundle();
+
     bool isLoaded() const { return component != nullptr && controller != nullptr; }
     const std::string& loadError() const { return error; }
 

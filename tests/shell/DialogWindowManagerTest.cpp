@@ -60,6 +60,14 @@ protected:
         return e;
     }
 
+    // The editor inside a host window at (150, 100) with a dialog it opened
+    // showing over it; null if the dialog does not show.
+    juce::Component* showOverEditorInHost (const std::function<juce::Component* (SorvaneEditor&)>& openDialog)
+    {
+        auto* window = openDialog (openInHost (150, 100));
+        return window != nullptr && test_pump::pumpUntil ([&] { return window->isShowing(); }) ? window : nullptr;
+    }
+
     static juce::Rectangle<int> workAreaOf (const juce::Component& c)
     {
         return juce::Desktop::getInstance().getDisplays().getDisplayForRect (c.getScreenBounds())->userArea;
@@ -112,10 +120,9 @@ TEST_F (DialogsUnderAWindowManager, AMinimisedOrHiddenHostWindowTakesTheDialogAn
     for (const auto& d : dialogs)
     {
         SCOPED_TRACE (d.name);
-        auto& e = openInHost (150, 100);
-        juce::Component::SafePointer<juce::Component> window (d.open (e));
-        ASSERT_NE (window, nullptr);
-        ASSERT_TRUE (test_pump::pumpUntil ([&] { return window->isShowing(); }));
+        juce::Component::SafePointer<juce::Component> window (showOverEditorInHost (d.open));
+        ASSERT_NE (window, nullptr) << "the dialog shows";
+        auto& e = *editor;
         const auto place = window->getScreenBounds();
         EXPECT_TRUE (DialogCover::isCovered (e));
 
@@ -158,10 +165,9 @@ TEST_F (DialogsUnderAWindowManager, ADialogStaysInsideTheWorkAreaWhereverTheHost
     for (const auto& d : dialogs)
     {
         SCOPED_TRACE (d.name);
-        auto& e = openInHost (150, 100);
-        juce::Component::SafePointer<juce::Component> window (d.open (e));
-        ASSERT_NE (window, nullptr);
-        ASSERT_TRUE (test_pump::pumpUntil ([&] { return window->isShowing(); }));
+        juce::Component::SafePointer<juce::Component> window (showOverEditorInHost (d.open));
+        ASSERT_NE (window, nullptr) << "the dialog shows";
+        auto& e = *editor;
         const auto place = window->getScreenBounds();
         const auto area = workAreaOf (e);
         const auto start = NativeWindow::screenPositionOf (e);

@@ -989,6 +989,17 @@ juce::Component* openDialogOf (SorvaneEditor& e)
         return e.shortcutsWindow.get();
     return e.dialog;
 }
+
+// The dialogs an editor opens from its own controls.
+const struct
+{
+    const char* dialog;
+    std::function<void (SorvaneEditor&)> open;
+} editorDialogs[] = {
+    { "settings", [] (SorvaneEditor& e) { e.settingsButton.triggerClick(); } },
+    { "shortcuts", [] (SorvaneEditor& e) { e.handleContextMenuClick (SorvaneEditor::shortcutsItemId, &e); } },
+    { "rename instance", [] (SorvaneEditor& e) { e.handleContextMenuClick (QuendalEditor::renameInstanceId, &e); } },
+};
 } // namespace
 
 TEST_F (ProductEditor, ADialogBlocksOnlyItsOwnEditorAndFollowsItsWindow)
@@ -1000,19 +1011,10 @@ TEST_F (ProductEditor, ADialogBlocksOnlyItsOwnEditorAndFollowsItsWindow)
     editor_test::putOnDesktop (b, { 20, 480 });
     ASSERT_TRUE (test_pump::pumpUntil ([&] { return a.isShowing() && b.isShowing(); }));
 
-    const struct
-    {
-        const char* dialog;
-        std::function<void()> open;
-    } dialogs[] = {
-        { "settings", [&] { a.settingsButton.triggerClick(); } },
-        { "shortcuts", [&] { a.handleContextMenuClick (SorvaneEditor::shortcutsItemId, &a); } },
-        { "rename instance", [&] { a.handleContextMenuClick (QuendalEditor::renameInstanceId, &a); } },
-    };
-    for (const auto& d : dialogs)
+    for (const auto& d : editorDialogs)
     {
         SCOPED_TRACE (d.dialog);
-        d.open();
+        d.open (a);
         test_pump::pumpMessages();
         auto* window = openDialogOf (a);
         ASSERT_NE (window, nullptr);
@@ -1053,19 +1055,10 @@ TEST_F (ProductEditor, EscapeClosesEachDialogAsItsCloseButtonDoes)
     editor_test::putOnDesktop (a, { 20, 20 });
     ASSERT_TRUE (test_pump::pumpUntil ([&] { return a.isShowing(); }));
 
-    const struct
-    {
-        const char* dialog;
-        std::function<void()> open;
-    } dialogs[] = {
-        { "settings", [&] { a.settingsButton.triggerClick(); } },
-        { "shortcuts", [&] { a.handleContextMenuClick (SorvaneEditor::shortcutsItemId, &a); } },
-        { "rename instance", [&] { a.handleContextMenuClick (QuendalEditor::renameInstanceId, &a); } },
-    };
-    for (const auto& d : dialogs)
+    for (const auto& d : editorDialogs)
     {
         SCOPED_TRACE (d.dialog);
-        d.open();
+        d.open (a);
         test_pump::pumpMessages();
         auto* window = openDialogOf (a);
         ASSERT_NE (window, nullptr);
@@ -1120,7 +1113,9 @@ TEST_F (ProductEditor, AnOpenSettingsDialogTakesAThemeChosenInAnotherEditor)
     for (auto& section : overlay->sections)
         for (auto& item : section.items)
             if (auto* sliders = dynamic_cast<KV_SlidersSectionBody*> (item.component.get()))
+            {
                 EXPECT_EQ (sliders->theme.accent, fresh.accent);
+            }
     EXPECT_GT (rowIn (fresh.accent), rowArea * 3 / 4);
     EXPECT_LT (rowIn (before), rowArea / 10);
     keepForLooking (a.settingsWindow->createComponentSnapshot (a.settingsWindow->getLocalBounds(), true, 1.0f),

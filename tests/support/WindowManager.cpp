@@ -319,19 +319,26 @@ bool TestHostWindow::isViewable() const
 
 bool TestHostWindow::isMinimised() const
 {
+    return windowManagerStateOf (display, window) == IconicState;
+}
+
+long windowManagerStateOf (void* display, unsigned long window)
+{
     auto* d = asDisplay (display);
-    const auto wmState = XInternAtom (d, "WM_STATE", False);
+    const auto wmState = XInternAtom (d, "WM_STATE", True);
+    if (wmState == None)
+        return -1;
     Atom type = None;
     int format = 0;
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
-    bool iconic = false;
+    long state = -1;
     if (XGetWindowProperty (d, window, wmState, 0, 2, False, wmState, &type, &format, &count, &left, &data) == Success
         && data != nullptr && count > 0 && format == 32)
-        iconic = reinterpret_cast<const long*> (data)[0] == IconicState;
+        state = reinterpret_cast<const long*> (data)[0];
     if (data != nullptr)
         XFree (data);
-    return iconic;
+    return state;
 }
 
 std::pair<int, int> TestHostWindow::screenPosition() const

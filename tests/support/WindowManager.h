@@ -80,6 +80,10 @@ private:
     unsigned long window = 0;
 };
 
+// The state a window manager gives a client's top-level window in its
+// WM_STATE property (NormalState, IconicState…), or -1 while it manages none.
+long windowManagerStateOf (void* display, unsigned long window);
+
 // Skips the test (fails it under CI) unless the window manager runs.
 #define SORVANE_REQUIRE_WINDOW_MANAGER()                                                                 \
     do                                                                                                   \
