@@ -2,10 +2,10 @@
 
 StaleHostCopies::StaleHostCopies (std::size_t parameterCount)
     : m_count (parameterCount),
-      m_last_writes (new std::atomic<float>[parameterCount]),
-      m_writes_before_load (new std::atomic<float>[parameterCount])
+      m_last_writes (new std::atomic<float>[parameterCount * kept]),
+      m_writes_before_load (new std::atomic<float>[parameterCount * kept])
 {
-    for (std::size_t i = 0; i < m_count; ++i)
+    for (std::size_t i = 0; i < m_count * kept; ++i)
     {
         m_last_writes[i].store (noWrite);
         m_writes_before_load[i].store (noWrite);
@@ -14,13 +14,24 @@ StaleHostCopies::StaleHostCopies (std::size_t parameterCount)
 
 void StaleHostCopies::noteHostWrite (std::size_t index, float hostValue)
 {
-    if (index < m_count)
-        m_last_writes[index].store (hostValue, std::memory_order_relaxed);
+    if (index >= m_count)
+        return;
+    // Moved to the front; the oldest drops out when the value is new. Two
+    // threads writing one parameter at once can lose one of the two, which
+    // only makes a copy less likely to be recognised.
+    auto* writes = &m_last_writes[index * kept];
+    std::size_t at = kept - 1;
+    for (std::size_t k = 0; k + 1 < kept; ++k)
+        if (writes[k].load (std::memory_order_relaxed) == hostValue)
+            at = k;
+    for (; at > 0; --at)
+        writes[at].store (writes[at - 1].load (std::memory_order_relaxed), std::memory_order_relaxed);
+    writes[0].store (hostValue, std::memory_order_relaxed);
 }
 
 void StaleHostCopies::stateLoaded (bool prepared)
 {
-    for (std::size_t i = 0; i < m_count; ++i)
+    for (std::size_t i = 0; i < m_count * kept; ++i)
         m_writes_before_load[i].store (m_last_writes[i].load (std::memory_order_relaxed), std::memory_order_relaxed);
     m_load_thread.store (std::this_thread::get_id(), std::memory_order_relaxed);
     m_refreshed_at_pass.store (notHandled, std::memory_order_relaxed);
@@ -79,6 +90,9 @@ bool StaleHostCopies::isStaleCopy (std::size_t index, float hostValue) const
 {
     if (! isOpen() || index >= m_count || std::this_thread::get_id() == m_load_thread.load (std::memory_order_relaxed))
         return false;
-    const float before = m_writes_before_load[index].load (std::memory_order_relaxed);
-    return before != noWrite && hostValue == before;
+    for (std::size_t k = 0; k < kept; ++k)
+        if (const float before = m_writes_before_load[index * kept + k].load (std::memory_order_relaxed);
+            before != noWrite && hostValue == before)
+            return true;
+    return false;
 }

@@ -9,11 +9,16 @@
 // A host hands its writes to the audio blocks as copies queued when it made
 // them, and rebuilds that queue from the plug-in's values only once it has
 // handled the refresh a state load asks for. Until then a block may still
-// bring a copy of a write the state has replaced. Such a copy is known for
-// certain only by two things: it carries the host's last write before the
-// load, and it arrives on a thread other than the one that loaded (the host's
-// own thread writes through its controller, never as a queued copy). Anything
-// else is a new write and is taken, whenever it comes.
+// bring a copy of a write the state has replaced. Such a copy is known by two
+// things: it carries one of the host's last writes before the load, and it
+// arrives on a thread other than the one that loaded (the host's own thread
+// writes through its controller, never as a queued copy). Anything else is a
+// new write and is taken, whenever it comes.
+//
+// One of the last writes, not the last one: a host that takes a block's
+// queue before it calls the block can deliver a copy of an older write after
+// a newer one reached the controller, and the newer one's copy then follows,
+// after the load. So each parameter keeps its last few distinct writes.
 //
 // The window in which copies may arrive opens with a load made while the host
 // may process, and closes with the first block that begins after the host has
@@ -64,10 +69,12 @@ public:
 private:
     static constexpr std::int64_t notHandled = -1;
     static constexpr float noWrite = -1.0f;
+    // The writes kept for each parameter, newest first.
+    static constexpr std::size_t kept = 4;
 
     const std::size_t m_count;
-    std::unique_ptr<std::atomic<float>[]> m_last_writes;
-    std::unique_ptr<std::atomic<float>[]> m_writes_before_load;
+    std::unique_ptr<std::atomic<float>[]> m_last_writes;        // kept per parameter
+    std::unique_ptr<std::atomic<float>[]> m_writes_before_load; // as m_last_writes at the load
     std::atomic<bool> m_open { false };
     std::atomic<std::thread::id> m_load_thread {};
     std::atomic<std::uint32_t> m_loads_done { 0 };

@@ -47,6 +47,33 @@ TEST (StaleHostCopies, BeforeTheRefreshOnlyTheLastPreLoadWriteFromAnotherThreadI
             }
 }
 
+// A host that takes a block's queue before it calls the block delivers a copy
+// of an older write after the controller took a newer one; the newer one's
+// copy follows after the load. Both are copies; so is any of the last few
+// distinct writes, and nothing older.
+TEST (StaleHostCopies, ACopyOfAnyOfTheLastFewWritesBeforeTheLoadIsACopy)
+{
+    constexpr float older = 0.5f, newer = 0.75f;
+    StaleHostCopies copies (4);
+    copies.noteHostWrite (0, older);
+    copies.noteHostWrite (0, newer);                         // through the controller
+    std::thread ([&] { copies.noteHostWrite (0, older); }).join(); // the late copy of the older one
+    copies.stateLoaded (true);
+    EXPECT_TRUE (staleOn (false, copies, newer)) << "the newer write's copy, after the load";
+    EXPECT_TRUE (staleOn (false, copies, older));
+    EXPECT_FALSE (staleOn (false, copies, 0.125f)) << "a value never written";
+    EXPECT_FALSE (staleOn (true, copies, newer)) << "on the load's thread";
+
+    // The last four distinct writes are kept; a repeated one counts once.
+    StaleHostCopies many (4);
+    for (const float v : { 0.1f, 0.2f, 0.3f, 0.2f, 0.4f, 0.5f })
+        many.noteHostWrite (0, v);
+    many.stateLoaded (true);
+    for (const float v : { 0.2f, 0.3f, 0.4f, 0.5f })
+        EXPECT_TRUE (staleOn (false, many, v)) << v;
+    EXPECT_FALSE (staleOn (false, many, 0.1f)) << "older than the last four";
+}
+
 // The window closes with the first block the host begins after it handled the
 // refresh; the block under way then may still carry the old queue.
 TEST (StaleHostCopies, TheWindowClosesWithTheFirstBlockAfterTheRefreshWasHandled)
