@@ -79,9 +79,12 @@ TEST_P (StateRestore, EveryRoundRestoresEveryParameterWhileAudioRuns)
                     argb.push_back (shown.getPixelAt (x, y).getARGB());
             return startup_curtain::goneFrom (argb);
         };
-        for (int waited = 0; waited < 20000 && ! curtainGone(); waited += 50)
+        // Asked once per look: the window lies on a display that other tests
+        // share, whose windows may cover it a moment later.
+        bool gone = false;
+        for (int waited = 0; waited < 20000 && ! (gone = curtainGone()); waited += 50)
             pumpMessages (50);
-        ASSERT_TRUE (curtainGone()) << "the editor does not come up";
+        ASSERT_TRUE (gone) << "the editor does not come up";
     }
 
     // The host's audio thread: block after block under the instance's
