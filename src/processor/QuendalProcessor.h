@@ -284,6 +284,13 @@ private:
     // Every listener, the controllers among them, for tellHost.
     std::vector<juce::AudioProcessorListener*> m_listeners;
     juce::CriticalSection m_host_controllers_lock;
+    // Held while a state load applies its values and while a refresh writes
+    // the values into the host controllers' copies, so that the copy is
+    // written wholly before or wholly after a load: a refresh on a thread of
+    // its own that read the values before a load and wrote them after it
+    // would leave the host reading the replaced values. Never taken by the
+    // audio thread, nor held across a call into the host.
+    juce::CriticalSection m_host_view_lock;
     std::unique_ptr<HostControllerView::HostTimer> m_host_timer;
     juce::AudioProcessorListener* m_host_timer_controller = nullptr;
     std::atomic<bool> m_host_bypassed { false };

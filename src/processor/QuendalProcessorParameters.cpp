@@ -428,11 +428,14 @@ void QuendalAudioProcessor::deliverHostRefresh (int kinds)
         reportPendingHostValues();
     const bool viewRefreshed = (kinds & (refreshControllerView | refreshProgram)) != 0
                                && forEachHostController ([&] (juce::AudioProcessorListener* controller) {
-                                      if ((kinds & refreshControllerView) != 0)
-                                          for (size_t j = 0; j < m_host_parameters.size(); ++j)
-                                              HostControllerView::setValue (controller, static_cast<int> (j), m_host_parameters[j]->getValue());
-                                      if ((kinds & refreshProgram) != 0)
-                                          HostControllerView::setProgram (controller, getCurrentProgram());
+                                      {
+                                          const juce::ScopedLock viewLock (m_host_view_lock);
+                                          if ((kinds & refreshControllerView) != 0)
+                                              for (size_t j = 0; j < m_host_parameters.size(); ++j)
+                                                  HostControllerView::setValue (controller, static_cast<int> (j), m_host_parameters[j]->getValue());
+                                          if ((kinds & refreshProgram) != 0)
+                                              HostControllerView::setProgram (controller, getCurrentProgram());
+                                      }
                                       HostControllerView::askToReread (controller);
                                   });
     if (! viewRefreshed && (kinds & refreshProgram) != 0)

@@ -165,5 +165,54 @@ TEST_P (StateRestore, EveryRoundRestoresEveryParameterWhileAudioRuns)
     instance->releaseResources();
 }
 
+// With the editor closed, the plug-in's refresh after a load reaches the
+// host's controller from a thread of JUCE's own, while the host may already
+// be loading the next state: the values the host reads back after each load
+// are that load's, whichever way the two meet. No audio: the refresh is the
+// only thing running beside the host.
+TEST_F (StateRestore, RefreshesBesideTheNextLoadLeaveTheHostWithThatLoadsValues)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (44100.0, 256);
+    auto& parameters = instance->getParameters();
+
+    // Two states with every value apart, and what each holds as a quiet
+    // instance reads it back.
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    juce::MemoryBlock states[2];
+    std::vector<float> values[2];
+    for (int s = 0; s < 2; ++s)
+    {
+        for (int i = 0; i < numParameters; ++i)
+            parameters[i]->setValue (unit (rng));
+        instance->getStateInformation (states[s]);
+        auto quiet = load();
+        ASSERT_NE (quiet, nullptr);
+        quiet->setStateInformation (states[s].getData(), static_cast<int> (states[s].getSize()));
+        for (int i = 0; i < numParameters; ++i)
+            values[s].push_back (quiet->getParameters()[i]->getValue());
+    }
+
+    int failedLoads = 0;
+    for (int round = 0; round < 20 * rounds() && failedLoads < 3; ++round)
+    {
+        const int s = round % 2;
+        instance->setStateInformation (states[s].getData(), static_cast<int> (states[s].getSize()));
+        juce::String wrong;
+        for (int i = 0; i < numParameters; ++i)
+            if (const auto v = parameters[i]->getValue(); v != values[s][static_cast<size_t> (i)])
+                wrong << parameters[i]->getName (64) << " reads " << v << " (the state " << values[s][static_cast<size_t> (i)]
+                      << ", the other " << values[1 - s][static_cast<size_t> (i)] << "); ";
+        if (wrong.isNotEmpty())
+        {
+            ++failedLoads;
+            ADD_FAILURE() << "load " << round << ": " << wrong;
+        }
+    }
+    instance->releaseResources();
+}
+
 INSTANTIATE_TEST_SUITE_P (EditorClosedAndOpen, StateRestore, ::testing::Bool(),
                           [] (const auto& info) { return info.param ? "EditorOpen" : "EditorClosed"; });
