@@ -161,12 +161,12 @@ std::optional<std::uint32_t> QuendalAudioProcessor::admitHostWrite (int hostInde
     static_assert (JUCE_VERSION == 0x70005, "JUCE update: re-check that the VST3 client applies a block's queued parameter changes before calling processBlock");
     // Read before the check: a load that ends after it shows in the count.
     const auto loadsSeen = m_host_copies->loadsDone();
-    // The copy, brought by an audio block, of a host write that a state
-    // load has replaced since.
     // Any write of a block the host had begun handing over before a load
     // that has ended since (asked first: it follows every write of a block).
     if (isAudioThread && m_host_copies->isInABlockBegunBeforeALoad())
         return std::nullopt;
+    // The copy, brought by an audio block, of a host write that a state
+    // load has replaced since.
     if (hostIndex >= 0 && m_host_copies->isStaleCopy (static_cast<size_t> (hostIndex), hostValue))
         return std::nullopt;
     return loadsSeen;

@@ -101,6 +101,17 @@ bool managerRuns (const std::string& display)
     return found;
 }
 
+// Whether a window manager has framed w (reparented it out of the root).
+bool isFramed (Display* d, Window w)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    const bool known = XQueryTree (d, w, &root, &parent, &children, &count) != 0;
+    if (children != nullptr)
+        XFree (children);
+    return known && parent != root;
+}
+
 // Whether the manager has finished starting: it frames a window that is
 // mapped. It announces itself before it is ready, and drops a request to map
 // a window that comes too early, so the request is made again until it takes.
@@ -118,12 +129,7 @@ bool managerFramesWindows (const std::string& display, std::chrono::steady_clock
         for (int i = 0; i < 20 && ! framed; ++i)
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned int count = 0;
-            if (XQueryTree (d, probe, &root, &parent, &children, &count) != 0)
-                framed = parent != root;
-            if (children != nullptr)
-                XFree (children);
+            framed = isFramed (d, probe);
         }
     }
     XDestroyWindow (d, probe);
@@ -245,15 +251,6 @@ TestHostWindow::TestHostWindow (int x, int y, int width, int height)
     // openbox now and then places a new window by its own rule all the same
     // (seen on a busy machine): once it has framed the window, the host puts
     // it where it wants it, as hosts do with their windows.
-    const auto managed = [&]
-    {
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        const bool known = XQueryTree (d, window, &root, &parent, &children, &count) != 0;
-        if (children != nullptr)
-            XFree (children);
-        return known && parent != root;
-    };
     const auto waitFor = [] (auto&& condition)
     {
         for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds (10); ! condition();)
@@ -264,7 +261,7 @@ TestHostWindow::TestHostWindow (int x, int y, int width, int height)
         }
         return true;
     };
-    if (waitFor (managed) && screenPosition() != std::pair (x, y))
+    if (waitFor ([&] { return isFramed (d, window); }) && screenPosition() != std::pair (x, y))
     {
         moveTo (x, y);
         waitFor ([&] { return screenPosition() == std::pair (x, y); });
