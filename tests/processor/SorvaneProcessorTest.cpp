@@ -336,6 +336,70 @@ TEST_F (SorvaneProcessorTest, SignalInEitherChannelEndsTheRest)
     }
 }
 
+// Active switched while the signal path rests, or in the block that ends the
+// rest, holds whole from the first frame with signal: nothing sounded at rest,
+// so there is nothing to fade from. The output is that of a twin that had the
+// new state all along (ran, rested and started again the same way): off, the
+// latency-aligned dry signal itself; on, the processed one, with no glide over
+// the fade's 200 ms from the state before the rest.
+TEST_F (SorvaneProcessorTest, ActiveSwitchedAtRestHoldsFromTheFirstSignal)
+{
+    const int block = 441;
+    const auto input = signal (60 * block, 44100, 0.05, { { 2900, 0.3 } }, 5);
+    const int signalFrames = 34 * block; // the latency and the 200 ms after it
+    // Output over the signal that follows the rest; the Active value it ran
+    // with before the rest, and the one it switches to after `restingBlocks`
+    // silent blocks at rest (0: with the block that brings the signal).
+    auto run = [&] (int before, int after, int restingBlocks, int& latency) {
+        auto p = std::make_unique<SorvaneProcessor>();
+        EXPECT_TRUE (setBuses (*p, stereo, disabled));
+        setParam (*p, KVP.output, 6.0); // processed and dry differ everywhere
+        setParam (*p, KVP.active, before);
+        p->prepareToPlay (44100, block);
+        latency = p->m_latency.load();
+
+        Audio<double> a (*p, static_cast<int> (input.size()));
+        a.setMain (0, input);
+        a.setMain (1, input);
+        a.process (*p, block, 0, 26 * block); // longer than the fade: it stands at `before`
+        auto silentBlock = [&] {
+            Audio<double> silence (*p, block);
+            silence.process (*p, block);
+        };
+        for (int b = 0; b < 100 && ! p->isAtRest(); ++b)
+            silentBlock();
+        EXPECT_TRUE (p->isAtRest());
+
+        setParam (*p, KVP.active, after);
+        for (int b = 0; b < restingBlocks; ++b)
+            silentBlock();
+        EXPECT_TRUE (p->isAtRest());
+
+        Audio<double> out (*p, signalFrames);
+        out.setMain (0, input);
+        out.setMain (1, input);
+        out.process (*p, block);
+        return out.channel (0);
+    };
+
+    struct Case
+    {
+        int before, after, restingBlocks;
+    };
+    for (const auto c : { Case { 1, 0, 2 }, Case { 1, 0, 0 }, Case { 0, 1, 2 }, Case { 0, 1, 0 } })
+    {
+        SCOPED_TRACE (testing::Message() << "Active " << c.before << " -> " << c.after << " after " << c.restingBlocks << " blocks at rest");
+        int latency = 0;
+        const auto switched = run (c.before, c.after, c.restingBlocks, latency);
+        const auto twin = run (c.after, c.after, c.restingBlocks, latency);
+        EXPECT_LT (maxDelayedError (switched, twin, 0, 0, signalFrames), 1e-9);
+        if (c.after == 0)
+            EXPECT_EQ (maxDelayedError (switched, input, latency, 0, signalFrames), 0.0) << "the dry signal, aligned";
+        else
+            EXPECT_GT (maxDelayedError (switched, input, latency, latency, signalFrames), 0.05) << "processed";
+    }
+}
+
 //==============================================================================
 // Sidechain and buses
 
