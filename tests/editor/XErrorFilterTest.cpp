@@ -1,12 +1,15 @@
 // The rules that keep this library's X errors from the host's handler, tried
-// on a handler chain of plain functions: no display needed.
+// on a handler chain of plain functions: no display needed. Then the shield
+// that applies them, on a real connection.
 #include <gtest/gtest.h>
 
 // After gtest: Xlib's macros (None, Bool) would replace its names.
 #include "editor/XErrorFilter.h"
+#include "editor/XErrorShield.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -225,4 +228,41 @@ TEST_F (XErrorFilterChain, UsersOnManyThreadsWhileErrorsArriveLeaveTheHostsHandl
     EXPECT_EQ (ownReachedHost, 0);
     EXPECT_FALSE (a->release (ownDisplay));
     EXPECT_EQ (current, hostHandler);
+}
+
+// Xlib reads the error of a request only when it next reads from the server,
+// which may be long after the request went out. The errors of requests made
+// under a cover are the library's, whenever they are read: the cover's end
+// reads them, before the host's handler is the current one again.
+TEST (XErrorShieldCover, ErrorsOfRequestsSentUnderTheCoverNeverReachTheHostAfterIt)
+{
+    Display* d = XOpenDisplay (nullptr);
+    if (d == nullptr)
+    {
+        ASSERT_EQ (std::getenv ("CI"), nullptr) << "no display";
+        GTEST_SKIP() << "no display";
+    }
+    static std::atomic<int> hostSaw { 0 };
+    hostSaw = 0;
+    const auto previous = XSetErrorHandler ([] (Display*, XErrorEvent*) { ++hostSaw; return 0; });
+
+    const auto gone = XCreateSimpleWindow (d, DefaultRootWindow (d), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow (d, gone);
+    XSync (d, False);
+    {
+        const XErrorShield::Cover cover (d);
+        XMapWindow (d, gone);    // fails: the window is gone
+        XFlush (d);              // sent; its error not read yet
+    }
+    XSync (d, False);
+    EXPECT_EQ (hostSaw.load(), 0) << "an error of a request made under the cover reached the host's handler";
+
+    // With no cover, the errors are the host's again.
+    const int before = hostSaw;
+    XMapWindow (d, gone);
+    XSync (d, False);
+    EXPECT_EQ (hostSaw.load(), before + 1);
+
+    XSetErrorHandler (previous);
+    XCloseDisplay (d);
 }
