@@ -16,6 +16,39 @@ packages=(
   locales
 )
 
+# The installed packages, one a line: name (with :arch where dpkg needs it),
+# version, and whether the system needs it (essential or of required priority).
+installed_packages() {
+  dpkg-query -W -f='${db:Status-Abbrev}\t${binary:Package}\t${Version}\t${Essential}\t${Priority}\n' 2>/dev/null |
+    awk -F'\t' '$1 ~ /^ii/ { print $2 "\t" $3 "\t" ($4 == "yes" || $5 == "required" ? "base" : "-") }' | sort
+}
+
+# Compares two lists of installed_packages and appends to two records: the
+# packages that were not installed before (the ones that can be removed again;
+# never one the system needs) and the packages that were there and changed
+# version (upgrades, which are not undone). A heading with the date goes
+# before each batch.
+record_changes() {
+  local before="$1" after="$2" new_record="$3" upgrade_record="$4"
+  local stamp new upgraded
+  stamp="$(date -u '+%Y-%m-%d %H:%M:%S UTC')"
+  new=$(awk -F'\t' 'NR == FNR { had[$1] = 1; next } !($1 in had) && $3 != "base" { print $1 }' "$before" "$after")
+  upgraded=$(awk -F'\t' 'NR == FNR { had[$1] = $2; next }
+                          ($1 in had) && had[$1] != $2 { print $1 " " had[$1] " -> " $2 }
+                          !($1 in had) && $3 == "base" { print $1 " (new, but the system needs it) " $2 }' "$before" "$after")
+  if [ -n "$new" ]; then
+    { echo "# $stamp: installed by scripts/setup.sh"; echo "$new"; } >>"$new_record"
+  fi
+  if [ -n "$upgraded" ]; then
+    { echo "# $stamp: upgraded by scripts/setup.sh (not undone by removing the installed ones)"; echo "$upgraded"; } >>"$upgrade_record"
+  fi
+  echo "setup: $(printf '%s' "$new" | grep -c .) packages installed, listed in $new_record;" \
+       "$(printf '%s' "$upgraded" | grep -c .) upgraded, listed in $upgrade_record"
+}
+
+# Sourced (by its test), the script only defines the functions above.
+if [ "${BASH_SOURCE[0]}" != "$0" ]; then return 0; fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -26,23 +59,24 @@ done
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-# Every package this script installs or upgrades (apt-get may upgrade packages
-# already on the machine that the new ones depend on) is appended to this list,
-# so that they can be found and removed again.
-record="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/setup-installed-packages.txt"
+# What this script installs is listed apart from what it upgrades (apt-get may
+# upgrade packages already on the machine that the new ones need in a newer
+# version): the first list can be handed to apt-get remove, the second must
+# not, since it holds packages the system had before, some of them essential.
+checkout="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+new_record="$checkout/setup-installed-packages.txt"
+upgrade_record="$checkout/setup-upgraded-packages.txt"
 
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   before=$(mktemp)
-  dpkg-query -W -f='${Package}:${Architecture} ${Version}\n' 2>/dev/null | sort >"$before"
+  after=$(mktemp)
+  installed_packages >"$before"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  changed=$(dpkg-query -W -f='${Package}:${Architecture} ${Version}\n' 2>/dev/null | sort | comm -13 "$before" -)
-  rm -f "$before"
-  if [ -n "$changed" ]; then
-    { echo "# $(date -u '+%Y-%m-%d %H:%M:%S UTC'): installed or upgraded by scripts/setup.sh"; echo "$changed"; } >>"$record"
-    echo "setup: $(echo "$changed" | wc -l) packages installed or upgraded; listed in $record"
-  fi
+  installed_packages >"$after"
+  record_changes "$before" "$after" "$new_record" "$upgrade_record"
+  rm -f "$before" "$after"
 fi
 
 # A comma-decimal locale lets the tests prove that texts never follow the process

@@ -7,6 +7,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 "$root/scripts/setup.sh"
 
+# The two trees: SORVANE_BUILD_DIR and SORVANE_SANITIZE_BUILD_DIR move them
+# (build.sh's own folder is SORVANE_RELEASE_DIR).
 plain="${SORVANE_BUILD_DIR:-$root/build}"
 sanitized="${SORVANE_SANITIZE_BUILD_DIR:-$root/build-asan}"
 

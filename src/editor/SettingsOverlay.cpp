@@ -54,13 +54,6 @@ bool isDigits (const juce::String& text)
     return text.isNotEmpty() && text.containsOnly ("0123456789");
 }
 
-// The build's date and time as "Apr 14 2026, 13:35:42".
-juce::String buildDate()
-{
-    auto date = juce::String (__DATE__).replace ("  ", " ");
-    return date + ", " + juce::String (__TIME__);
-}
-
 juce::String credits()
 {
     return juce::String (ProductInfo::name)
@@ -68,12 +61,6 @@ juce::String credits()
              "Spectral analysis uses FFTW and Armadillo; the user interface is built with JUCE. "
              "Texts are set in Open Sans, symbols come from an icon font.\n"
              "Thanks to everyone who tried the early versions and told us what they heard.";
-}
-
-juce::String notice()
-{
-    const auto year = juce::String (__DATE__).getLastCharacters (4);
-    return juce::String::fromUTF8 ("\xc2\xa9 ") + year + " Quendal. All rights reserved.";
 }
 
 void setUpText (juce::TextEditor& t, const juce::String& text, bool scrollBars)
@@ -182,8 +169,8 @@ juce::String SettingsRules::aboutText (juce::AudioProcessor::WrapperType wrapper
     }
 
     return "** Beta " + juce::String (betaNumber) + " **\n\n" + "Version: " + juce::String (ProductInfo::version)
-           + "\n" + "Build date: " + buildDate() + "\n" + "Format: " + format + "64-bit" + "\n\n" + credits() + "\n\n"
-           + notice() + "\n";
+           + "\n" + "Commit: " + ProductInfo::commit() + "\n" + "Format: " + format + "64-bit" + "\n\n" + credits() + "\n\n"
+           + ProductInfo::licence + "\n";
 }
 
 int SettingsRules::scaleIndexFor (float scale)

@@ -90,20 +90,18 @@ juce::String formatWord (int wrapperType)
     }
 }
 
-juce::String buildDate() { return juce::String (__DATE__) + ", " + juce::String (__TIME__); }
-
 juce::String aboutText (const juce::String& credits, int wrapperType)
 {
     juce::String s;
     s << "**Beta " << "1" << "**\n\n";
     s << "**" << "Version: " << ProductInfo::version << "**\n";
-    s << "**" << "Build date: " << buildDate() << "**\n";
+    s << "**" << "Commit: " << ProductInfo::commit() << "**\n";
     s << "**" << "Format:" << formatWord (wrapperType) << "**";
     // The notice keeps a line of its own also without credits.
     s << "\n\n";
     if (credits.isNotEmpty())
         s << credits << "\n\n";
-    s << "Sorvane is a product of Kovalen Digital. All rights reserved.";
+    s << ProductInfo::licence;
     return s;
 }
 

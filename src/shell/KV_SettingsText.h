@@ -29,12 +29,12 @@ inline constexpr const char* notSearchedYet = "Haven't searched for updates yet.
 inline constexpr const char* searching = "Searching...";
 inline constexpr const char* noUpdateCheck = "This build does not check for updates.";
 
-// The About text: build label, version, build date, format, credits, notice.
+// The About text: build label, version, the commit the build was made from
+// (a compile date would say less: ccache keeps objects of earlier builds),
+// format, credits, licence.
 juce::String aboutText (const juce::String& credits, int wrapperType);
 // The format word for a wrapper type (" VST3" ...), empty when unknown.
 juce::String formatWord (int wrapperType);
-// The build's compile date and time, "Apr 14 2026, 13:34:43".
-juce::String buildDate();
 
 // The credits of the About section.
 juce::String credits();

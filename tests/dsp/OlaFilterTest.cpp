@@ -67,8 +67,12 @@ double maxDiff (const arma::vec& a, const arma::vec& b)
 //==============================================================================
 TEST (OlaFilterSetup, BlockSizeAndLatencyFollowTheSampleRate)
 {
-    const std::pair<int, int> cases[] = { { 22050, 2048 },  { 32000, 4096 },  { 44100, 4096 }, { 48000, 4096 },
-                                          { 88200, 8192 },  { 96000, 8192 },  { 176400, 16384 }, { 192000, 16384 } };
+    // The block is the power of two nearest the rate's share of 4096 at 44.1
+    // kHz, on a log scale: 16, 32 and 64 kHz round up (their latency is about
+    // 128 ms, not the 85 to 93 ms of the rates of the 44.1 and 48 kHz families).
+    const std::pair<int, int> cases[] = { { 16000, 2048 },  { 22050, 2048 },   { 24000, 2048 },   { 32000, 4096 },
+                                          { 44100, 4096 },  { 48000, 4096 },   { 64000, 8192 },   { 88200, 8192 },
+                                          { 96000, 8192 },  { 176400, 16384 }, { 192000, 16384 }, { 384000, 32768 } };
     for (auto [rate, n] : cases)
     {
         KV_OLA_Filter f;

@@ -9,6 +9,7 @@
 #include "support/StubHttpServer.h"
 
 #include "processor/PluginProcessor.h"
+#include "processor/ProductInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -141,9 +142,11 @@ TEST (SettingsRules, ProcessingAndAboutTexts)
     EXPECT_TRUE (SettingsRules::processingText (64, 0.0).startsWith ("Plugin Latency: 64 samples (0.000 ms)"));
 
     const auto about = SettingsRules::aboutText (juce::AudioProcessor::wrapperType_VST3);
-    EXPECT_TRUE (about.startsWith ("** Beta 1 **\n\nVersion: 1.1.0\nBuild date: "));
-    EXPECT_TRUE (about.contains ("\nFormat: VST3 64-bit\n\n"));
-    EXPECT_TRUE (about.endsWith (" Quendal. All rights reserved.\n"));
+    EXPECT_TRUE (about.startsWith ("** Beta 1 **\n\nVersion: 1.1.0\nCommit: " + juce::String (ProductInfo::commit())
+                                   + "\nFormat: VST3 64-bit\n\n"))
+        << about;
+    EXPECT_TRUE (about.endsWith ("\n\n" + juce::String (ProductInfo::licence) + "\n"));
+    EXPECT_FALSE (about.containsIgnoreCase ("rights reserved"));
     EXPECT_FALSE (about.containsIgnoreCase ("intel"));
     EXPECT_TRUE (SettingsRules::aboutText (juce::AudioProcessor::wrapperType_Standalone).contains ("\nFormat: 64-bit\n"));
 }

@@ -58,7 +58,8 @@ TEST_F (SorvaneProcessorTest, RateSetsLatencyDelaysAndRamps)
         int latency;
         int rampStep;
     };
-    for (const Case c : { Case { 44100, 4095, 88 }, Case { 48000, 4095, 96 }, Case { 96000, 8191, 192 } })
+    for (const Case c : { Case { 32000, 4095, 64 }, Case { 44100, 4095, 88 }, Case { 48000, 4095, 96 },
+                          Case { 96000, 8191, 192 } })
     {
         SCOPED_TRACE (c.rate);
         auto p = make (c.rate, 512);

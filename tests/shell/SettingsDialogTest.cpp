@@ -10,6 +10,7 @@
 #include "editor/BetterSlider.h"
 #include "editor/QuendalEditor.h"
 #include "processor/PluginProcessor.h"
+#include "processor/ProductInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -836,23 +837,33 @@ TEST_F (SettingsDialog, LinkButtonsWithoutAnHttpsAddressAreHidden)
     EXPECT_EQ (editor.body<KV_UpdatesSectionBody>().downloadButton.isVisible(), KV_SettingsLinks::isUsable (KV_SettingsLinks::website()));
 }
 
-TEST_F (SettingsDialog, AboutShowsTheLogoVersionBuildDateAndFormat)
+TEST_F (SettingsDialog, AboutShowsTheLogoVersionCommitFormatAndLicence)
 {
+    // The commit identifies the build (a problem report asks for it): its
+    // abbreviated id, or "unknown" for a source that is no git checkout.
+    const juce::String commit (ProductInfo::commit());
+    EXPECT_TRUE (commit == "unknown"
+                 || (commit.upToFirstOccurrenceOf (" ", false, false).length() == 12
+                     && commit.upToFirstOccurrenceOf (" ", false, false).containsOnly ("0123456789abcdef")
+                     && (! commit.containsChar (' ') || commit.endsWith (" (modified)"))))
+        << commit;
+
     juce::StringArray lines;
     lines.addLines (KV_SettingsText::aboutText ("Made by us.", juce::AudioProcessor::wrapperType_VST3));
-    ASSERT_GE (lines.size(), 8);
+    ASSERT_EQ (lines.size(), 9);
     EXPECT_EQ (lines[0], "**Beta 1**");
     EXPECT_EQ (lines[2], "**Version: 1.1.0**");
-    EXPECT_TRUE (lines[3].matchesWildcard ("**Build date: ??? ?? ????, ??:??:??**", false)) << lines[3];
-    EXPECT_EQ (lines[3].fromFirstOccurrenceOf ("date: ", false, false).upToFirstOccurrenceOf (",", false, false).trim(),
-               KV_SettingsText::buildDate().upToFirstOccurrenceOf (",", false, false).trim());
+    EXPECT_EQ (lines[3], "**Commit: " + commit + "**");
     EXPECT_EQ (lines[4], "**Format: VST3**");
     EXPECT_EQ (lines[6], "Made by us.");
-    EXPECT_TRUE (lines[8].isNotEmpty());
+    // One licence statement, the project's.
+    EXPECT_EQ (lines[8], juce::String (ProductInfo::licence));
+    EXPECT_TRUE (lines[8].contains ("GNU General Public License, version 3"));
+    EXPECT_FALSE (lines.joinIntoString ("\n").containsIgnoreCase ("rights reserved"));
 
     // Without credits the notice still stands on a line of its own.
     const auto bare = KV_SettingsText::aboutText ({}, juce::AudioProcessor::wrapperType_AudioUnit);
-    EXPECT_TRUE (bare.contains ("**Format: AU**\n\nSorvane")) << bare;
+    EXPECT_TRUE (bare.contains ("**Format: AU**\n\n" + juce::String (ProductInfo::licence))) << bare;
     EXPECT_TRUE (KV_SettingsText::aboutText ({}, 99).contains ("**Format:**"));
 
     auto& editor = openDialog();

@@ -19,6 +19,12 @@ std::string makeTemporaryHome()
     setenv ("HOME", pattern.c_str(), 1);
     setenv ("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv ("XDG_CACHE_HOME", cache.c_str(), 1);
+    // JUCE asks the desktop's settings for the theme and the scale by running
+    // gsettings, and stops waiting for it after 200 ms, which a busy machine
+    // exceeds; the abandoned gsettings then writes dconf's file into the home
+    // (.cache/dconf/user), also after the test has removed it. The settings
+    // in memory answer the same defaults and write nothing.
+    setenv ("GSETTINGS_BACKEND", "memory", 1);
     return pattern;
 }
 } // namespace
