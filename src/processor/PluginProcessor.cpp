@@ -3,7 +3,9 @@
 #include "processor/SorvaneParameters.h"
 #include "processor/SorvaneStackTable.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 
 ParamManager* SorvaneProcessor::initParameters()
@@ -83,6 +85,18 @@ juce::AudioProcessorEditor* SorvaneProcessor::createEditor()
     // A build without the product editor (or one that could not make it)
     // still gives the host an editor, as hasEditor promises.
     return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool SorvaneProcessor::hasEditor() const
+{
+    if (displayNamed (std::getenv ("DISPLAY")))
+        return true;
+    static std::once_flag told;
+    std::call_once (told, [] {
+        std::fputs ("Sorvane: DISPLAY is not set, so there is no X display for the editor: the host gets no editor "
+                    "from this plug-in (it processes audio as usual).\n", stderr);
+    });
+    return false;
 }
 
 bool SorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -21,7 +21,12 @@ public:
     static inline EditorFactory editorFactory = nullptr;
 
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    // An editor needs an X display, which DISPLAY names. Without it the host
+    // is offered none (and is told so once on the standard error): there is
+    // no display to use, and Xlib's fallback ":0" is whatever program runs
+    // there. JUCE's window system connects with the first editor.
+    bool hasEditor() const override;
+    static bool displayNamed (const char* display) noexcept { return display != nullptr && *display != '\0'; }
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi, bool bypassed) override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) override;

@@ -654,38 +654,6 @@ TEST_F (PluginHost, ChainRendersTheSameHoweverProcessingStarted)
 class InstanceCycles : public PluginHost
 {
 protected:
-    // The cycles run with no X server. JUCE's plug-in side opens a connection
-    // of its own while any instance lives, and Xlib keeps a node for every
-    // event it ever held queued at once until the connection closes: what the
-    // long-lived instance's connection holds then follows what other clients
-    // of the display do meanwhile (a burst of keyboard-mapping changes from a
-    // window test on a shared display left 50 kB in 100 cycles), not what the
-    // instances do. Without a display that connection is never made. (Not
-    // without DISPLAY: JUCE then tries ":0.0", which may be the private server
-    // of a window-manager test running beside this one, gone when it ends.)
-    static void SetUpTestSuite()
-    {
-        if (const char* display = std::getenv ("DISPLAY"))
-            savedDisplay = std::make_unique<std::string> (display);
-        ::setenv ("DISPLAY", noDisplay, 1);
-        PluginHost::SetUpTestSuite();
-    }
-
-    static void TearDownTestSuite()
-    {
-        PluginHost::TearDownTestSuite();
-        if (savedDisplay != nullptr)
-            ::setenv ("DISPLAY", savedDisplay->c_str(), 1);
-        else
-            ::unsetenv ("DISPLAY");
-        savedDisplay.reset();
-    }
-
-    // A local server's socket that no server makes (they take the lowest free number).
-    static constexpr const char* noDisplay = "unix:65000";
-
-    static inline std::unique_ptr<std::string> savedDisplay;
-
     // Waits until the bundle's background measurer has measured every plan
     // asked of it. Its plans stay for every later instance of the process, and
     // a measurement under way holds scratch memory: neither is a cycle's.

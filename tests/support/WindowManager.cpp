@@ -145,13 +145,12 @@ TestWindowManager* TestWindowManager::inThisProcess()
     return environment;
 }
 
-void TestWindowManager::SetUp()
+PrivateXServer::PrivateXServer()
 {
     const auto xvfb = findProgram ("Xvfb");
-    const auto openbox = findProgram ("openbox");
-    if (xvfb.empty() || openbox.empty())
+    if (xvfb.empty())
     {
-        problem = std::string (xvfb.empty() ? "Xvfb" : "openbox") + " is not installed (scripts/setup.sh installs it)";
+        problem = "Xvfb is not installed (scripts/setup.sh installs it)";
         return;
     }
 
@@ -180,6 +179,30 @@ void TestWindowManager::SetUp()
         return;
     }
     display = ":" + number;
+}
+
+PrivateXServer::~PrivateXServer() { stop(); }
+
+void PrivateXServer::stop()
+{
+    end (server);
+}
+
+void TestWindowManager::SetUp()
+{
+    const auto openbox = findProgram ("openbox");
+    if (openbox.empty())
+    {
+        problem = "openbox is not installed (scripts/setup.sh installs it)";
+        return;
+    }
+    server = std::make_unique<PrivateXServer>();
+    if (! server->isRunning())
+    {
+        problem = server->whyNot();
+        return;
+    }
+    display = server->displayName();
 
     manager = launch (openbox, { "--sm-disable" }, display, -1);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (30);
@@ -206,7 +229,7 @@ void TestWindowManager::TearDown() { stop(); }
 void TestWindowManager::stop()
 {
     end (manager);
-    end (server);
+    server.reset();
     if (running)
     {
         if (hadDisplay)

@@ -2,9 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <sys/types.h>
+
+// An X server of the test's own (Xvfb on a free display, no window manager),
+// ending with the test process at the latest: for a test that counts the
+// server's clients or stops the server under a running host.
+class PrivateXServer
+{
+public:
+    PrivateXServer();
+    ~PrivateXServer();
+
+    // Whether it started (then it accepts connections).
+    bool isRunning() const noexcept { return server > 0; }
+    // Why not, when it did not.
+    const std::string& whyNot() const noexcept { return problem; }
+    // Its display's name, such as ":7".
+    const std::string& displayName() const noexcept { return display; }
+    // Ends the server, as a server going away does.
+    void stop();
+
+    PrivateXServer (const PrivateXServer&) = delete;
+    PrivateXServer& operator= (const PrivateXServer&) = delete;
+
+private:
+    pid_t server = 0;
+    std::string problem, display;
+};
 
 // A real, reparenting window manager for the tests that need one (minimizing,
 // hiding by the host, frames around the host's window, focus handed over by a
@@ -40,7 +67,8 @@ private:
     TestWindowManager() = default;
     void stop();
 
-    pid_t server = 0, manager = 0;
+    std::unique_ptr<PrivateXServer> server;
+    pid_t manager = 0;
     bool running = false;
     std::string problem, display, previousDisplay;
     bool hadDisplay = false;
