@@ -488,38 +488,20 @@ std::vector<char> RawVST3Host::getControllerState()
 }
 
 //==============================================================================
-void RawVST3Host::startAudio (double sampleRate, int blockSize)
+struct RawVST3Host::AudioBuses
 {
-    if (processor == nullptr || audioRunning)
-        return;
-    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, sampleRate };
-    processor->setupProcessing (setup);
-    component->setActive (true);
-    processor->setProcessing (true);
-    processing = true;
+    struct Bus
+    {
+        std::vector<std::vector<float>> channels;
+        std::vector<float*> pointers;
+    };
 
-    audioRunning = true;
-    audio = std::thread ([this, blockSize] {
-        struct Bus
-        {
-            std::vector<std::vector<float>> channels;
-            std::vector<float*> pointers;
-        };
-        auto makeBuses = [&] (Vst::BusDirection direction) {
-            std::vector<Bus> buses (static_cast<size_t> (component->getBusCount (Vst::kAudio, direction)));
-            for (size_t b = 0; b < buses.size(); ++b)
-            {
-                Vst::BusInfo info {};
-                component->getBusInfo (Vst::kAudio, direction, static_cast<int32> (b), info);
-                buses[b].channels.assign (static_cast<size_t> (info.channelCount), std::vector<float> (static_cast<size_t> (blockSize)));
-                for (auto& ch : buses[b].channels)
-                    buses[b].pointers.push_back (ch.data());
-            }
-            return buses;
-        };
-        auto inputs = makeBuses (Vst::kInput);
-        auto outputs = makeBuses (Vst::kOutput);
-        std::vector<Vst::AudioBusBuffers> in (inputs.size()), out (outputs.size());
+    AudioBuses (Vst::IComponent& component, int blockSize)
+    {
+        inputs = make (component, Vst::kInput, blockSize);
+        outputs = make (component, Vst::kOutput, blockSize);
+        in.resize (inputs.size());
+        out.resize (outputs.size());
         for (size_t b = 0; b < inputs.size(); ++b)
         {
             in[b].numChannels = static_cast<int32> (inputs[b].pointers.size());
@@ -530,7 +512,77 @@ void RawVST3Host::startAudio (double sampleRate, int blockSize)
             out[b].numChannels = static_cast<int32> (outputs[b].pointers.size());
             out[b].channelBuffers32 = outputs[b].pointers.data();
         }
+    }
 
+    static std::vector<Bus> make (Vst::IComponent& component, Vst::BusDirection direction, int blockSize)
+    {
+        std::vector<Bus> result (static_cast<size_t> (component.getBusCount (Vst::kAudio, direction)));
+        for (size_t b = 0; b < result.size(); ++b)
+        {
+            Vst::BusInfo info {};
+            component.getBusInfo (Vst::kAudio, direction, static_cast<int32> (b), info);
+            result[b].channels.assign (static_cast<size_t> (info.channelCount), std::vector<float> (static_cast<size_t> (blockSize)));
+            for (auto& ch : result[b].channels)
+                result[b].pointers.push_back (ch.data());
+        }
+        return result;
+    }
+
+    int blockSize = 0;
+    std::vector<Bus> inputs, outputs;
+    std::vector<Vst::AudioBusBuffers> in, out;
+};
+
+void RawVST3Host::prepareAudio (double sampleRate, int blockSize)
+{
+    if (processor == nullptr || processing)
+        return;
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, sampleRate };
+    processor->setupProcessing (setup);
+    // The buses the plug-in wants active, as hosts activate them.
+    for (const auto direction : { Vst::kInput, Vst::kOutput })
+        for (int32 b = 0; b < component->getBusCount (Vst::kAudio, direction); ++b)
+        {
+            Vst::BusInfo info {};
+            component->getBusInfo (Vst::kAudio, direction, b, info);
+            component->activateBus (Vst::kAudio, direction, b, (info.flags & Vst::BusInfo::kDefaultActive) != 0);
+        }
+    component->setActive (true);
+    processor->setProcessing (true);
+    processing = true;
+    buses = std::make_unique<AudioBuses> (*component, blockSize);
+    buses->blockSize = blockSize;
+}
+
+void RawVST3Host::processBlock (int n)
+{
+    std::vector<std::pair<Vst::ParamID, double>> changes;
+    {
+        const std::lock_guard<std::mutex> lock (queueMutex);
+        changes.swap (queuedChanges);
+    }
+    ParameterChanges inputChanges (changes);
+    Vst::ProcessData data;
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    data.numSamples = n;
+    data.numInputs = static_cast<int32> (buses->in.size());
+    data.numOutputs = static_cast<int32> (buses->out.size());
+    data.inputs = buses->in.data();
+    data.outputs = buses->out.data();
+    data.inputParameterChanges = &inputChanges;
+    processor->process (data);
+    ++blocks;
+}
+
+void RawVST3Host::startAudio (double sampleRate, int blockSize)
+{
+    if (processor == nullptr || audioRunning)
+        return;
+    prepareAudio (sampleRate, blockSize);
+
+    audioRunning = true;
+    audio = std::thread ([this, blockSize] {
         uint32_t noise = 12345;
         while (audioRunning)
         {
@@ -539,39 +591,64 @@ void RawVST3Host::startAudio (double sampleRate, int blockSize)
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
                 continue;
             }
-            std::vector<std::pair<Vst::ParamID, double>> changes;
-            {
-                const std::lock_guard<std::mutex> lock (queueMutex);
-                changes.swap (queuedChanges);
-            }
-            ParameterChanges inputChanges (changes);
-            for (auto& bus : inputs)
+            for (auto& bus : buses->inputs)
                 for (auto& ch : bus.channels)
                     for (auto& s : ch)
                     {
                         noise = noise * 1664525u + 1013904223u;
                         s = static_cast<float> (noise >> 8) / 16777216.0f * 0.5f - 0.25f;
                     }
-            Vst::ProcessData data;
-            data.processMode = Vst::kRealtime;
-            data.symbolicSampleSize = Vst::kSample32;
-            data.numSamples = blockSize;
-            data.numInputs = static_cast<int32> (in.size());
-            data.numOutputs = static_cast<int32> (out.size());
-            data.inputs = in.data();
-            data.outputs = out.data();
-            data.inputParameterChanges = &inputChanges;
-            processor->process (data);
-            ++blocks;
+            processBlock (blockSize);
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     });
+}
+
+std::vector<std::vector<float>> RawVST3Host::render (const std::vector<std::vector<float>>& input,
+                                                     const std::function<void (int block)>& beforeBlock)
+{
+    std::vector<std::vector<float>> result;
+    if (buses == nullptr || audioRunning || input.empty())
+        return result;
+    const size_t length = input[0].size();
+    auto& main = buses->inputs.at (0).channels;
+    const auto& mainOut = buses->outputs.at (0).channels;
+    result.assign (mainOut.size(), std::vector<float> (length));
+    int block = 0;
+    for (size_t start = 0; start < length; start += static_cast<size_t> (buses->blockSize), ++block)
+    {
+        const size_t n = std::min (length - start, static_cast<size_t> (buses->blockSize));
+        for (auto& bus : buses->inputs)
+            for (auto& ch : bus.channels)
+                std::fill (ch.begin(), ch.end(), 0.0f);
+        for (size_t c = 0; c < main.size() && c < input.size(); ++c)
+            std::copy_n (input[c].begin() + static_cast<std::ptrdiff_t> (start), n, main[c].begin());
+        if (beforeBlock)
+            beforeBlock (block);
+        processBlock (static_cast<int> (n));
+        for (size_t c = 0; c < mainOut.size(); ++c)
+            std::copy_n (mainOut[c].begin(), n, result[c].begin() + static_cast<std::ptrdiff_t> (start));
+    }
+    return result;
+}
+
+bool RawVST3Host::waitForMeasuredPlans (double seconds)
+{
+    using WaitUntilIdle = bool (*) (double);
+    const auto wait = library != nullptr ? reinterpret_cast<WaitUntilIdle> (::dlsym (library, "_ZN11KV_FFTPlans13waitUntilIdleEd")) : nullptr;
+    return wait != nullptr && wait (seconds);
 }
 
 void RawVST3Host::queueChange (Vst::ParamID id, double value)
 {
     const std::lock_guard<std::mutex> lock (queueMutex);
     queuedChanges.emplace_back (id, value);
+}
+
+void RawVST3Host::queueChanges (const std::vector<std::pair<Vst::ParamID, double>>& changes)
+{
+    const std::lock_guard<std::mutex> lock (queueMutex);
+    queuedChanges.insert (queuedChanges.end(), changes.begin(), changes.end());
 }
 
 void RawVST3Host::stopAudio()
@@ -584,6 +661,7 @@ void RawVST3Host::stopAudio()
         component->setActive (false);
         processing = false;
     }
+    buses.reset();
 }
 
 //==============================================================================

@@ -84,8 +84,24 @@ public:
     // Audio on a thread of the host's own, block after block.
     void startAudio (double sampleRate = 44100.0, int blockSize = 256);
     void stopAudio();
+    // Audio on the calling thread instead, as an offline render: prepares
+    // (setupProcessing, setActive, setProcessing) unless already prepared,
+    // then runs `input` (one vector per main channel) through in blocks of
+    // blockSize, each block carrying the changes queued before it
+    // (beforeBlock, called with the block's number, may queue more). The
+    // sidechain is silent. Returns the main outputs.
+    void prepareAudio (double sampleRate, int blockSize);
+    std::vector<std::vector<float>> render (const std::vector<std::vector<float>>& input,
+                                            const std::function<void (int block)>& beforeBlock = {});
+    // Waits until the bundle's background measurer has measured every
+    // transform plan asked of it: from then on every instance of the process
+    // transforms with the same plans, so two renders of one input and one
+    // state agree sample for sample. False when the time is up.
+    bool waitForMeasuredPlans (double seconds);
     // A host's copy of a write, handed over with the next block's audio.
     void queueChange (Steinberg::Vst::ParamID id, double value);
+    // Several, all handed over with one block.
+    void queueChanges (const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& changes);
     // While held, the audio thread is prepared but processes no block, as a
     // host's audio thread that has not started yet.
     void holdAudio (bool held) { audioHeld = held; }
@@ -152,6 +168,12 @@ private:
 
     Steinberg::Vst::ParamID programId = Steinberg::Vst::kNoParamId;
     int programCount = 0;
+
+    struct AudioBuses;
+    std::unique_ptr<AudioBuses> buses;
+    // One block of `n` samples from the buses' input to their output, with
+    // the changes queued so far.
+    void processBlock (int n);
 
     std::thread audio;
     std::atomic<bool> audioRunning { false };
