@@ -51,13 +51,32 @@ Steinberg::Linux::IRunLoop* runLoopOf (Steinberg::FUnknown* object)
 class RunLoopTimer final : public HostControllerView::HostTimer, public Steinberg::Linux::ITimerHandler
 {
 public:
-    RunLoopTimer (Steinberg::Linux::IRunLoop* loop, std::function<void()> fn) : runLoop (loop), tick (std::move (fn)) {}
+    RunLoopTimer (Steinberg::Linux::IRunLoop* loop, std::function<void()> fn, int ms)
+        : runLoop (loop), tick (std::move (fn)), intervalMs (ms)
+    {
+    }
 
     ~RunLoopTimer() override
     {
-        runLoop->unregisterTimer (this);
+        stop();
         runLoop->release();
     }
+
+    bool start() override
+    {
+        if (! running)
+            running = runLoop->registerTimer (this, static_cast<Steinberg::Linux::TimerInterval> (intervalMs)) == Steinberg::kResultOk;
+        return running;
+    }
+
+    void stop() override
+    {
+        if (running)
+            runLoop->unregisterTimer (this);
+        running = false;
+    }
+
+    bool isRunning() const override { return running; }
 
     void PLUGIN_API onTimer() override { tick(); }
 
@@ -76,10 +95,12 @@ public:
     Steinberg::uint32 PLUGIN_API addRef() override { return ++refs; }
     Steinberg::uint32 PLUGIN_API release() override { return --refs; }
 
-    Steinberg::Linux::IRunLoop* const runLoop;
-
 private:
+    Steinberg::Linux::IRunLoop* const runLoop;
     std::function<void()> tick;
+    const int intervalMs;
+    // Only ever touched on the host's thread.
+    bool running = false;
     std::atomic<Steinberg::uint32> refs { 1 };
 };
 } // namespace
@@ -157,7 +178,20 @@ void askToReread (juce::AudioProcessorListener* listener)
         refreshAll (listener);
 }
 
-std::unique_ptr<HostTimer> startHostTimer (juce::AudioProcessorListener* listener, std::function<void()> tick, int ms)
+void reportValue (juce::AudioProcessorListener* listener, int hostIndex, float value)
+{
+    auto* controller = controllerOf (listener);
+    if (controller == nullptr || hostIndex < 0 || hostIndex >= controller->getParameterCount())
+        return;
+    Steinberg::Vst::ParameterInfo info {};
+    if (controller->getParameterInfo (hostIndex, info) != Steinberg::kResultOk)
+        return;
+    controller->setParamNormalized (info.id, static_cast<double> (value));
+    if (auto* handler = handlerOfController (listener))
+        handler->performEdit (info.id, static_cast<double> (value));
+}
+
+std::unique_ptr<HostTimer> makeHostTimer (juce::AudioProcessorListener* listener, std::function<void()> tick, int ms)
 {
     if (controllerOf (listener) == nullptr)
         return nullptr;
@@ -166,9 +200,6 @@ std::unique_ptr<HostTimer> startHostTimer (juce::AudioProcessorListener* listene
         loop = runLoopOf (contextOfController (listener));
     if (loop == nullptr)
         return nullptr;
-    auto timer = std::make_unique<RunLoopTimer> (loop, std::move (tick));
-    if (loop->registerTimer (timer.get(), static_cast<Steinberg::Linux::TimerInterval> (ms)) != Steinberg::kResultOk)
-        return nullptr;
-    return timer;
+    return std::make_unique<RunLoopTimer> (loop, std::move (tick), ms);
 }
 } // namespace HostControllerView

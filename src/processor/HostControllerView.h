@@ -45,18 +45,33 @@ void setHostAccess (HostObjectOf handler, HostObjectOf context);
 // calling thread. Calls the host: only on its own thread, outside its calls.
 void askToReread (juce::AudioProcessorListener* controller);
 
+// Sets the controller's copy of host parameter `hostIndex` to `value` and
+// tells the host of it as a value change outside any gesture (performEdit).
+// Calls the host: only on its own thread, with none of the plug-in's locks
+// held. Meant for the one host call that must hear of the values it changed
+// before it returns, the host's own program change: a host that takes the
+// values in afterwards takes them for edits made since the program.
+void reportValue (juce::AudioProcessorListener* controller, int hostIndex, float value);
+
 // A timer on the host's own run loop, which Linux hosts offer beside the
 // editor's frame and some also through their component handler or their
 // context: its ticks come on the host's thread and outside any host call,
-// whether an editor is open or not. Stops (unregisters) when destroyed, which
-// must then happen on the host's thread too.
+// whether an editor is open or not. Registered only while started, so that
+// an idle plug-in wakes nobody. Every call reaches the host: only on its
+// thread, with none of the plug-in's locks held.
 class HostTimer
 {
 public:
     virtual ~HostTimer() = default;
+    // Registers the timer with the host's run loop (nothing when it is).
+    virtual bool start() = 0;
+    // Unregisters it (nothing when it is not registered); may be called from
+    // its own tick.
+    virtual void stop() = 0;
+    virtual bool isRunning() const = 0;
 };
 
-// Starts a timer that calls `tick` every `ms` on the run loop the
-// controller's host offers; null when it offers none outside an editor.
-std::unique_ptr<HostTimer> startHostTimer (juce::AudioProcessorListener* controller, std::function<void()> tick, int ms);
+// A timer that calls `tick` every `ms` on the run loop the controller's host
+// offers, not yet started; null when the host offers none outside an editor.
+std::unique_ptr<HostTimer> makeHostTimer (juce::AudioProcessorListener* controller, std::function<void()> tick, int ms);
 } // namespace HostControllerView

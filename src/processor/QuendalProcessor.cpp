@@ -38,8 +38,7 @@ QuendalAudioProcessor::QuendalAudioProcessor (ParamManager* paramManager, int nu
       m_global_params(),
       m_version (ProductInfo::version),
       m_play_head (std::make_unique<QuendalAudioPlayHead> (*this, nullptr)),
-      m_latency_updater (std::make_unique<LatencyAsyncUpdater> (*this)),
-      m_host_refresh (std::make_unique<HostRefresh> (*this))
+      m_latency_updater (std::make_unique<LatencyAsyncUpdater> (*this))
 {
     jassert (m_global_params.size() == GlobalParamList::numSettings);
 
@@ -104,7 +103,6 @@ QuendalAudioProcessor::~QuendalAudioProcessor()
 
     stopHostTimer (nullptr);
     m_latency_updater.reset();
-    m_host_refresh.reset();
     juce::AudioProcessor::setPlayHead (nullptr);
     m_play_head->setHostPlayHead (nullptr);
 }
@@ -258,41 +256,42 @@ void QuendalAudioProcessor::setCurrentProgram (int index)
 {
     auto& set = m_dado_param_manager.getParamManager();
     std::vector<float> before;
-    std::vector<int> changed;
     {
         const juce::ScopedLock sl (m_dado_param_manager.getLock());
         before.reserve (static_cast<size_t> (set.size()));
         for (int i = 0; i < set.size(); ++i)
             before.push_back (normalizedValueOf (i));
         m_dado_param_manager.selectPresetFromHost (index);
-        for (int i = 0; i < set.size(); ++i)
-            if (normalizedValueOf (i) != before[static_cast<size_t> (i)])
-                changed.push_back (i);
     }
 
     processParametersChangeWhileAudioStopped();
 
-    // The host chose the program, but the plug-in changed these values, so
-    // the host's view of each must follow, without a call into the host from
-    // inside its own call (it may hold its locks around a program change).
-    // Where the host keeps a controller copy of the values, that copy takes
-    // them now, before the host's call returns, and not as the user's edits,
-    // so the freshly chosen program does not look modified; the host is asked
-    // to re-read every value once its call has returned. Otherwise the values
-    // are flagged for the host and go out as the plug-in's own value changes,
-    // outside any gesture, after the call.
-    if (updateHostControllerView (changed))
+    // An open editor takes the program now rather than at its next tick: what
+    // it writes as part of the program is then among the values below.
+    if (juce::MessageManager::existsAndIsCurrentThread() && m_editor_sync != nullptr && ! m_in_host_program)
     {
-        for (int i = 0; i < set.size(); ++i)
-            if (auto* p = m_dado_param_manager.getParameter (i))
-                p->clearChangedBits (ChangedBit::Host);
-        postHostRefresh (refreshControllerView | refreshProgram);
-        return;
+        m_in_host_program = true;
+        m_editor_sync();
+        m_in_host_program = false;
     }
-    for (const int i : changed)
-        if (auto* p = m_dado_param_manager.getParameter (i))
-            p->forceChanged (ChangedBit::Host);
-    postHostRefresh (refreshReportValues | refreshProgram);
+
+    std::vector<int> changed;
+    {
+        const juce::ScopedLock sl (m_dado_param_manager.getLock());
+        for (int i = 0; i < set.size() && i < static_cast<int> (before.size()); ++i)
+            if (normalizedValueOf (i) != before[static_cast<size_t> (i)])
+                changed.push_back (i);
+    }
+
+    // The host chose the program, but the plug-in changed these values: the
+    // host learns them before its call returns, on its thread, with none of
+    // our locks held, and not as the user's edits (no gesture). A host that
+    // heard them only afterwards would take every one that differs for an
+    // edit made since the program and mark the program modified. Told as
+    // value changes rather than by asking the host to re-read its values:
+    // a host may hold its plug-in's processing lock around the program
+    // change, and re-reading takes that same lock (Ardour 7 does both).
+    reportProgramValues (changed);
 }
 
 const juce::String QuendalAudioProcessor::getProgramName (int index)
@@ -336,36 +335,41 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
     }
     const auto xml = parsable ? getXmlFromBinary (data, sizeInBytes) : nullptr;
 
-    const juce::ScopedLock viewLock (m_host_view_lock);
-    const juce::ScopedLock sl (m_dado_param_manager.getLock());
-    if (xml != nullptr && xml->hasTagName (stateRootTag()))
     {
-        m_dado_param_manager.loadState (*xml);
-    }
-    else
-    {
-        auto& set = m_dado_param_manager.getParamManager();
-        set.resetToFactoryDefaults();
-        m_dado_param_manager.abEqual = set.isABEqual();
-        m_dado_param_manager.changedByUser = set.isChangedByUser();
-        m_dado_param_manager.setParamChangeFlags (ChangeCause::HostRestore, -1);
-    }
+        const juce::ScopedLock viewLock (m_host_view_lock);
+        const juce::ScopedLock sl (m_dado_param_manager.getLock());
+        if (xml != nullptr && xml->hasTagName (stateRootTag()))
+        {
+            m_dado_param_manager.loadState (*xml);
+        }
+        else
+        {
+            auto& set = m_dado_param_manager.getParamManager();
+            set.resetToFactoryDefaults();
+            m_dado_param_manager.abEqual = set.isABEqual();
+            m_dado_param_manager.changedByUser = set.isChangedByUser();
+            m_dado_param_manager.setParamChangeFlags (ChangeCause::HostRestore, -1);
+        }
 
-    // Host writes that arrived while the state was being applied (the audio
-    // thread found the lock busy and left them waiting) are older than the
-    // state and must not outlive it: read back, they would hide the restored
-    // value, and the next pass would apply them over it.
-    for (int i = 0; i < static_cast<int> (m_host_parameters.size()); ++i)
-        clearDeferredHostWrite (i);
-    m_deferred_any = false;
-    // So are the copies of earlier host writes that the next audio blocks may
-    // still bring. Before preparing (a project being opened) the host
-    // processes nothing, so no block can bring a copy older than this load.
-    m_host_copies->stateLoaded (m_prepared.load());
+        // Host writes that arrived while the state was being applied (the audio
+        // thread found the lock busy and left them waiting) are older than the
+        // state and must not outlive it: read back, they would hide the restored
+        // value, and the next pass would apply them over it.
+        for (int i = 0; i < static_cast<int> (m_host_parameters.size()); ++i)
+            clearDeferredHostWrite (i);
+        m_deferred_any = false;
+        // So are the copies of earlier host writes that the next audio blocks may
+        // still bring. Before preparing (a project being opened) the host
+        // processes nothing, so no block can bring a copy older than this load.
+        m_host_copies->stateLoaded (m_prepared.load());
 
-    // The host restored the values itself and reads them back; its display
-    // (the program above all) is refreshed once its call has returned.
-    postHostRefresh (refreshControllerView | refreshProgram);
+        // The host restored the values itself and reads them back
+        // (setComponentState); the refresh that follows on its thread once the
+        // call has returned makes sure of it and tells when its queue holds the
+        // loaded values.
+            postHostRefresh (refreshControllerView | refreshProgram);
+    }
+    startHostRefresh();
 }
 
 //==============================================================================
@@ -396,8 +400,7 @@ void QuendalAudioProcessor::removeListener (juce::AudioProcessorListener* listen
 
 void QuendalAudioProcessor::stopHostTimer (juce::AudioProcessorListener* leaving)
 {
-    // Unregistered outside the list's lock: the host's run loop may be
-    // delivering a tick that waits for it.
+    // Unregistered outside the list's lock: a call into the host.
     std::unique_ptr<HostControllerView::HostTimer> timer;
     {
         const juce::ScopedLock sl (m_host_controllers_lock);

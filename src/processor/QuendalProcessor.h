@@ -39,7 +39,6 @@ class QuendalAudioProcessor : public juce::AudioProcessor, public DataInterface
 public:
     class QuendalAudioProcessorParameter;
     class LatencyAsyncUpdater;
-    class HostRefresh;
     class QuendalAudioPlayHead;
 
     // Change index told to processParameterChange when the band count changed.
@@ -126,6 +125,17 @@ public:
     // Sends the host every value flagged for it (the host-report bit) as the
     // plug-in's own change, without a gesture, and clears the flags.
     void reportPendingHostValues();
+    // Set by an open editor, on the message thread: brings what the editor
+    // shows up to date with the values now, writing what follows from them
+    // (a curve's knob taking its points' mean) as part of the change. A
+    // program the host chooses on that thread runs it before the host hears
+    // of the program's values, so that the host hears the final ones inside
+    // its call.
+    void setEditorSync (std::function<void()> sync) { m_editor_sync = std::move (sync); }
+    // Delivers the host refresh noted after a state load or an editor change
+    // (see postHostRefresh). For the editor's tick: called on the host's
+    // thread, outside any host call, with none of the plug-in's locks held.
+    void deliverPendingHostRefresh();
     // The host's write of a value at a host index, in its two steps: the
     // check that it is no stale copy of a write a state load replaced (the
     // loads it saw, or nothing when it is one to drop), then the write. A host
@@ -226,24 +236,28 @@ private:
     void deferHostWrite (int index, float hostValue, std::uint32_t loadsSeen);
     bool getDeferredHostWrite (int index, float& hostValue) const;
     void clearDeferredHostWrite (int index);
-    // What the host is told after one of its own calls changed values or the
-    // program, posted so that it arrives once that call has returned: the
-    // plug-in never calls into the host from inside a host call, where the
-    // host may hold its own locks.
+    // What the host is told after a state load or an editor change that
+    // updated the controller's copy of the values: noted (postHostRefresh,
+    // which calls nothing in the host and may run under our locks) and
+    // delivered on the host's own thread once none of our locks is held,
+    // never from inside a host call nor from a thread of JUCE's own.
     enum HostRefreshKind
     {
-        refreshReportValues = 1,   // values flagged for the host go out as the plug-in's own changes
         refreshControllerView = 2, // the host's controller re-reads every value
         refreshProgram = 4         // the program (its number, name or list) changed
     };
     void postHostRefresh (int kinds);
+    // Starts the timer on the host's run loop that delivers what is noted,
+    // where the host offers one outside the editor (see
+    // HostControllerView::makeHostTimer). On the host's thread, no lock held.
+    void startHostRefresh();
+    void onHostTimer();
     void deliverHostRefresh (int kinds);
-    // The timer on the host's run loop that delivers the refreshes, where the
-    // host offers one (see HostControllerView::startHostTimer).
-    void startHostTimer();
-    bool hasHostTimer() const;
     void stopHostTimer (juce::AudioProcessorListener* leaving);
     static constexpr int hostTimerMs = 10;
+    // Tells the host, inside its own program change, of the values the
+    // program changed (see setCurrentProgram). No lock held.
+    void reportProgramValues (const std::vector<int>& changed);
     // Brings the host's controller copy of these values up to date at once;
     // false when the host keeps no such copy.
     bool updateHostControllerView (const std::vector<int>& indices);
@@ -278,7 +292,6 @@ private:
     std::atomic<ReaperExtensions*> m_reaper { nullptr };
     std::unique_ptr<QuendalAudioPlayHead> m_play_head;
     std::unique_ptr<LatencyAsyncUpdater> m_latency_updater;
-    std::unique_ptr<HostRefresh> m_host_refresh;
     std::atomic<int> m_host_refresh_kinds { 0 };
     std::vector<juce::AudioProcessorListener*> m_host_controllers;
     // Every listener, the controllers among them, for tellHost.
@@ -291,8 +304,13 @@ private:
     // would leave the host reading the replaced values. Never taken by the
     // audio thread, nor held across a call into the host.
     juce::CriticalSection m_host_view_lock;
+    // Made, started and stopped on the host's thread; the pointer is swapped
+    // under m_host_controllers_lock.
     std::unique_ptr<HostControllerView::HostTimer> m_host_timer;
     juce::AudioProcessorListener* m_host_timer_controller = nullptr;
+    // Only read and written on the message thread.
+    std::function<void()> m_editor_sync;
+    bool m_in_host_program = false;
     std::atomic<bool> m_host_bypassed { false };
     int m_num_bands = 0;
 
@@ -374,17 +392,6 @@ private:
 
 //==============================================================================
 // Delivers the posted host refresh on the message thread.
-class QuendalAudioProcessor::HostRefresh : public juce::AsyncUpdater
-{
-public:
-    explicit HostRefresh (QuendalAudioProcessor& processor) : m_processor (processor) {}
-    ~HostRefresh() override { cancelPendingUpdate(); }
-
-    void handleAsyncUpdate() override;
-
-private:
-    QuendalAudioProcessor& m_processor;
-};
 
 //==============================================================================
 // The processor's view of the host's play head, made once with the processor:

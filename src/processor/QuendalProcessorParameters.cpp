@@ -328,12 +328,18 @@ void QuendalAudioProcessor::setParameterAsPartOfChange (int index, float normali
 {
     m_dado_param_manager.changeParameterFromUI (index, normalized);
     processParametersChangeWhileAudioStopped();
+    // Inside the host's program change the program's report carries it.
+    if (m_in_host_program)
+        return;
 
     // As after the host's program change: its controller copy takes the value
     // at once and the host re-reads the values later, or, with no such copy,
     // the value goes out as the plug-in's own change outside any gesture.
     if (updateHostControllerView ({ index }))
+    {
         postHostRefresh (refreshControllerView);
+        startHostRefresh();
+    }
     else if (auto* hostParameter = getHostParameterForIndex (index))
         hostParameter->sendValueChangedMessageToListeners (
             m_dado_param_manager.translateNormalizedValueToDAW (index, normalizedValueOf (index)));
@@ -378,69 +384,78 @@ void QuendalAudioProcessor::reportPendingHostValues()
     }
 }
 
-void QuendalAudioProcessor::HostRefresh::handleAsyncUpdate()
-{
-    // Where the host offers a run loop, its timer delivers the refresh on the
-    // host's thread. Otherwise the message thread does: the host's while an
-    // editor is attached to its run loop; before that, on Linux, a thread of
-    // JUCE's own, the only way left to tell such a host at all.
-    if (! m_processor.hasHostTimer())
-        m_processor.deliverHostRefresh (m_processor.m_host_refresh_kinds.exchange (0));
-}
-
-bool QuendalAudioProcessor::hasHostTimer() const
-{
-    const juce::ScopedLock sl (m_host_controllers_lock);
-    return m_host_timer != nullptr;
-}
-
-void QuendalAudioProcessor::startHostTimer()
-{
-    // The first controller whose host offers a run loop outside its editor,
-    // asked on the host's thread (the one that made the call posting the
-    // refresh) until one does: a host may hand its controller the component
-    // handler only after connecting it.
-    const juce::ScopedLock sl (m_host_controllers_lock);
-    if (m_host_timer != nullptr || m_host_controllers.empty())
-        return;
-    m_host_timer_controller = m_host_controllers.front();
-    m_host_timer = HostControllerView::startHostTimer (
-        m_host_timer_controller, [this] { deliverHostRefresh (m_host_refresh_kinds.exchange (0)); }, hostTimerMs);
-}
-
 void QuendalAudioProcessor::postHostRefresh (int kinds)
 {
-    // Delivered once the host's call has returned, never from inside it: on
-    // the host's own thread by a timer on its run loop where it offers one,
-    // otherwise by the message thread (see HostRefresh).
+    // Only noted: this may run under the plug-in's locks, and inside a host
+    // call. The refresh goes out on the host's own thread once nothing of
+    // ours is held, from a timer on the host's run loop where the host offers
+    // one outside the editor (started by startHostRefresh), otherwise from
+    // the editor's next tick; with neither, it waits: after a state load the
+    // host reads the values itself (setComponentState).
     m_host_refresh_kinds.fetch_or (kinds);
-    startHostTimer();
-    m_host_refresh->triggerAsyncUpdate();
+}
+
+void QuendalAudioProcessor::startHostRefresh()
+{
+    // On the host's thread, with none of our locks held: asking the host for
+    // its run loop and registering the timer are calls into the host.
+    if (m_host_refresh_kinds.load() == 0)
+        return;
+    if (m_host_timer == nullptr)
+    {
+        juce::AudioProcessorListener* controller = nullptr;
+        {
+            const juce::ScopedLock sl (m_host_controllers_lock);
+            if (m_host_controllers.empty())
+                return;
+            controller = m_host_controllers.front();
+        }
+        // A host may hand its controller the component handler only after
+        // connecting it: asked again at the next refresh until one answers.
+        auto timer = HostControllerView::makeHostTimer (controller, [this] { onHostTimer(); }, hostTimerMs);
+        if (timer == nullptr)
+            return;
+        const juce::ScopedLock sl (m_host_controllers_lock);
+        m_host_timer = std::move (timer);
+        m_host_timer_controller = controller;
+    }
+    m_host_timer->start();
+}
+
+void QuendalAudioProcessor::onHostTimer()
+{
+    deliverHostRefresh (m_host_refresh_kinds.exchange (0));
+    // Registered only while something waits.
+    if (m_host_refresh_kinds.load() == 0 && m_host_timer != nullptr)
+        m_host_timer->stop();
+}
+
+void QuendalAudioProcessor::deliverPendingHostRefresh()
+{
+    deliverHostRefresh (m_host_refresh_kinds.exchange (0));
 }
 
 void QuendalAudioProcessor::deliverHostRefresh (int kinds)
 {
     if (kinds == 0)
         return;
-    // The loads whose values this refresh tells the host.
-    const auto loadsBefore = m_host_copies->loadsDone();
-    if ((kinds & refreshReportValues) != 0)
-        reportPendingHostValues();
-    const bool viewRefreshed = (kinds & (refreshControllerView | refreshProgram)) != 0
-                               && forEachHostController ([&] (juce::AudioProcessorListener* controller) {
-                                      {
-                                          const juce::ScopedLock viewLock (m_host_view_lock);
-                                          if ((kinds & refreshControllerView) != 0)
-                                              for (size_t j = 0; j < m_host_parameters.size(); ++j)
-                                                  HostControllerView::setValue (controller, static_cast<int> (j), m_host_parameters[j]->getValue());
-                                          if ((kinds & refreshProgram) != 0)
-                                              HostControllerView::setProgram (controller, getCurrentProgram());
-                                      }
-                                      HostControllerView::askToReread (controller);
-                                  });
-    if (! viewRefreshed && (kinds & refreshProgram) != 0)
-        juce::AudioProcessor::updateHostDisplay (ChangeDetails().withProgramChanged (true));
-    m_host_copies->refreshHandled (loadsBefore);
+    // The loads whose values this refresh tells the host: read with the view
+    // lock held, as the values are, so the two agree.
+    std::uint32_t loadsBefore = 0;
+    const bool viewRefreshed = forEachHostController ([&] (juce::AudioProcessorListener* controller) {
+        {
+            const juce::ScopedLock viewLock (m_host_view_lock);
+            loadsBefore = m_host_copies->loadsDone();
+            if ((kinds & refreshControllerView) != 0)
+                for (size_t j = 0; j < m_host_parameters.size(); ++j)
+                    HostControllerView::setValue (controller, static_cast<int> (j), m_host_parameters[j]->getValue());
+            if ((kinds & refreshProgram) != 0)
+                HostControllerView::setProgram (controller, getCurrentProgram());
+        }
+        HostControllerView::askToReread (controller);
+    });
+    if (viewRefreshed)
+        m_host_copies->refreshHandled (loadsBefore);
 }
 
 template <typename Fn>
@@ -501,6 +516,25 @@ void QuendalAudioProcessor::tellHost (juce::AudioProcessorParameter& hostParamet
         else
             l->audioProcessorParameterChangeGestureEnd (this, index);
         HostControllerView::release (l);
+    }
+}
+
+void QuendalAudioProcessor::reportProgramValues (const std::vector<int>& changed)
+{
+    const bool toController = forEachHostController ([&] (juce::AudioProcessorListener* controller) {
+        for (const int i : changed)
+            if (const int hostIndex = toHostIndex (i); hostIndex >= 0)
+                HostControllerView::reportValue (controller, hostIndex,
+                                                 m_dado_param_manager.translateNormalizedValueToDAW (i, normalizedValueOf (i)));
+    });
+    for (const int i : changed)
+    {
+        if (! toController)
+            if (auto* hostParameter = getHostParameterForIndex (i))
+                tellHost (*hostParameter, HostNotice::value,
+                          m_dado_param_manager.translateNormalizedValueToDAW (i, normalizedValueOf (i)));
+        if (auto* p = m_dado_param_manager.getParameter (i))
+            p->clearChangedBits (ChangedBit::Host);
     }
 }
 

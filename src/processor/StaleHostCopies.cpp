@@ -1,9 +1,10 @@
 #include "processor/StaleHostCopies.h"
 
-StaleHostCopies::StaleHostCopies (std::size_t parameterCount)
+StaleHostCopies::StaleHostCopies (std::size_t parameterCount, std::int64_t firstPass)
     : m_count (parameterCount),
       m_last_writes (new std::atomic<float>[parameterCount * kept]),
-      m_writes_before_load (new std::atomic<float>[parameterCount * kept])
+      m_writes_before_load (new std::atomic<float>[parameterCount * kept]),
+      m_passes (firstPass)
 {
     for (std::size_t i = 0; i < m_count * kept; ++i)
     {
@@ -31,6 +32,7 @@ void StaleHostCopies::noteHostWrite (std::size_t index, float hostValue)
 
 void StaleHostCopies::stateLoaded (bool prepared)
 {
+    const std::lock_guard<std::mutex> lock (m_load_lock);
     for (std::size_t i = 0; i < m_count * kept; ++i)
         m_writes_before_load[i].store (m_last_writes[i].load (std::memory_order_relaxed), std::memory_order_relaxed);
     m_load_thread.store (std::this_thread::get_id(), std::memory_order_relaxed);
@@ -43,6 +45,7 @@ void StaleHostCopies::refreshHandled (std::uint32_t loadsBefore)
 {
     // A refresh sent before the last load ended told the host the values the
     // load replaced.
+    const std::lock_guard<std::mutex> lock (m_load_lock);
     if (loadsBefore != m_loads_done.load (std::memory_order_acquire) || ! isOpen())
         return;
     std::int64_t expected = notHandled;
@@ -57,7 +60,7 @@ void StaleHostCopies::blockPassed()
 bool StaleHostCopies::isInABlockBegunBeforeALoad()
 {
     // A block's writes all come before its pass ends, which counts it.
-    const auto pass = static_cast<std::int64_t> (m_passes.load (std::memory_order_acquire));
+    const auto pass = m_passes.load (std::memory_order_acquire);
     const auto loads = m_loads_done.load (std::memory_order_acquire);
     if (pass != m_block_pass)
     {
@@ -78,7 +81,7 @@ bool StaleHostCopies::isOpen() const
     // Writes that come after the pass of the block under way when the host
     // handled the refresh belong to a block it began afterwards.
     const auto refreshed = m_refreshed_at_pass.load (std::memory_order_acquire);
-    return refreshed == notHandled || static_cast<std::int64_t> (m_passes.load (std::memory_order_acquire)) <= refreshed;
+    return refreshed == notHandled || m_passes.load (std::memory_order_acquire) <= refreshed;
 }
 
 void StaleHostCopies::close()

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 // A host hands its writes to the audio blocks as copies queued when it made
@@ -27,7 +28,9 @@
 class StaleHostCopies
 {
 public:
-    explicit StaleHostCopies (std::size_t parameterCount);
+    // firstPass: the count of audio passes to start from (tests start near
+    // the end of a smaller count's range).
+    explicit StaleHostCopies (std::size_t parameterCount, std::int64_t firstPass = 0);
 
     // A host write taken in: what a copy of it queued for the blocks carries.
     void noteHostWrite (std::size_t index, float hostValue);
@@ -38,7 +41,8 @@ public:
 
     // The host has handled the refresh of its values asked for after the
     // loads counted in loadsBefore (taken before the refresh was sent): the
-    // next block it begins carries its queue as rebuilt from them.
+    // next block it begins carries its queue as rebuilt from them. A load
+    // that ends meanwhile keeps its own window open.
     void refreshHandled (std::uint32_t loadsBefore);
 
     // An audio block's parameter pass, after the block's own writes.
@@ -78,9 +82,14 @@ private:
     std::atomic<bool> m_open { false };
     std::atomic<std::thread::id> m_load_thread {};
     std::atomic<std::uint32_t> m_loads_done { 0 };
-    std::atomic<std::uint32_t> m_passes { 0 };
+    // 64 bits: a count that wrapped would reopen a closed window.
+    std::atomic<std::int64_t> m_passes;
     // The pass count when the host had handled the refresh, or notHandled.
     std::atomic<std::int64_t> m_refreshed_at_pass { notHandled };
+    // A load and the note that the host has handled a refresh exclude each
+    // other (neither runs on the audio thread): the note checks that no load
+    // has ended since the refresh was sent and marks the window in one step.
+    std::mutex m_load_lock;
     // The audio thread's own: the pass count of the block that brought the
     // last write, and the loads done when that block's first write came.
     std::int64_t m_block_pass = notHandled;

@@ -839,10 +839,12 @@ SorvaneEditor::SorvaneEditor (SorvaneProcessor* processor)
     // parameter for the editor.
     QuendalEditor::timerCallback();
     uiState.checkForUpdates();
+    quendalProcessor.setEditorSync ([this] { uiState.checkForUpdates(); });
 }
 
 SorvaneEditor::~SorvaneEditor()
 {
+    quendalProcessor.setEditorSync (nullptr);
     // Nothing may point into the panel or the assets once they go: the theme
     // and poller listeners, hover help, the dialogs and an open theme menu.
     detachFromProduct();

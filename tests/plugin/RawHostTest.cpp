@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <sstream>
 
 namespace
@@ -77,6 +79,19 @@ int differing (const std::vector<double>& a, const std::vector<double>& b)
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
         n += a[i] != b[i] ? 1 : 0;
     return n;
+}
+
+// The host's view is what the plug-in holds: every value, and the program
+// by number (a host may hold the program's value as the middle of its step).
+bool viewIsPluginsValues (RawVST3Host& host, int count)
+{
+    auto view = host.hostValues (count);
+    auto values = pluginValues (host, count);
+    const auto programOf = [&] (double v) { return std::min (host.numPrograms() - 1, static_cast<int> (v * host.numPrograms())); };
+    for (int i = 0; i < count && i < static_cast<int> (view.size()) && i < static_cast<int> (values.size()); ++i)
+        if (host.parameterId (i) == host.programParameterId())
+            view[static_cast<size_t> (i)] = values[static_cast<size_t> (i)] = programOf (view[static_cast<size_t> (i)]) == programOf (values[static_cast<size_t> (i)]);
+    return view == values;
 }
 
 // What the screen shows of an area of the open editor (editor coordinates).
@@ -158,7 +173,12 @@ protected:
 };
 } // namespace
 
-TEST_P (RawHost, ProgramChangeCallsNothingBackAndTheHostsViewIsCurrentWhenItReturns)
+// A program the host chooses through the controller: when the call returns
+// the host's view holds the program's values, learned inside the call by
+// value reports alone (no gesture, nothing asked of the host that takes its
+// locks), and nothing the plug-in reports afterwards marks the program
+// modified, the editor's curve knobs taking their points' mean included.
+TEST_P (RawHost, ProgramChosenInTheHostIsKnownAndUnmodifiedWhenItsCallReturns)
 {
     for (const auto* name : { "Double S", "Triple S", "Default" })
     {
@@ -168,25 +188,26 @@ TEST_P (RawHost, ProgramChangeCallsNothingBackAndTheHostsViewIsCurrentWhenItRetu
         const auto before = host->hostValues (numParameters);
         host->clearCallbacks();
 
-        host->setParamNormalized (host->programParameterId(), host->programValue (program));
+        host->chooseProgram (host->programValue (program));
         const auto atReturn = host->hostValues (numParameters);
 
         EXPECT_TRUE (host->reentrantCallbacks().empty()) << describe (host->reentrantCallbacks());
         const auto expected = pluginValues (*host);
         ASSERT_EQ (expected.size(), atReturn.size());
         for (int i = 0; i < numParameters; ++i)
+        {
             EXPECT_EQ (atReturn[static_cast<size_t> (i)], expected[static_cast<size_t> (i)]) << "parameter " << i;
+            EXPECT_EQ (host->heldValue (host->parameterId (i)), expected[static_cast<size_t> (i)])
+                << "the host learned parameter " << i << " inside its call";
+        }
         EXPECT_GE (differing (before, atReturn), 17) << "the program sets many values";
 
-        EXPECT_TRUE (refreshArrives());
-        // The host chose a factory program: none of its values reached the
-        // host as the user's edit, so it does not look modified; with the
-        // editor open, the curve knobs taking their points' mean are part of
-        // the program too.
+        host->pump (300); // the editor's ticks and any refresh after the call
         const auto calls = host->callbacks();
-        EXPECT_EQ (countEdits (calls), 0) << describe (calls);
+        EXPECT_EQ (count (calls, "beginEdit") + count (calls, "endEdit"), 0) << describe (calls);
         EXPECT_EQ (count (calls, "setDirty"), 0);
-        EXPECT_TRUE (host->reentrantCallbacks().empty()) << describe (host->reentrantCallbacks());
+        EXPECT_FALSE (host->isProgramModified()) << describe (calls);
+        EXPECT_TRUE (noMisplacedCallbacks (*host));
         EXPECT_TRUE (viewStaysCurrent());
     }
 }
@@ -198,7 +219,7 @@ TEST_P (RawHost, StateLoadCallsNothingBackAndRefreshesAfterwards)
     {
         RawVST3Host saved (RawVST3Host::builtBundle());
         ASSERT_TRUE (saved.isLoaded()) << saved.loadError();
-        saved.setParamNormalized (saved.programParameterId(), saved.programValue (saved.programIndex ("Triple S")));
+        saved.chooseProgram (saved.programValue (saved.programIndex ("Triple S")));
         saved.setParamNormalized (saved.parameterId (7), 0.25);
         componentState = saved.getComponentState();
         controllerState = saved.getControllerState();
@@ -225,7 +246,7 @@ enum class ProgramPath
 {
     controllerOnly,
     queueOnly,
-    queueThenController,
+    controllerAndQueue,
     controllerThenQueue
 };
 
@@ -235,7 +256,7 @@ const char* nameOf (ProgramPath path)
     {
         case ProgramPath::controllerOnly: return "through the controller only";
         case ProgramPath::queueOnly: return "through the processor's queue only";
-        case ProgramPath::queueThenController: return "queued, then through the controller";
+        case ProgramPath::controllerAndQueue: return "queued and through the controller in one call";
         case ProgramPath::controllerThenQueue: return "through the controller, then queued";
     }
     return "";
@@ -243,18 +264,19 @@ const char* nameOf (ProgramPath path)
 } // namespace
 
 // A program chosen in the host, the ways hosts send it: through the edit
-// controller, queued for the processor's next block, or both at once in
-// either order while the audio runs (one host does the last). Its values are
-// the program's, not the user's edits: none reaches the host as an edit (the
-// editor's curve knobs taking their points' mean included), and what the host
-// reads once it has handled the refresh is what the plug-in holds, the
-// program among them. A host may send the program's value as the middle of
-// its step rather than its lower edge.
+// controller, queued for the processor's next block, or both (one host queues
+// it and sets the controller in one call). By the host's rule the program is
+// unmodified when its call returns and any value reported afterwards that
+// differs from what the host holds marks it modified: nothing may. None of
+// its values reaches the host in a gesture, and what the host reads once the
+// blocks have gone is what the plug-in holds, the program among them. A host
+// may send the program's value as the middle of its step rather than its
+// lower edge.
 TEST_P (RawHost, ProgramChosenInTheHostIsNoEditWhicheverWayItIsSent)
 {
     const int all = host->numParameters();
     int round = 0;
-    for (const auto path : { ProgramPath::controllerOnly, ProgramPath::queueOnly, ProgramPath::queueThenController,
+    for (const auto path : { ProgramPath::controllerOnly, ProgramPath::queueOnly, ProgramPath::controllerAndQueue,
                              ProgramPath::controllerThenQueue })
         for (const bool middleOfStep : { false, true })
         {
@@ -264,31 +286,27 @@ TEST_P (RawHost, ProgramChosenInTheHostIsNoEditWhicheverWayItIsSent)
             const int program = host->programIndex (name);
             ASSERT_GE (program, 0);
             const double value = middleOfStep ? (program + 0.5) / host->numPrograms() : host->programValue (program);
-            const auto id = host->programParameterId();
             host->clearCallbacks();
 
             const int blocksBefore = host->blocksProcessed();
-            if (path == ProgramPath::queueOnly || path == ProgramPath::queueThenController)
-                host->queueChange (id, value);
-            if (path != ProgramPath::queueOnly)
-                host->setParamNormalized (id, value);
+            if (path == ProgramPath::queueOnly)
+                host->queueProgram (value);
+            else
+                host->chooseProgram (value, path == ProgramPath::controllerAndQueue);
             if (path == ProgramPath::controllerThenQueue)
-                host->queueChange (id, value);
+                host->queueChange (host->programParameterId(), value);
 
-            // The queued change has gone with a block, and the refresh (if the
-            // plug-in changed anything) has been handled.
+            // The queued change has gone with a block, and whatever the
+            // plug-in tells the host afterwards has been told.
             ASSERT_TRUE (host->pumpUntil ([&] { return host->blocksProcessed() > blocksBefore + 2; }, 10000));
-            if (path != ProgramPath::queueOnly)
-            {
-                EXPECT_TRUE (refreshArrives());
-            }
-            EXPECT_TRUE (host->pumpUntil ([&] { return host->hostValues (all) == pluginValues (*host, all); }, 5000))
+            EXPECT_TRUE (host->pumpUntil ([&] { return viewIsPluginsValues (*host, all); }, 5000))
                 << "the host's view differs from the plug-in's values";
-            host->pump (200); // the editor's ticks after the change
+            host->pump (300); // the editor's ticks after the change
             const auto calls = host->callbacks();
-            EXPECT_EQ (countEdits (calls), 0) << describe (calls);
+            EXPECT_EQ (count (calls, "beginEdit") + count (calls, "endEdit"), 0) << describe (calls);
             EXPECT_EQ (count (calls, "setDirty"), 0);
-            EXPECT_EQ (host->hostValues (all), pluginValues (*host, all));
+            EXPECT_FALSE (host->isProgramModified()) << describe (calls);
+            EXPECT_TRUE (viewIsPluginsValues (*host, all));
             EXPECT_TRUE (noMisplacedCallbacks (*host));
         }
 }
@@ -488,5 +506,89 @@ TEST (RawHostAudio, TheFirstBlockAfterAProjectOpenedBeforePreparingApplies)
     ASSERT_TRUE (host.pumpUntil ([&] { return host.blocksProcessed() >= 4; }, 10000));
     host.stopAudio();
     EXPECT_EQ (pluginValues (host)[7], 0.25);
+    EXPECT_TRUE (noMisplacedCallbacks (host));
+}
+
+namespace
+{
+// A project saved on another program with an edit of its own.
+void savedProject (std::vector<char>& componentState, std::vector<char>& controllerState)
+{
+    RawVST3Host saved (RawVST3Host::builtBundle());
+    ASSERT_TRUE (saved.isLoaded()) << saved.loadError();
+    saved.chooseProgram (saved.programValue (saved.programIndex ("Triple S")));
+    saved.setParamNormalized (saved.parameterId (7), 0.25);
+    componentState = saved.getComponentState();
+    controllerState = saved.getControllerState();
+}
+} // namespace
+
+// A host that offers its run loop only through the editor's frame, the place
+// the SDK documents, with the editor closed: no thread of the plug-in's own
+// calls any of the host's objects, neither after a state load (the host has
+// read the loaded values itself) nor once the host terminates the plug-in
+// straight after the load, as a host closing a project does.
+TEST (RawHostFrameRunLoop, AStateLoadCallsNothingOffTheHostsThreadUpToTermination)
+{
+    std::vector<char> componentState, controllerState;
+    ASSERT_NO_FATAL_FAILURE (savedProject (componentState, controllerState));
+    for (const bool waitBeforeTerminating : { true, false })
+        for (int round = 0; round < 10; ++round)
+        {
+            SCOPED_TRACE (testing::Message() << "round " << round << (waitBeforeTerminating ? ", a while before terminating" : ", terminated at once"));
+            RawVST3Host host (RawVST3Host::builtBundle(), RawVST3Host::RunLoopOffer::frameOnly);
+            ASSERT_TRUE (host.isLoaded()) << host.loadError();
+            host.startAudio();
+            host.setState (componentState, controllerState);
+            EXPECT_EQ (host.hostValues (numParameters)[7], 0.25) << "the host read the loaded values";
+            if (waitBeforeTerminating)
+                host.pump (200);
+            host.terminate();
+            host.pump (50);
+            EXPECT_TRUE (noMisplacedCallbacks (host));
+        }
+}
+
+// The refresh after a state load goes out on the host's thread from a timer
+// registered on its run loop once the call has released the plug-in's locks
+// (another thread of the host's reads the state meanwhile), and the timer is
+// registered only while the refresh waits: an idle plug-in wakes nobody.
+TEST (RawHostAudio, TheHostTimerIsRegisteredOutsideThePluginsLocksAndOnlyWhileARefreshWaits)
+{
+    std::vector<char> componentState, controllerState;
+    ASSERT_NO_FATAL_FAILURE (savedProject (componentState, controllerState));
+    RawVST3Host host (RawVST3Host::builtBundle());
+    ASSERT_TRUE (host.isLoaded()) << host.loadError();
+    host.startAudio();
+    ASSERT_TRUE (host.pumpUntil ([&] { return host.blocksProcessed() > 4; }, 10000));
+    EXPECT_EQ (host.registeredTimers(), 0) << "nothing waits";
+
+    std::future<std::vector<char>> otherThread;
+    bool readWhileRegistering = false;
+    int registrations = 0;
+    host.whileRegisteringTimer = [&] {
+        ++registrations;
+        otherThread = std::async (std::launch::async, [&] { return host.getComponentState(); });
+        // A wait for a deadlock, not for speed: a lock of the plug-in held
+        // here keeps the other thread until this call returns.
+        readWhileRegistering = otherThread.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
+    };
+    for (int load = 0; load < 2; ++load)
+    {
+        SCOPED_TRACE (testing::Message() << "load " << load);
+        registrations = 0;
+        host.clearCallbacks();
+        host.setState (componentState, controllerState);
+        EXPECT_EQ (registrations, 1);
+        EXPECT_TRUE (readWhileRegistering) << "the plug-in's locks are released before the timer is registered";
+        if (otherThread.valid())
+        {
+            EXPECT_FALSE (otherThread.get().empty());
+        }
+        EXPECT_TRUE (host.pumpUntil ([&] { return host.registeredTimers() == 0; }, 10000)) << "the timer goes once the refresh is out";
+        EXPECT_GE (count (host.callbacks(), "restartComponent"), 2) << "the host's own re-read and the refresh";
+        host.pump (100);
+        EXPECT_EQ (host.registeredTimers(), 0);
+    }
     EXPECT_TRUE (noMisplacedCallbacks (host));
 }

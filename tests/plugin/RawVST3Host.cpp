@@ -122,8 +122,11 @@ struct RawVST3Host::Guard
 class RawVST3Host::HostApplication : public Vst::IHostApplication
 {
 public:
+    explicit HostApplication (RawVST3Host& h) : host (h) {}
+
     tresult PLUGIN_API getName (Vst::String128 name) override
     {
+        host.noteCallInto ("IHostApplication::getName");
         const char* text = "Sorvane raw test host";
         for (int i = 0; i < 128; ++i)
         {
@@ -135,11 +138,13 @@ public:
     }
     tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
     {
+        host.noteCallInto ("IHostApplication::createInstance");
         *obj = nullptr;
         return kResultFalse;
     }
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
+        host.noteCallInto ("IHostApplication::queryInterface");
         if (runLoop != nullptr && FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
             return runLoop->queryInterface (iid, obj);
         return answerQuery<Vst::IHostApplication> (this, iid, obj);
@@ -147,11 +152,15 @@ public:
     RAW_HOST_REFCOUNT
 
     FUnknown* runLoop = nullptr;
+
+private:
+    RawVST3Host& host;
 };
 
 // The host's side of the plug-in's callbacks. As a host does, it takes an
-// edit into the controller's copy (a host call of its own, guarded) and
-// re-reads nothing itself: the test reads the controller.
+// edit into the controller's copy (a host call of its own, guarded) and into
+// its own view of the values, and re-reads every value from the controller
+// when asked to (restartComponent).
 class RawVST3Host::ComponentHandler : public Vst::IComponentHandler, public Vst::IComponentHandler2
 {
 public:
@@ -161,19 +170,42 @@ public:
     tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue value) override
     {
         note ("performEdit", id, value, 0);
+        host.takeReportedValue (id, value);
         if (host.controller->getParamNormalized (id) != value)
             host.setParamNormalized (id, value);
         return kResultOk;
     }
     tresult PLUGIN_API endEdit (Vst::ParamID id) override { return note ("endEdit", id, 0.0, 0); }
-    tresult PLUGIN_API restartComponent (int32 flags) override { return note ("restartComponent", 0, 0.0, flags); }
+    tresult PLUGIN_API restartComponent (int32 flags) override
+    {
+        note ("restartComponent", 0, 0.0, flags);
+        // Re-read on the host's thread only, outside its calls: a host that
+        // holds its lock around the call waits there for good.
+        if ((flags & Vst::kParamValuesChanged) != 0 && host.currentHostCall.load() == nullptr
+            && std::this_thread::get_id() == host.uiThread)
+            host.rereadValues();
+        return kResultOk;
+    }
     tresult PLUGIN_API setDirty (TBool state) override { return note ("setDirty", 0, state ? 1.0 : 0.0, 0); }
-    tresult PLUGIN_API requestOpenEditor (FIDString) override { return kResultFalse; }
-    tresult PLUGIN_API startGroupEdit() override { return kResultOk; }
-    tresult PLUGIN_API finishGroupEdit() override { return kResultOk; }
+    tresult PLUGIN_API requestOpenEditor (FIDString) override
+    {
+        host.noteCallInto ("IComponentHandler::requestOpenEditor");
+        return kResultFalse;
+    }
+    tresult PLUGIN_API startGroupEdit() override
+    {
+        host.noteCallInto ("IComponentHandler2::startGroupEdit");
+        return kResultOk;
+    }
+    tresult PLUGIN_API finishGroupEdit() override
+    {
+        host.noteCallInto ("IComponentHandler2::finishGroupEdit");
+        return kResultOk;
+    }
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
+        host.noteCallInto ("IComponentHandler::queryInterface");
         if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler::iid))
         {
             addRef();
@@ -211,28 +243,37 @@ private:
 class RawVST3Host::PlugFrame : public IPlugFrame, public Linux::IRunLoop
 {
 public:
+    explicit PlugFrame (RawVST3Host& h) : host (h) {}
+
     tresult PLUGIN_API resizeView (IPlugView* v, ViewRect* size) override
     {
+        host.noteCallInto ("IPlugFrame::resizeView");
         return v != nullptr && size != nullptr ? v->onSize (size) : kInvalidArgument;
     }
 
     tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* h, Linux::FileDescriptor fd) override
     {
+        host.noteCallInto ("IRunLoop::registerEventHandler");
         handlers.push_back ({ h, fd });
         return kResultOk;
     }
     tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* h) override
     {
+        host.noteCallInto ("IRunLoop::unregisterEventHandler");
         handlers.erase (std::remove_if (handlers.begin(), handlers.end(), [h] (auto& e) { return e.first == h; }), handlers.end());
         return kResultOk;
     }
     tresult PLUGIN_API registerTimer (Linux::ITimerHandler* h, Linux::TimerInterval ms) override
     {
+        host.noteCallInto ("IRunLoop::registerTimer");
+        if (host.whileRegisteringTimer)
+            host.whileRegisteringTimer();
         timers.push_back ({ h, static_cast<int> (ms), std::chrono::steady_clock::now() });
         return kResultOk;
     }
     tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* h) override
     {
+        host.noteCallInto ("IRunLoop::unregisterTimer");
         timers.erase (std::remove_if (timers.begin(), timers.end(), [h] (auto& t) { return t.handler == h; }), timers.end());
         return kResultOk;
     }
@@ -249,20 +290,29 @@ public:
             if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
                 ready[i].first->onFDIsSet (ready[i].second);
         const auto now = std::chrono::steady_clock::now();
+        // A tick may unregister timers, its own among them: each is looked
+        // up again before its tick.
         for (auto& t : std::vector<Timer> (timers))
             if (now - t.last >= std::chrono::milliseconds (t.ms))
             {
-                for (auto& live : timers)
-                    if (live.handler == t.handler)
-                        live.last = now;
-                t.handler->onTimer();
+                bool live = false;
+                for (auto& registered : timers)
+                    if (registered.handler == t.handler)
+                    {
+                        registered.last = now;
+                        live = true;
+                    }
+                if (live)
+                    t.handler->onTimer();
             }
     }
 
     bool hasHandlers() const { return ! handlers.empty(); }
+    size_t timerCount() const { return timers.size(); }
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
+        host.noteCallInto ("IPlugFrame::queryInterface");
         if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IPlugFrame::iid))
         {
             addRef();
@@ -281,6 +331,7 @@ public:
     RAW_HOST_REFCOUNT
 
 private:
+    RawVST3Host& host;
     struct Timer
     {
         Linux::ITimerHandler* handler;
@@ -300,13 +351,16 @@ std::string RawVST3Host::builtBundle()
     return binaryDir;
 }
 
-RawVST3Host::RawVST3Host (const std::string& bundlePath)
-    : hostApplication (std::make_unique<HostApplication>()),
+RawVST3Host::RawVST3Host (const std::string& bundlePath, RunLoopOffer offer)
+    : hostApplication (std::make_unique<HostApplication> (*this)),
       handler (std::make_unique<ComponentHandler> (*this)),
-      frame (std::make_unique<PlugFrame>())
+      frame (std::make_unique<PlugFrame> (*this))
 {
-    hostApplication->runLoop = static_cast<IPlugFrame*> (frame.get());
-    handler->runLoop = static_cast<IPlugFrame*> (frame.get());
+    if (offer == RunLoopOffer::everywhere)
+    {
+        hostApplication->runLoop = static_cast<IPlugFrame*> (frame.get());
+        handler->runLoop = static_cast<IPlugFrame*> (frame.get());
+    }
     const auto binary = bundlePath + "/Contents/x86_64-linux/Sorvane.so";
     library = ::dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
@@ -370,6 +424,14 @@ RawVST3Host::RawVST3Host (const std::string& bundlePath)
             programId = info.id;
             programCount = info.stepCount + 1;
         }
+    }
+    // The host's view starts as the controller's.
+    const std::lock_guard<std::mutex> lock (viewMutex);
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        if (controller->getParameterInfo (i, info) == kResultOk)
+            held[info.id] = controller->getParamNormalized (info.id);
     }
 }
 
@@ -451,8 +513,67 @@ std::vector<double> RawVST3Host::hostValues (int count)
 
 void RawVST3Host::setParamNormalized (Vst::ParamID id, double value)
 {
-    const Guard guard (*this, "setParamNormalized");
-    controller->setParamNormalized (id, value);
+    {
+        const Guard guard (*this, "setParamNormalized");
+        controller->setParamNormalized (id, value);
+    }
+    const std::lock_guard<std::mutex> lock (viewMutex);
+    held[id] = value;
+}
+
+void RawVST3Host::chooseProgram (double value, bool queued)
+{
+    {
+        const Guard guard (*this, "chooseProgram");
+        if (queued)
+            queueChange (programId, value);
+        controller->setParamNormalized (programId, value);
+    }
+    {
+        const std::lock_guard<std::mutex> lock (viewMutex);
+        held[programId] = value;
+    }
+    programModified = false;
+}
+
+void RawVST3Host::queueProgram (double value)
+{
+    queueChange (programId, value);
+    {
+        const std::lock_guard<std::mutex> lock (viewMutex);
+        held[programId] = value;
+    }
+    programModified = false;
+}
+
+int RawVST3Host::registeredTimers() const { return static_cast<int> (frame->timerCount()); }
+
+double RawVST3Host::heldValue (Vst::ParamID id) const
+{
+    const std::lock_guard<std::mutex> lock (viewMutex);
+    const auto it = held.find (id);
+    return it != held.end() ? it->second : -1.0;
+}
+
+void RawVST3Host::takeReportedValue (Vst::ParamID id, double value)
+{
+    const std::lock_guard<std::mutex> lock (viewMutex);
+    auto& v = held[id];
+    if (v != value)
+    {
+        v = value;
+        programModified = true;
+    }
+}
+
+void RawVST3Host::rereadValues()
+{
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        if (controller->getParameterInfo (i, info) == kResultOk)
+            takeReportedValue (info.id, controller->getParamNormalized (info.id));
+    }
 }
 
 void RawVST3Host::setState (const std::vector<char>& componentState, const std::vector<char>& controllerState)
@@ -778,9 +899,20 @@ bool RawVST3Host::pumpUntil (const std::function<bool()>& done, int maxMs)
 void RawVST3Host::record (Callback c)
 {
     const std::lock_guard<std::mutex> lock (callbackMutex);
-    if (! c.insideCall.empty() || ! c.onUiThread)
+    // A value reported from inside the host's own program change is what
+    // that call waits for.
+    const bool reportOfTheProgram = c.what == "performEdit" && c.insideCall == "chooseProgram";
+    if ((! c.insideCall.empty() && ! reportOfTheProgram) || ! c.onUiThread)
         misplaced.push_back (c);
     recorded.push_back (std::move (c));
+}
+
+void RawVST3Host::noteCallInto (const char* what)
+{
+    if (std::this_thread::get_id() == uiThread)
+        return;
+    const std::lock_guard<std::mutex> lock (callbackMutex);
+    misplaced.push_back ({ what, 0, 0.0, 0, {}, false });
 }
 
 std::vector<RawVST3Host::Callback> RawVST3Host::misplacedCallbacks() const
@@ -805,7 +937,7 @@ std::vector<RawVST3Host::Callback> RawVST3Host::reentrantCallbacks() const
 {
     std::vector<Callback> result;
     for (auto& c : callbacks())
-        if (! c.insideCall.empty())
+        if (! c.insideCall.empty() && ! (c.what == "performEdit" && c.insideCall == "chooseProgram"))
             result.push_back (c);
     return result;
 }

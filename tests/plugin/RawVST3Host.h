@@ -31,13 +31,26 @@
 // back into the host (setParamNormalized, setState) runs inside a guard; a
 // callback (beginEdit, performEdit, endEdit, restartComponent, setDirty)
 // made while the guard is up, on whatever thread, is a call inside a host
-// call, the kind that deadlocks a host holding its own locks around it. The
-// host's UI thread is the one that made it; a callback on any other thread
-// is misplaced as well. The host offers its run loop through its component
-// handler and its context too, and runs it whether an editor is open or not.
+// call, the kind that deadlocks a host holding its own locks around it. One
+// exception: the program the host chooses (chooseProgram) hears of the values
+// it changed by performEdit before it returns, as a host that marks a program
+// modified requires; asking it to re-read them from there (restartComponent)
+// is still misplaced: such a host holds its processing lock around the call
+// and takes it again to re-read. The host's UI thread is the one that made
+// it; a call on any other thread into any of the host's objects (its
+// handler, its context, its frame and run loop) is misplaced as well. By
+// default the host offers its run loop through its component handler and
+// its context too, and runs it whether an editor is open or not; it can offer
+// it through the editor's frame only, the place the SDK documents.
 class RawVST3Host
 {
 public:
+    enum class RunLoopOffer
+    {
+        everywhere, // the frame, the component handler and the context
+        frameOnly   // the editor's frame only
+    };
+
     // What the plug-in called, in order.
     struct Callback
     {
@@ -49,7 +62,7 @@ public:
         bool onUiThread = true;
     };
 
-    explicit RawVST3Host (const std::string& bundlePath);
+    explicit RawVST3Host (const std::string& bundlePath, RunLoopOffer offer = RunLoopOffer::everywhere);
     ~RawVST3Host();
 
     // The bundle this build made (the folder holding Contents/x86_64-linux).
@@ -73,6 +86,19 @@ public:
 
     // Host calls, guarded.
     void setParamNormalized (Steinberg::Vst::ParamID id, double value);
+    // The host chooses a program through the controller, by its own rule for
+    // presets: when the call returns the program is unmodified; any value
+    // the plug-in reports afterwards that differs from what the host holds
+    // marks it modified. `queued` also hands the program's value to the next
+    // audio block, as some hosts do.
+    void chooseProgram (double value, bool queued = false);
+    // The host hands the program's value to the next audio block only, and
+    // counts that as its program call.
+    void queueProgram (double value);
+    bool isProgramModified() const { return programModified.load(); }
+    // What the host holds of each value: the values it wrote itself and those
+    // the plug-in reported (performEdit, or re-read on restartComponent).
+    double heldValue (Steinberg::Vst::ParamID id) const;
     // Loads a state as a host does: the component's, the controller's copy of
     // it (setComponentState: JUCE's controller asks the host to re-read the
     // values from inside it, which is JUCE's own doing and left unguarded),
@@ -80,6 +106,9 @@ public:
     void setState (const std::vector<char>& componentState, const std::vector<char>& controllerState);
     std::vector<char> getComponentState();
     std::vector<char> getControllerState();
+    // Terminates and releases the plug-in as a host closing it does (the
+    // host's own objects stay, so that late calls into them are recorded).
+    void terminate() { unload(); }
 
     // Audio on a thread of the host's own, block after block.
     void startAudio (double sampleRate = 44100.0, int blockSize = 256);
@@ -130,6 +159,10 @@ public:
     // Runs the host's message loop: the plug-in's file descriptors and timers
     // while the editor is open, otherwise a plain wait.
     void pump (int ms);
+    // Timers the plug-in has registered with the host's run loop.
+    int registeredTimers() const;
+    // Run inside the host's registerTimer, on the thread that registers.
+    std::function<void()> whileRegisteringTimer;
     bool pumpUntil (const std::function<bool()>& done, int maxMs);
 
     std::vector<Callback> callbacks() const;
@@ -142,6 +175,12 @@ public:
 
     // Called by the component handler.
     void record (Callback c);
+    // Called by every host object on each call the plug-in makes into it.
+    void noteCallInto (const char* what);
+    // A value the plug-in reported, as the host takes it into its own view.
+    void takeReportedValue (Steinberg::Vst::ParamID id, double value);
+    // The host re-reads every value from the controller (restartComponent).
+    void rereadValues();
 
     struct Guard;
     class HostApplication;
@@ -188,4 +227,7 @@ private:
     std::vector<Callback> misplaced;
     const std::thread::id uiThread = std::this_thread::get_id();
     std::atomic<const char*> currentHostCall { nullptr };
+    mutable std::mutex viewMutex;
+    std::map<Steinberg::Vst::ParamID, double> held;
+    std::atomic<bool> programModified { false };
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <thread>
 
 namespace
@@ -165,5 +167,49 @@ TEST (StaleHostCopies, StaleRefreshesLoadsBeforePreparingAndStoppingTheHost)
         EXPECT_FALSE (staleOn (false, copies, -1.0f)) << "no load, and no write yet";
         loadAfterAWrite (copies);
         EXPECT_FALSE (copies.isStaleCopy (7, preLoadWrite)) << "an index out of range";
+    }
+}
+
+// The note that the host has handled a refresh races a load on another of
+// the host's threads: whichever comes first, the new load's window stays open
+// (a refresh sent before it told the host the values it replaced), and a
+// refresh that checked before the load must not mark the new load refreshed.
+TEST (StaleHostCopies, ARefreshNotedWhileALoadEndsLeavesTheNewLoadOpen)
+{
+    int closed = 0;
+    for (int round = 0; round < 3000; ++round)
+    {
+        StaleHostCopies copies (1);
+        loadAfterAWrite (copies);
+        const auto loadsBefore = copies.loadsDone();
+        std::atomic<int> ready { 0 };
+        auto start = [&] {
+            ready.fetch_add (1);
+            while (ready.load() < 2)
+                std::this_thread::yield();
+        };
+        std::thread refresh ([&] { start(); copies.refreshHandled (loadsBefore); });
+        std::thread load ([&] { start(); copies.stateLoaded (true); });
+        refresh.join();
+        load.join();
+        copies.blockPassed();
+        closed += copies.isOpen() ? 0 : 1;
+    }
+    EXPECT_EQ (closed, 0) << "rounds in which the new load's window closed";
+}
+
+// Audio passes are counted with a count that does not come round again: a
+// closed window stays closed however long the host has been processing.
+TEST (StaleHostCopies, AClosedWindowStaysClosedPastAnyPassCount)
+{
+    const std::int64_t nearWrap = (std::int64_t { 1 } << 32) - 2;
+    StaleHostCopies copies (4, nearWrap);
+    loadAfterAWrite (copies);
+    copies.refreshHandled (copies.loadsDone());
+    for (int b = 0; b < 4; ++b)
+    {
+        copies.blockPassed();
+        EXPECT_FALSE (copies.isOpen()) << "block " << b << " after the refresh";
+        EXPECT_FALSE (staleOn (false, copies, preLoadWrite));
     }
 }
