@@ -65,6 +65,10 @@ void KV_DialogWindow::dismiss()
         follower->hide();
     else
         setVisible (false);
+    // Closed, the window gives its X window back: the object waits for its
+    // opener, but each opening makes a window of its own, and a closed one
+    // would otherwise stay in the server, unmapped, until the editor goes.
+    removeFromDesktop();
 }
 
 void KV_DialogWindow::closeButtonPressed()

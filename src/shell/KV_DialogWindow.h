@@ -16,10 +16,10 @@
 // keeps it: moved with it, hidden while it cannot be seen and back in its
 // place when it can, inside the screen's work area.
 //
-// The close button and Escape end the modal state, run onClose and hide the window;
-// the opener keeps the window object until it opens the dialog again or goes
-// away. The content is not owned unless the opener hands it over with
-// setContentOwned. Message thread only.
+// The close button and Escape end the modal state, run onClose, hide the window
+// and give its X window back; the opener keeps the window object until it
+// opens the dialog again or goes away. The content is not owned unless the
+// opener hands it over with setContentOwned. Message thread only.
 class KV_DialogWindow : public juce::DocumentWindow
 {
 public:

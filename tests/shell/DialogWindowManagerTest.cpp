@@ -2,6 +2,7 @@
 
 #include "../processor/ProductTestHome.h"
 #include "support/MessagePump.h"
+#include "support/TestDisplay.h"
 #include "support/WindowManager.h"
 
 #include "editor/DialogCover.h"
@@ -10,10 +11,17 @@
 #include "editor/NativeWindow.h"
 #include "processor/PluginProcessor.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+// Xlib's event type macros would replace juce::KeyPress below.
+#undef KeyPress
+#undef KeyRelease
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 // The editor's dialogs under a real window manager, with the editor embedded
 // in a plain host window as a plug-in's view is: the host minimises and hides
@@ -111,6 +119,71 @@ const OpenedDialog dialogs[] = {
                                         .withAssociatedComponent (&e));
       } },
 };
+
+// The windows of this process in the X server's tree, wherever they sit (at
+// the root, in a window manager's frame, in a host's window): JUCE marks each
+// window it makes with the process id (_NET_WM_PID).
+int windowsOfThisProcess()
+{
+    // Other clients' windows (the manager's) may go while the tree is read.
+    TestDisplay::ForgivingXErrors windowsMayGo ("a window went while the test read the window tree");
+    auto* d = XOpenDisplay (nullptr);
+    if (d == nullptr)
+        return -1;
+    const auto pidAtom = XInternAtom (d, "_NET_WM_PID", False);
+    const auto ours = [&] (::Window w)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        const bool match = XGetWindowProperty (d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &left, &data)
+                               == Success
+                           && data != nullptr && count == 1 && format == 32
+                           && reinterpret_cast<const unsigned long*> (data)[0] == static_cast<unsigned long> (getpid());
+        if (data != nullptr)
+            XFree (data);
+        return match;
+    };
+    int found = 0;
+    const std::function<void (::Window)> visit = [&] (::Window w)
+    {
+        found += ours (w) ? 1 : 0;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (d, w, &root, &parent, &children, &count) == 0)
+            return;
+        for (unsigned int i = 0; i < count; ++i)
+            visit (children[i]);
+        if (children != nullptr)
+            XFree (children);
+    };
+    visit (DefaultRootWindow (d));
+    XCloseDisplay (d);
+    return found;
+}
+
+// Closes a dialog window as its user does.
+struct ClosingWay
+{
+    const char* name;
+    std::function<void (juce::Component& window)> close;
+};
+
+const ClosingWay closingWays[] = {
+    { "close button",
+      [] (juce::Component& w)
+      {
+          if (auto* window = dynamic_cast<juce::DocumentWindow*> (&w))
+              window->closeButtonPressed();
+      } },
+    { "Escape",
+      [] (juce::Component& w)
+      {
+          if (auto* peer = w.getPeer())
+              peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+      } },
+};
 } // namespace
 
 TEST_F (DialogsUnderAWindowManager, AMinimisedOrHiddenHostWindowTakesTheDialogAndTheCoverAndGivesThemBackInPlace)
@@ -195,4 +268,45 @@ TEST_F (DialogsUnderAWindowManager, ADialogStaysInsideTheWorkAreaWhereverTheHost
         editor.reset();
         host.reset();
     }
+}
+
+// A closed dialog leaves no window behind: opened and closed again and again,
+// in each way it closes, the editor has as many X windows as before the first.
+TEST_F (DialogsUnderAWindowManager, ADialogOpenedAndClosedAgainAndAgainLeavesNoWindowBehind)
+{
+    SORVANE_REQUIRE_WINDOW_MANAGER();
+
+    const OpenedDialog windowDialogs[] = {
+        dialogs[0],
+        dialogs[1],
+        { "shortcuts",
+          [] (SorvaneEditor& e) -> juce::Component*
+          {
+              e.handleContextMenuClick (SorvaneEditor::shortcutsItemId, &e);
+              test_pump::pumpMessages();
+              return e.shortcutsWindow.get();
+          } },
+    };
+    auto& e = openInHost (150, 100);
+    const int before = windowsOfThisProcess();
+    ASSERT_GT (before, 0) << "the editor's own window is in the tree";
+
+    for (int cycle = 0; cycle < 3; ++cycle)
+        for (const auto& d : windowDialogs)
+            for (const auto& way : closingWays)
+            {
+                SCOPED_TRACE (std::string (d.name) + ", " + way.name + ", cycle " + std::to_string (cycle));
+                juce::Component::SafePointer<juce::Component> window (d.open (e));
+                ASSERT_NE (window, nullptr);
+                ASSERT_TRUE (test_pump::pumpUntil ([&] { return window != nullptr && window->isShowing(); }));
+                EXPECT_TRUE (test_pump::pumpUntil ([&] { return windowsOfThisProcess() > before; }))
+                    << "the dialog is a window of its own";
+
+                way.close (*window);
+                ASSERT_TRUE (test_pump::pumpUntil ([&] { return window == nullptr || ! window->isVisible(); }))
+                    << "the dialog closes";
+                EXPECT_FALSE (DialogCover::isCovered (e));
+                EXPECT_TRUE (test_pump::pumpUntil ([&] { return windowsOfThisProcess() == before; }))
+                    << windowsOfThisProcess() << " windows of this process, " << before << " before the dialog opened";
+            }
 }
