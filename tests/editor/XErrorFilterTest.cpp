@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -263,6 +264,73 @@ TEST (XErrorShieldCover, ErrorsOfRequestsSentUnderTheCoverNeverReachTheHostAfter
     XSync (d, False);
     EXPECT_EQ (hostSaw.load(), before + 1);
 
+    XSetErrorHandler (previous);
+    XCloseDisplay (d);
+}
+
+namespace
+{
+std::atomic<int> hostGot { 0 };
+int countingHostHandler (Display*, XErrorEvent*)
+{
+    ++hostGot;
+    return 0;
+}
+
+// A handler another part of the host (a toolkit) installs later, which hands
+// every error down to the one it found.
+XErrorHandler foundBelow = nullptr;
+int laterChainingHandler (Display* d, XErrorEvent* e)
+{
+    return foundBelow != nullptr ? foundBelow (d, e) : 0;
+}
+
+bool isMapped (const char* path)
+{
+    void* library = dlopen (path, RTLD_NOW | RTLD_NOLOAD);
+    if (library != nullptr)
+        dlclose (library);
+    return library != nullptr;
+}
+} // namespace
+
+// The shield's last cover ends while a handler installed after its own is
+// current: its handler stays in the chain, and the later one will call it for
+// the next error. The host then unloads the library: its code must stay.
+TEST (XErrorShieldCover, AHandlerLeftUnderALaterOneKeepsItsCodeLoadedAfterTheHostUnloadsIt)
+{
+    Display* d = XOpenDisplay (nullptr);
+    if (d == nullptr)
+    {
+        ASSERT_EQ (std::getenv ("CI"), nullptr) << "no display";
+        GTEST_SKIP() << "no display";
+    }
+    ASSERT_FALSE (isMapped (SORVANE_XERROR_SHIELD_MODULE)) << "loaded before: its unloading would prove nothing";
+    void* module = dlopen (SORVANE_XERROR_SHIELD_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (module, nullptr) << dlerror();
+    const auto cover = reinterpret_cast<void* (*) (void*)> (dlsym (module, "shieldModuleCover"));
+    const auto uncover = reinterpret_cast<void (*) (void*)> (dlsym (module, "shieldModuleUncover"));
+    ASSERT_TRUE (cover != nullptr && uncover != nullptr);
+
+    hostGot = 0;
+    const auto previous = XSetErrorHandler (countingHostHandler);
+    void* covered = cover (d);
+    foundBelow = XSetErrorHandler (laterChainingHandler);
+    EXPECT_NE (foundBelow, countingHostHandler) << "the cover put the module's handler in the chain";
+    uncover (covered);
+    dlclose (module);
+
+    const bool mapped = isMapped (SORVANE_XERROR_SHIELD_MODULE);
+    EXPECT_TRUE (mapped) << "the module's handler is in the chain under the host's, and its code is gone";
+    if (mapped)
+    {
+        // Through the later handler and the module's, on to the host's.
+        const auto gone = XCreateSimpleWindow (d, DefaultRootWindow (d), 0, 0, 10, 10, 0, 0, 0);
+        XDestroyWindow (d, gone);
+        XMapWindow (d, gone);
+        XSync (d, False);
+        EXPECT_EQ (hostGot.load(), 1);
+    }
     XSetErrorHandler (previous);
     XCloseDisplay (d);
 }
