@@ -5,7 +5,19 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+# Each phase prints how long it took (docs/testing.md gives these figures).
+started=$(date +%s)
+phase_started=$started
+elapsed() { printf '%d min %02d s' $(( $1 / 60 )) $(( $1 % 60 )); }
+phase_done() {
+  local now
+  now=$(date +%s)
+  echo "== $1 took $(elapsed $(( now - phase_started )))"
+  phase_started=$now
+}
+
 "$root/scripts/setup.sh"
+phase_done "setup"
 
 # The two trees: SORVANE_BUILD_DIR and SORVANE_SANITIZE_BUILD_DIR move them
 # (build.sh's own folder is SORVANE_RELEASE_DIR).
@@ -13,8 +25,10 @@ plain="${SORVANE_BUILD_DIR:-$root/build}"
 sanitized="${SORVANE_SANITIZE_BUILD_DIR:-$root/build-asan}"
 
 configure_and_build "$plain" -DSORVANE_BUILD_TESTS=ON -DSORVANE_BUILD_BENCHMARKS=ON
+phase_done "plain build"
 configure_and_build "$sanitized" -DSORVANE_BUILD_TESTS=ON -DSORVANE_BUILD_BENCHMARKS=OFF -DSORVANE_SANITIZE=ON \
   -DSORVANE_ARMA_CHECKS=ON
+phase_done "sanitized build"
 
 # A sanitizer's leak check can, rarely, leave its helper process spinning after
 # the test itself has passed; leave no test process of these builds behind.
@@ -39,12 +53,15 @@ run_tests() {
 plain_rc=0
 echo "== tests (plain)"
 run_tests "$plain" || plain_rc=$?
+phase_done "plain tests"
 
 sanitized_rc=0
 echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1" \
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   run_tests "$sanitized" || sanitized_rc=$?
+phase_done "sanitized tests"
+echo "== all took $(elapsed $(( $(date +%s) - started )))"
 
 result() { if [ "$1" -eq 0 ]; then echo "passed"; else echo "FAILED (exit $1)"; fi; }
 echo "== result: plain tests $(result $plain_rc); sanitized tests $(result $sanitized_rc)"
