@@ -367,7 +367,7 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
         // (setComponentState); the refresh that follows on its thread once the
         // call has returned makes sure of it and tells when its queue holds the
         // loaded values.
-            postHostRefresh (refreshControllerView | refreshProgram);
+        postHostRefresh (refreshControllerView | refreshProgram);
     }
     startHostRefresh();
 }

@@ -527,15 +527,16 @@ void QuendalAudioProcessor::reportProgramValues (const std::vector<int>& changed
                 HostControllerView::reportValue (controller, hostIndex,
                                                  m_dado_param_manager.translateNormalizedValueToDAW (i, normalizedValueOf (i)));
     });
-    for (const int i : changed)
-    {
-        if (! toController)
+    if (! toController)
+        for (const int i : changed)
             if (auto* hostParameter = getHostParameterForIndex (i))
                 tellHost (*hostParameter, HostNotice::value,
                           m_dado_param_manager.translateNormalizedValueToDAW (i, normalizedValueOf (i)));
+    // The host has the program's values: none goes out again later as the
+    // plug-in's own change.
+    for (int i = 0; i < m_dado_param_manager.getParamManager().size(); ++i)
         if (auto* p = m_dado_param_manager.getParameter (i))
             p->clearChangedBits (ChangedBit::Host);
-    }
 }
 
 bool QuendalAudioProcessor::updateHostControllerView (const std::vector<int>& indices)

@@ -667,10 +667,9 @@ public:
 } // namespace
 
 // A program the host chose through its controller: the controller's copy
-// takes the program's values inside the host's call, and the host is asked
-// to re-read them, the program included, afterwards. Nothing is left to go
-// out later as the plug-in's own change (the editor's next command reports
-// whatever is flagged for the host).
+// takes the program's values inside the host's call, and nothing is asked of
+// the host afterwards nor left to go out later as the plug-in's own change
+// (the editor's next command reports whatever is flagged for the host).
 TEST_F (ParameterPass, ProgramChosenByTheHostReachesItsControllerCopyAndNothingElse)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
@@ -683,14 +682,9 @@ TEST_F (ParameterPass, ProgramChosenByTheHostReachesItsControllerCopyAndNothingE
     ASSERT_EQ (p.getCurrentProgram(), program);
     for (int i = 0; i < controller.programIndex(); ++i)
         EXPECT_EQ (controller.values[static_cast<size_t> (i)], p.getParameters()[i]->getValue()) << "inside the call, host index " << i;
-    EXPECT_EQ (controller.rereads, 0) << "not from inside the host's call";
 
-    for (int waited = 0; waited < 10000 && controller.rereads == 0; ++waited)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    EXPECT_GE (controller.rereads, 1);
-    EXPECT_EQ (controller.values.back(), static_cast<double> (program) / (p.getNumPrograms() - 1)) << "the program";
-
+    p.deliverPendingHostRefresh();
+    EXPECT_EQ (controller.rereads, 0) << "nothing waits to be re-read";
     p.notifyHost();
     EXPECT_TRUE (controller.valueIndices().empty()) << controller.valueIndices().size() << " values went out as the plug-in's own";
 }
@@ -698,7 +692,9 @@ TEST_F (ParameterPass, ProgramChosenByTheHostReachesItsControllerCopyAndNothingE
 // A flat automation lane sends, after a state load, the value it sent before.
 // Until the host has re-read the values that is indistinguishable from a copy
 // queued before the load, and the state's value stays; once the host has
-// handled the refresh and begun a block, the lane's value is its write and wins.
+// handled the refresh (delivered on the host's thread, by the timer on its
+// run loop or the editor's tick) and begun a block, the lane's value is its
+// write and wins.
 TEST_F (ParameterPass, AutomationReassertedAfterAStateLoadWins)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
@@ -724,9 +720,7 @@ TEST_F (ParameterPass, AutomationReassertedAfterAStateLoadWins)
     block();
     EXPECT_EQ (p.host (KVP.output).getValue(), stateValue) << "a copy queued before the load";
 
-    for (int waited = 0; waited < 10000 && controller.rereads == 0; ++waited)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    p.deliverPendingHostRefresh();
     ASSERT_GE (controller.rereads, 1) << "the host re-read the values";
     block(); // under way when the host re-read them
     block();
