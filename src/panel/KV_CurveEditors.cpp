@@ -557,9 +557,14 @@ void KV_Drag_Component_Base<P, C>::parameterChanged (int index, float v, unsigne
             // The last band value of the first poll is in: the knob shows the
             // mean of the points as loaded (a value it already has is not
             // written again).
+            // A saved state brings its master with its points: the knob shows
+            // the master as saved, even where that is not the points' mean (a
+            // host that wrote both in one block, a factory program chosen with
+            // the editor closed), so that the state restores what it saved.
+            const bool fromSavedState = cause == Cause::other && (causes & KV_CouplingMath::causeStateLoaded) != 0;
             const auto recomputeKnob = [&] (bool coupled)
             {
-                if (manager != nullptr && handlesLoaded() && (coupled || ! wasLoaded))
+                if (manager != nullptr && handlesLoaded() && (coupled || ! wasLoaded) && ! fromSavedState)
                     updateMasterFromHandles (wasLoaded && cause == Cause::other);
             };
 

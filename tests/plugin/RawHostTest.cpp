@@ -293,6 +293,98 @@ TEST_P (RawHost, ProgramChosenInTheHostIsNoEditWhicheverWayItIsSent)
         }
 }
 
+// A saved state restores the values it saved, into a fresh instance with
+// its editor open or closed, wherever they came from: a host that writes a
+// curve's master knob and the curve's points in one block, in either order
+// (the knob then need not be the points' mean), or a factory program (whose
+// knobs are not all their points' mean: "Double S" has Guard 5.2 over points
+// whose mean is 5.25).
+TEST_P (RawHost, SavedStateRestoresItsValuesAfterMasterAndPointsInOneBlock)
+{
+    const int all = host->numParameters();
+    // The masters Depth, Guard and Timing, each with its curve's value points.
+    struct Curve
+    {
+        int master, firstValue, points;
+        double masterValue, pointValue;
+    };
+    const Curve curves[] = { { 1, 37, 12, 0.9, 0.35 }, { 3, 89, 8, 0.2, 0.6 }, { 6, 65, 8, 0.7, 0.25 } };
+
+    auto restoresExactly = [&] (const char* what) {
+        SCOPED_TRACE (what);
+        // The editor's ticks after the writes, and the host's view current.
+        host->pump (300);
+        // (The plug-in's values are single precision, the host's copy of
+        // what it wrote double.)
+        const auto inFloat = [] (std::vector<double> v) {
+            for (auto& x : v)
+                x = static_cast<float> (x);
+            return v;
+        };
+        ASSERT_TRUE (host->pumpUntil ([&] { return inFloat (host->hostValues (all)) == inFloat (pluginValues (*host, all)); }, 5000))
+            << "the host's view differs from the plug-in's values";
+        const auto saved = inFloat (host->hostValues (all));
+        const auto componentState = host->getComponentState();
+        const auto controllerState = host->getControllerState();
+
+        RawVST3Host restored (RawVST3Host::builtBundle());
+        ASSERT_TRUE (restored.isLoaded()) << restored.loadError();
+        restored.startAudio();
+        if (editorOpen())
+        {
+            // Below the first editor. JUCE's message loop is the first
+            // host's run loop, so both are run until the new editor ticks.
+            ASSERT_TRUE (restored.openEditor (40, 600));
+            const auto toolbar = EditorLayout::toolbar (919, 1.0f);
+            const auto presetArea = toolbar.presetBox.getUnion (toolbar.nextPreset);
+            ASSERT_TRUE (host->pumpUntil ([&] {
+                restored.pump (10);
+                return startup_curtain::goneFrom (shown (restored, presetArea));
+            }, 20000)) << "the restored editor's start-up curtain goes";
+        }
+        restored.setState (componentState, controllerState);
+        for (int i = 0; i < 50; ++i)
+        {
+            host->pump (10);
+            restored.pump (10);
+        }
+        const auto values = inFloat (restored.hostValues (all));
+        for (int i = 0; i < all; ++i)
+            EXPECT_EQ (values[static_cast<size_t> (i)], saved[static_cast<size_t> (i)]) << "parameter " << i;
+        EXPECT_EQ (countEdits (restored.callbacks()), 0) << describe (restored.callbacks());
+        EXPECT_TRUE (noMisplacedCallbacks (restored));
+    };
+
+    for (const bool masterFirst : { true, false })
+    {
+        std::vector<std::pair<Steinberg::Vst::ParamID, double>> writes;
+        for (const auto& c : curves)
+        {
+            std::vector<std::pair<Steinberg::Vst::ParamID, double>> points;
+            for (int k = 0; k < c.points; ++k)
+                points.emplace_back (host->parameterId (c.firstValue + k), c.pointValue);
+            const std::pair<Steinberg::Vst::ParamID, double> master { host->parameterId (c.master), c.masterValue };
+            if (masterFirst)
+                writes.push_back (master);
+            writes.insert (writes.end(), points.begin(), points.end());
+            if (! masterFirst)
+                writes.push_back (master);
+        }
+        // As a host writes automation: its controller's copy and the
+        // processor's next block, all in one.
+        for (const auto& [id, value] : writes)
+            host->setParamNormalized (id, value);
+        host->queueChanges (writes);
+        restoresExactly (masterFirst ? "the masters, then their points, in one block" : "the points, then their masters, in one block");
+    }
+
+    for (const auto* name : { "Double S", "Triple S", "Balancer", "Double Notch", "Default" })
+    {
+        host->setParamNormalized (host->programParameterId(), host->programValue (host->programIndex (name)));
+        restoresExactly (name);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (EditorClosedAndOpen, RawHost, ::testing::Bool(),
                           [] (const auto& info) { return info.param ? "EditorOpen" : "EditorClosed"; });
 
