@@ -350,11 +350,22 @@ TEST_P (RawHost, SavedStateRestoresItsValuesAfterMasterAndPointsInOneBlock)
         restored.startAudio();
         if (editorOpen())
         {
-            ASSERT_TRUE (restored.openEditor (80, 80));
-            ASSERT_TRUE (pumpPastTheCurtain (restored));
+            // Below the first editor. JUCE's message loop is the first
+            // host's run loop, so both are run until the new editor ticks.
+            ASSERT_TRUE (restored.openEditor (40, 600));
+            const auto toolbar = EditorLayout::toolbar (919, 1.0f);
+            const auto presetArea = toolbar.presetBox.getUnion (toolbar.nextPreset);
+            ASSERT_TRUE (host->pumpUntil ([&] {
+                restored.pump (10);
+                return startup_curtain::goneFrom (shown (restored, presetArea));
+            }, 20000)) << "the restored editor's start-up curtain goes";
         }
         restored.setState (componentState, controllerState);
-        restored.pump (500);
+        for (int i = 0; i < 50; ++i)
+        {
+            host->pump (10);
+            restored.pump (10);
+        }
         const auto values = inFloat (restored.hostValues (all));
         for (int i = 0; i < all; ++i)
             EXPECT_EQ (values[static_cast<size_t> (i)], saved[static_cast<size_t> (i)]) << "parameter " << i;
