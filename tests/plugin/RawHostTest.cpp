@@ -398,7 +398,7 @@ TEST_P (RawHost, SavedStateRestoresItsValuesAfterMasterAndPointsInOneBlock)
 
     for (const auto* name : { "Double S", "Triple S", "Balancer", "Double Notch", "Default" })
     {
-        host->setParamNormalized (host->programParameterId(), host->programValue (host->programIndex (name)));
+        host->chooseProgram (host->programValue (host->programIndex (name)));
         restoresExactly (name);
     }
 }
