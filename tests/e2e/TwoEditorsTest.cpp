@@ -31,12 +31,6 @@ using Point = juce::Point<int>;
 
 std::string hex (unsigned long id) { return "0x" + juce::String::toHexString (static_cast<juce::int64> (id)).toStdString(); }
 
-unsigned long windowOf (const juce::Component& c)
-{
-    auto* peer = c.getPeer();
-    return peer != nullptr ? static_cast<unsigned long> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle())) : 0;
-}
-
 // What the window manager and the server say about activation and focus,
 // asked on a connection of the test's own.
 class WindowManagerView
