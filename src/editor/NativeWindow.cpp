@@ -61,6 +61,7 @@ struct Connection
         load (getWindowProperty, "XGetWindowProperty");
         load (connectionNumber, "XConnectionNumber");
         load (eventsQueued, "XEventsQueued");
+        load (queryPointer, "XQueryPointer");
         const bool complete = openDisplay && closeDisplay && queryTree && xFree && translateCoordinates && internAtom
                               && changeProperty && deleteProperty && sync && getInputFocus && setInputFocus
                               && getWindowAttributes && getWindowProperty && keysymToKeycode
@@ -125,6 +126,7 @@ struct Connection
                               unsigned long*, unsigned char**) = nullptr;
     int (*connectionNumber) (::Display*) = nullptr;
     int (*eventsQueued) (::Display*, int) = nullptr;
+    int (*queryPointer) (::Display*, ::Window, ::Window*, ::Window*, int*, int*, int*, int*, unsigned int*) = nullptr;
     bool canWatch = false;
 
     //==========================================================================
@@ -177,6 +179,25 @@ struct Connection
             w = parent;
         }
         return chain;
+    }
+
+    // The innermost window that holds the pointer, or 0 (the pointer on
+    // another screen). Call inside an ErrorTrap.
+    ::Window windowUnderPointer() const
+    {
+        const auto root = defaultRootWindow (display);
+        ::Window under = 0;
+        for (::Window w = root; w != 0 && w != under;)
+        {
+            ::Window pointerRoot = 0, child = 0;
+            int rootX = 0, rootY = 0, x = 0, y = 0;
+            unsigned int mask = 0;
+            if (! queryPointer (display, w, &pointerRoot, &child, &rootX, &rootY, &x, &y, &mask))
+                return 0;
+            under = w;
+            w = child;
+        }
+        return under != root ? under : 0;
     }
 
     // A 32-bit property of w, or empty.
@@ -542,6 +563,59 @@ juce::Rectangle<int> NativeWindow::screenBoundsOf (const juce::Component& c)
     // The error of JUCE's idea of the window's place, applied to c's bounds
     // (which already carry any transform between c and its window).
     return jucesBounds + (screenPositionOf (*top) - top->getScreenPosition());
+}
+
+// An embedded peer that JUCE takes for covering the window the pointer is in
+// because it was brought forward last goes behind it in JUCE's list: the
+// peer's "brought to front" is what JUCE itself does when a click brings a
+// window forward, and it asks nothing of the server or the window manager.
+static_assert (JUCE_VERSION == 0x70005,
+               "JUCE update: re-check that the X11 peer places every embedded window at one parent position shared by "
+               "all of them, that it finds the window under the pointer by the desktop's order of its components, and "
+               "that ComponentPeer::handleBroughtToFront only moves its component forward in that order");
+
+void NativeWindow::followPointer (const juce::Component& c)
+{
+    auto* top = c.getTopLevelComponent();
+    SharedConnection shared;
+    ::Window w = 0;
+    auto* x = top != nullptr ? embeddedWindow (shared, *top, w) : nullptr;
+    if (x == nullptr || x->queryPointer == nullptr)
+        return;
+
+    std::vector<::Window> chain;
+    {
+        Connection::ErrorTrap trap (*x);
+        if (const auto under = x->windowUnderPointer())
+            chain = x->chainOf (under);
+        if (trap.failed())
+            return; // a window vanished on the way: the next entry asks again
+    }
+
+    // The innermost of JUCE's windows that holds the pointer.
+    juce::ComponentPeer* pointerPeer = nullptr;
+    for (const auto window : chain)
+    {
+        for (int i = 0; i < juce::ComponentPeer::getNumPeers() && pointerPeer == nullptr; ++i)
+            if (windowOf (juce::ComponentPeer::getPeer (i)) == window)
+                pointerPeer = juce::ComponentPeer::getPeer (i);
+        if (pointerPeer != nullptr)
+            break;
+    }
+    if (pointerPeer == nullptr || &pointerPeer->getComponent() == top || ! x->isEmbedded (windowOf (pointerPeer)))
+        return;
+
+    // Front last in the desktop's list.
+    auto& desktop = juce::Desktop::getInstance();
+    const auto indexOf = [&desktop] (const juce::Component* component)
+    {
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (desktop.getComponent (i) == component)
+                return i;
+        return -1;
+    };
+    if (indexOf (&pointerPeer->getComponent()) < indexOf (top))
+        pointerPeer->handleBroughtToFront();
 }
 
 bool NativeWindow::isEmbedded (const juce::Component& c)

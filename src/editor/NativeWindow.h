@@ -82,6 +82,19 @@ private:
     JUCE_DECLARE_NON_COPYABLE (Watch)
 };
 
+// Keeps JUCE's idea of which of its windows holds the pointer with the X
+// server's; called whenever the pointer comes onto a component c of an editor.
+// JUCE places every window embedded in a host's at the one parent position it
+// measured last, so editors in two hosts' windows overlap for it, and it gives
+// the pointer to the one it brought forward last (the one clicked last) even
+// while the pointer is in the other's window: the other's hover goes to the
+// first one's components, and so does a press that comes with the pointer's
+// entry (a window manager's click-to-focus grab ending). When the server has
+// the pointer in another embedded window of JUCE's than c's, that window goes
+// in front of c's in JUCE's order (nothing is asked of the window manager), so
+// the next event finds the window it happened in.
+void followPointer (const juce::Component& c);
+
 // Whether c's window is embedded in another window, as a plug-in's view in a
 // host's window: its X window's parent is not the root window.
 bool isEmbedded (const juce::Component& c);

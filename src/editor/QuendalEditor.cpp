@@ -240,6 +240,7 @@ QuendalEditor::QuendalEditor (QuendalAudioProcessor* p)
 
     setOpaque (true);
     juce::Component::unfocusAllComponents();
+    addMouseListener (&pointerFollower, true);
 
     // The tick rate.
     {
@@ -280,6 +281,7 @@ QuendalEditor::~QuendalEditor()
     deleteHelpOverlay();
     deleteBanner();
 
+    removeMouseListener (&pointerFollower);
     removeKeyListener (this);
     presetBox.removeListener (this);
     presetBox.onMenuResult = nullptr;

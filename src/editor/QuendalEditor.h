@@ -378,6 +378,13 @@ public:
     // the keyboard with the host.
     NativeWindow::User nativeWindowUser;
 
+    // Tells NativeWindow whenever the pointer comes onto a component of this
+    // editor, which JUCE may have mistaken for another editor's window.
+    struct PointerFollower : juce::MouseListener
+    {
+        void mouseEnter (const juce::MouseEvent& e) override { NativeWindow::followPointer (*e.eventComponent); }
+    } pointerFollower;
+
     // The registry of live editors; every membership test holds the lock.
     static std::set<QuendalEditor*> m_valid_editors;
     static juce::CriticalSection m_valid_editors_lock;

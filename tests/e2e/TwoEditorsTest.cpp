@@ -1,0 +1,223 @@
+// Two instances' editors, each in a plain Xlib host window of its own, under a
+// reparenting window manager (openbox, on an X server of this process's own):
+// a dialog of one editor blocks that editor only. The other's window becomes
+// active and its controls work at the first real click, however often the
+// user goes back and forth between the dialog and the other editor.
+#include "DesktopInput.h"
+#include "EditorHost.h"
+#include "HostKeyboard.h"
+
+#include "../processor/ProductTestHome.h"
+#include "../processor/SorvaneTestSupport.h"
+#include "support/WindowManager.h"
+
+#include "editor/DialogCover.h"
+#include "shell/PluginEditor.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+// Before anything of this process connects to a display.
+static auto* const windowManager = TestWindowManager::inThisProcess();
+
+namespace
+{
+using Point = juce::Point<int>;
+
+std::string hex (unsigned long id) { return "0x" + juce::String::toHexString (static_cast<juce::int64> (id)).toStdString(); }
+
+// What the window manager and the server say about activation and focus,
+// asked on a connection of the test's own.
+class WindowManagerView
+{
+public:
+    WindowManagerView() : display (XOpenDisplay (nullptr)) {}
+    ~WindowManagerView()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    bool isOpen() const { return display != nullptr; }
+
+    // The window the manager has made active (_NET_ACTIVE_WINDOW), or 0.
+    unsigned long activeWindow() const
+    {
+        const auto atom = XInternAtom (display, "_NET_ACTIVE_WINDOW", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        unsigned long active = 0;
+        if (XGetWindowProperty (display, DefaultRootWindow (display), atom, 0, 1, False, XA_WINDOW, &type, &format,
+                                &count, &left, &data)
+                == Success
+            && data != nullptr && count == 1 && format == 32)
+            active = reinterpret_cast<const unsigned long*> (data)[0];
+        if (data != nullptr)
+            XFree (data);
+        return active;
+    }
+
+    // Whether the keyboard focus is in `top` (the window itself or one inside it).
+    bool focusIsIn (unsigned long top) const
+    {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus (display, &focus, &revert);
+        for (::Window w = focus; w != 0 && w != PointerRoot;)
+        {
+            if (w == top)
+                return true;
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
+                return false;
+            if (children != nullptr)
+                XFree (children);
+            if (parent == root)
+                return false;
+            w = parent;
+        }
+        return false;
+    }
+
+    // Whether `top` is active and holds the keyboard.
+    bool isActive (unsigned long top) const { return activeWindow() == top && focusIsIn (top); }
+
+private:
+    Display* display = nullptr;
+};
+
+class TwoEditors : public ProductTest
+{
+protected:
+    struct Instance
+    {
+        std::unique_ptr<SorvaneProcessor> processor;
+        std::unique_ptr<TestHostWindow> host;
+        std::unique_ptr<HostKeyboard> watch; // tells when the manager has framed the host's window
+        std::unique_ptr<SorvaneEditor> editor;
+    };
+
+    static void SetUpTestSuite() { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    static void TearDownTestSuite() { initialiser.reset(); }
+
+    void SetUp() override
+    {
+        ProductTest::SetUp();
+        SORVANE_REQUIRE_WINDOW_MANAGER();
+        QuendalEditor::setVersionCheckAddressForTesting ({});
+    }
+
+    void TearDown() override
+    {
+        for (auto* i : { &first, &second })
+            i->editor.reset();
+        test_pump::pumpMessages();
+        for (auto* i : { &first, &second })
+        {
+            i->watch.reset();
+            i->host.reset();
+            i->processor.reset();
+        }
+        test_pump::pumpMessages();
+        ProductTest::TearDown();
+    }
+
+    // The product editor in a host window of its own at (x, y), framed by the
+    // window manager and past the editor's start-up curtain.
+    static ::testing::AssertionResult open (Instance& i, int x, int y)
+    {
+        i.processor = std::make_unique<SorvaneProcessor>();
+        sorvane_test::setBuses (*i.processor, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::disabled());
+        i.processor->prepareToPlay (44100.0, 512);
+        i.editor.reset (e2e::createProductEditor (*i.processor));
+        if (i.editor == nullptr)
+            return ::testing::AssertionFailure() << "no product editor";
+        i.host = std::make_unique<TestHostWindow> (x, y, i.editor->getWidth(), i.editor->getHeight());
+        i.watch = std::make_unique<HostKeyboard> (i.host->handle());
+        if (i.host->handle() == 0 || ! i.watch->isOpen())
+            return ::testing::AssertionFailure() << "no host window";
+        if (! desktop::pumpUntil ([&] { return i.watch->isManaged() && i.watch->frame() != i.host->handle(); }, 10000))
+            return ::testing::AssertionFailure() << "the window manager does not frame the host's window";
+
+        // As a VST3 wrapper attaches the view to the host's window.
+        i.editor->setTopLeftPosition (0, 0);
+        i.editor->addToDesktop (0, i.host->nativeHandle());
+        i.editor->setVisible (true);
+        if (! desktop::pumpUntil ([&] { return i.editor->isShowing() && i.editor->tickCount > QuendalEditor::curtainGoneTick; }))
+            return ::testing::AssertionFailure() << "the editor does not come up";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Where a point of c (in an editor) is on the screen: the server's word, as
+    // JUCE does not follow an embedded window's position.
+    static Point onScreen (SorvaneEditor& e, juce::Component& c, Point local)
+    {
+        return NativeWindow::screenPositionOf (e) + e.getLocalPoint (&c, local);
+    }
+
+    static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+    Instance first, second;
+};
+} // namespace
+
+// The first editor's Settings dialog is open. The user clicks the first
+// editor (its cover brings the dialog forward) and, a moment later, a toolbar
+// button of the second editor: the second host's window becomes active and
+// the button toggles, at the first click, every time. Lost clicks are counted
+// over many rounds, as a fault that loses some of them shows only now and then.
+TEST_F (TwoEditors, WithOneEditorsDialogOpenTheFirstClickIntoTheOtherEditorActivatesItAndReachesIt)
+{
+    E2E_REQUIRE_TOOL ("xdotool");
+    WindowManagerView wm;
+    ASSERT_TRUE (wm.isOpen());
+    ASSERT_TRUE (open (first, 40, 40));
+    ASSERT_TRUE (open (second, 40, 80 + first.editor->getHeight()));
+    auto& a = *first.editor;
+    auto& b = *second.editor;
+
+    a.settingsButton.triggerClick();
+    ASSERT_TRUE (desktop::pumpUntil ([&] { return a.settingsWindow != nullptr && a.settingsWindow->isShowing(); }));
+    ASSERT_TRUE (DialogCover::isCovered (a));
+    ASSERT_FALSE (DialogCover::isCovered (b));
+
+    const auto onA = onScreen (a, a.mainPanel, { 20, 20 });
+    const auto deltaSpot = onScreen (b, b.deltaButton, b.deltaButton.getLocalBounds().getCentre());
+    const auto hostB = second.host->handle();
+
+    constexpr int rounds = 30;
+    int lost = 0;
+    juce::String which;
+    for (int round = 0; round < rounds; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        const auto before = b.deltaButton.getValue();
+        ASSERT_TRUE (desktop::xdotool ({ "mousemove", desktop::str (onA.x), desktop::str (onA.y), "click", "1", "sleep", "0.4",
+                                         "mousemove", desktop::str (deltaSpot.x), desktop::str (deltaSpot.y), "click", "1" }));
+        const bool activated = desktop::pumpUntil ([&] { return wm.isActive (hostB); }, 3000);
+        const bool reached = desktop::pumpUntil ([&] { return b.deltaButton.getValue() != before; }, 3000);
+        if (! activated || ! reached)
+        {
+            ++lost;
+            which << " " << round << (activated ? "" : " (not active: " + juce::String (hex (wm.activeWindow())) + ")")
+                  << (reached ? "" : " (button unchanged)");
+            // B's button back where the next round expects it.
+            if (! reached)
+            {
+                ASSERT_TRUE (desktop::click (deltaSpot));
+                ASSERT_TRUE (desktop::pumpUntil ([&] { return b.deltaButton.getValue() != before; }, 10000))
+                    << "a second click does not reach the editor either";
+            }
+        }
+        ASSERT_TRUE (a.settingsWindow->isShowing()) << "the dialog stays open";
+        ASSERT_TRUE (DialogCover::isCovered (a)) << "and keeps its own editor covered";
+    }
+    EXPECT_EQ (lost, 0) << lost << " of " << rounds << " first clicks into the other editor were lost; in rounds" << which;
+}
