@@ -244,6 +244,19 @@ void TestWindowManager::stop()
 namespace
 {
 Display* asDisplay (void* d) { return static_cast<Display*> (d); }
+
+// Waits (at most 10 s) until condition() holds; whether it does.
+template <typename Condition>
+bool waitFor (Condition&& condition)
+{
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds (10); ! condition();)
+    {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    return true;
+}
 } // namespace
 
 TestHostWindow::TestHostWindow (int x, int y, int width, int height)
@@ -274,16 +287,6 @@ TestHostWindow::TestHostWindow (int x, int y, int width, int height)
     // openbox now and then places a new window by its own rule all the same
     // (seen on a busy machine): once it has framed the window, the host puts
     // it where it wants it, as hosts do with their windows.
-    const auto waitFor = [] (auto&& condition)
-    {
-        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds (10); ! condition();)
-        {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-        return true;
-    };
     if (waitFor ([&] { return isFramed (d, window); }) && screenPosition() != std::pair (x, y))
     {
         moveTo (x, y);
@@ -301,11 +304,18 @@ TestHostWindow::~TestHostWindow()
     }
 }
 
+// The manager minimises and withdraws a window when it gets to it, and a map
+// request that comes before it has finished is lost: mapping a window the
+// manager has not yet unmapped does nothing, and openbox drops a request to
+// map a window it is still withdrawing. A host maps the window again only
+// once it has heard that the manager is done (ICCCM 4.1.4 asks this for a
+// withdrawn window), so these return only then.
 void TestHostWindow::minimise()
 {
     auto* d = asDisplay (display);
     XIconifyWindow (d, window, DefaultScreen (d));
     XSync (d, False);
+    waitFor ([this] { return isMinimised() && ! isViewable(); });
 }
 
 void TestHostWindow::restore()
@@ -320,6 +330,11 @@ void TestHostWindow::hide()
     auto* d = asDisplay (display);
     XUnmapWindow (d, window);
     XSync (d, False);
+    waitFor ([this]
+             {
+                 const auto state = windowManagerStateOf (display, window);
+                 return state == -1 || state == WithdrawnState;
+             });
 }
 
 void TestHostWindow::show() { restore(); }

@@ -78,7 +78,9 @@ private:
 // host that is not built with JUCE makes it: an editor is embedded in it with
 // addToDesktop (flags, handle()). The requests act as a host and its window
 // manager do; each is flushed, so the caller can wait for what it asked
-// (pumping JUCE's messages meanwhile).
+// (pumping JUCE's messages meanwhile). minimise() and hide() return once the
+// manager has done its part, as a host waits to hear that before it maps the
+// window again.
 class TestHostWindow
 {
 public:
@@ -90,9 +92,9 @@ public:
     unsigned long handle() const noexcept { return window; }
     void* nativeHandle() const noexcept { return reinterpret_cast<void*> (window); }
 
-    void minimise();   // asks the window manager to iconify it
+    void minimise();   // asks the window manager to iconify it, until it has
     void restore();    // maps it again, as de-iconifying does
-    void hide();       // unmaps it, as a host closing its plug-in window does
+    void hide();       // unmaps it, as a host closing its plug-in window does, until withdrawn
     void show();       // maps it again
     void moveTo (int x, int y);
 
