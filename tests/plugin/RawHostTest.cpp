@@ -117,6 +117,17 @@ bool pumpUntilNudging (RawVST3Host& host, const std::function<bool()>& done, int
     return done();
 }
 
+// A project saved on another program with an edit of its own.
+void savedProject (std::vector<char>& componentState, std::vector<char>& controllerState)
+{
+    RawVST3Host saved (RawVST3Host::builtBundle());
+    ASSERT_TRUE (saved.isLoaded()) << saved.loadError();
+    saved.chooseProgram (saved.programValue (saved.programIndex ("Triple S")));
+    saved.setParamNormalized (saved.parameterId (7), 0.25);
+    componentState = saved.getComponentState();
+    controllerState = saved.getControllerState();
+}
+
 // Runs the host's loop until the editor's start-up curtain has left the screen.
 bool pumpPastTheCurtain (RawVST3Host& host)
 {
@@ -214,16 +225,8 @@ TEST_P (RawHost, ProgramChosenInTheHostIsKnownAndUnmodifiedWhenItsCallReturns)
 
 TEST_P (RawHost, StateLoadCallsNothingBackAndRefreshesAfterwards)
 {
-    // A project saved on another program with an edit of its own.
     std::vector<char> componentState, controllerState;
-    {
-        RawVST3Host saved (RawVST3Host::builtBundle());
-        ASSERT_TRUE (saved.isLoaded()) << saved.loadError();
-        saved.chooseProgram (saved.programValue (saved.programIndex ("Triple S")));
-        saved.setParamNormalized (saved.parameterId (7), 0.25);
-        componentState = saved.getComponentState();
-        controllerState = saved.getControllerState();
-    }
+    ASSERT_NO_FATAL_FAILURE (savedProject (componentState, controllerState));
 
     // Cleared before the call: with the editor closed JUCE's own message
     // thread may deliver the refresh before this thread gets back from it.
@@ -519,20 +522,6 @@ TEST (RawHostAudio, TheFirstBlockAfterAProjectOpenedBeforePreparingApplies)
     EXPECT_EQ (pluginValues (host)[7], 0.25);
     EXPECT_TRUE (noMisplacedCallbacks (host));
 }
-
-namespace
-{
-// A project saved on another program with an edit of its own.
-void savedProject (std::vector<char>& componentState, std::vector<char>& controllerState)
-{
-    RawVST3Host saved (RawVST3Host::builtBundle());
-    ASSERT_TRUE (saved.isLoaded()) << saved.loadError();
-    saved.chooseProgram (saved.programValue (saved.programIndex ("Triple S")));
-    saved.setParamNormalized (saved.parameterId (7), 0.25);
-    componentState = saved.getComponentState();
-    controllerState = saved.getControllerState();
-}
-} // namespace
 
 // A host that offers its run loop only through the editor's frame, the place
 // the SDK documents, with the editor closed: no thread of the plug-in's own
