@@ -508,7 +508,7 @@ TEST_F (HelpInEditor, TheToolbarsHelpShowsBelowItsButtonAndGoesWithHelpMode)
     const auto image = tip.createComponentSnapshot (tip.getLocalBounds(), true, 1.0f);
     {
         juce::PNGImageFormat png;
-        const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sorvane-help-tip.png");
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("help-tip.png");
         file.deleteFile();
         juce::FileOutputStream out (file);
         png.writeImageToStream (image, out);

@@ -554,7 +554,8 @@ TEST_F (SettingsDialog, RendersEverySectionAtScalesOneAndTwo)
     SettingsOverlay::setLinksForTesting (links);
 
     auto& s = openSettings();
-    const auto outDir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sorvane-settings-png");
+    // Kept beside the test program (in the build tree) for a developer to look at.
+    const auto outDir = juce::File::getCurrentWorkingDirectory().getChildFile ("settings-png");
     outDir.createDirectory();
 
     for (float scale : { 1.0f, 2.0f })
