@@ -1,5 +1,6 @@
 #include "processor/QuendalProcessor.h"
 #include "processor/ProductInfo.h"
+#include "processor/ProcessCallEdge.h"
 #include "processor/HostControllerView.h"
 
 #include "lookandfeel/FontManager.h"
@@ -425,6 +426,17 @@ void QuendalAudioProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
     // them) clears its play head on teardown only when getPlayHead() still
     // returns the pointer it handed over.
     juce::AudioProcessor::setPlayHead (newPlayHead);
+}
+
+int32_t QuendalAudioProcessor::queryIAudioProcessor (const Steinberg::TUID iid, void** obj)
+{
+    {
+        // The client's audio processor is its play head from its start on.
+        const std::lock_guard<std::mutex> lock (m_process_edge_lock);
+        if (m_process_edge == nullptr)
+            m_process_edge = ProcessCallEdge::around (juce::AudioProcessor::getPlayHead(), *this);
+    }
+    return ProcessCallEdge::query (m_process_edge.get(), iid, obj);
 }
 
 QuendalAudioProcessor::QuendalAudioPlayHead::QuendalAudioPlayHead (QuendalAudioProcessor& processor,

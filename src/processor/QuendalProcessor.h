@@ -14,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -34,7 +35,9 @@
 // blocks: changes then reach the product through the audio thread's passes (or
 // releaseResources). Nor does the audio thread wait for any lock held across a
 // call into the host (see tellHost).
-class QuendalAudioProcessor : public juce::AudioProcessor, public DataInterface
+class ProcessCallEdge;
+
+class QuendalAudioProcessor : public juce::AudioProcessor, public DataInterface, public juce::VST3ClientExtensions
 {
 public:
     class QuendalAudioProcessorParameter;
@@ -91,6 +94,11 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
+    // In JUCE's VST3 client the host processes through a ProcessCallEdge.
+    int32_t queryIAudioProcessor (const Steinberg::TUID iid, void** obj) override;
+    // The host's process call has returned, on its thread: one that reached no
+    // block (a flush of parameter changes) still ends the writes it brought.
+    void processCallEnded() noexcept;
     void updateTrackProperties (const TrackProperties& properties) override;
     // Also note which listeners keep a copy of the host's values (see
     // HostControllerView).
@@ -331,6 +339,10 @@ private:
     // Copies of host writes that a state load replaced, still brought by the
     // audio blocks until the host has re-read the values (see StaleHostCopies).
     std::unique_ptr<StaleHostCopies> m_host_copies;
+    // Whether the process call under way has had its parameter pass.
+    std::atomic<bool> m_call_passed { false };
+    std::mutex m_process_edge_lock;
+    std::unique_ptr<ProcessCallEdge> m_process_edge;
     // The loads a waiting host write was checked against: one checked before
     // the last load ended is older than the state.
     std::unique_ptr<std::atomic<std::uint32_t>[]> m_deferred_loads;

@@ -612,6 +612,14 @@ bool QuendalAudioProcessor::isAudioRunning() const
     return m_prepared.load();
 }
 
+void QuendalAudioProcessor::processCallEnded() noexcept
+{
+    // The writes a host flushes with no audio end with the call: a state load
+    // after it must not take the next call's writes for the rest of its own.
+    if (! m_call_passed.exchange (false, std::memory_order_relaxed))
+        m_host_copies->blockPassed();
+}
+
 void QuendalAudioProcessor::processParametersChangeWhileAudioStopped()
 {
     // Tried, not waited for, and never while prepared: the host may resume
@@ -629,6 +637,7 @@ void QuendalAudioProcessor::processParametersChange (bool fromAudioThread, bool 
         isAudioThread = true;
         m_audio_blocks.fetch_add (1, std::memory_order_release);
         m_host_copies->blockPassed();
+        m_call_passed.store (true, std::memory_order_relaxed);
     }
     if (getRemoteDSPBackend() != nullptr)
         return;

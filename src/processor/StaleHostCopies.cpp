@@ -68,9 +68,7 @@ bool StaleHostCopies::isInABlockBegunBeforeALoad()
         m_block_loads = loads;
         return false;
     }
-    // Only while copies may still arrive: a host that flushes its changes
-    // with no samples counts no pass, and its next block, which may follow a
-    // load, would look like the same one.
+    // Only while copies may still arrive.
     return loads != m_block_loads && isOpen();
 }
 

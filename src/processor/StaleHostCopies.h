@@ -45,7 +45,8 @@ public:
     // that ends meanwhile keeps its own window open.
     void refreshHandled (std::uint32_t loadsBefore);
 
-    // An audio block's parameter pass, after the block's own writes.
+    // An audio block's parameter pass, after the block's own writes; or the
+    // end of a host call that brought writes and no audio.
     void blockPassed();
 
     // The host stopped processing: no block is in flight any more.

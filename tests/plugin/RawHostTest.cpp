@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -501,6 +502,95 @@ TEST (RawHostAudio, TheFirstBlocksAfterPreparingBringNoWriteTheLoadReplaced)
     host.stopAudio();
     const auto values = pluginValues (host);
     EXPECT_EQ (differing (values, expected), 0);
+    EXPECT_TRUE (noMisplacedCallbacks (host));
+}
+
+// The host's audio thread, which runs one piece of work at a time when the
+// test hands it over, and stays the same thread throughout.
+class HostAudioThread
+{
+public:
+    ~HostAudioThread()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+    // Runs `work` there and returns once it is done.
+    void run (std::function<void()> work)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        task = std::move (work);
+        wake.notify_all();
+        wake.wait (lock, [&] { return ! task; });
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        for (;;)
+        {
+            wake.wait (lock, [&] { return stopping || task; });
+            if (! task)
+                return;
+            lock.unlock();
+            task();
+            lock.lock();
+            task = nullptr;
+            wake.notify_all();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::function<void()> task;
+    bool stopping = false;
+    std::thread thread { [this] { loop(); } };
+};
+
+// A host that hands its changes over on its audio thread with process calls
+// of no audio (as hosts flush them while they do not process), which JUCE
+// passes to no block. Such a call before a state load is over before it: the
+// next call's writes are new. And once the host has re-read the loaded
+// values, the copies it may still have queued are gone even if it only ever
+// flushes: a value the user sets again, equal to one of its last before the
+// load, is taken.
+TEST (RawHostAudio, CallsWithNoAudioAreTheHostsBlocksAroundAStateLoad)
+{
+    std::vector<char> componentState, controllerState;
+    ASSERT_NO_FATAL_FAILURE (savedProject (componentState, controllerState));
+    RawVST3Host host (RawVST3Host::builtBundle());
+    ASSERT_TRUE (host.isLoaded()) << host.loadError();
+    host.prepareAudio (44100.0, 256);
+    HostAudioThread audio;
+    const std::vector<std::vector<float>> silence (2, std::vector<float> (256, 0.0f));
+    audio.run ([&] { host.render (silence); });
+    const auto id = host.parameterId (7);
+    const auto flush = [&] { audio.run ([&] { host.flush(); }); };
+
+    host.queueChange (id, 0.625);
+    flush();
+    host.setState (componentState, controllerState);
+    ASSERT_EQ (pluginValues (host)[7], 0.25) << "the saved project's value";
+    host.queueChange (id, 0.75);
+    audio.run ([&] { host.render (silence); });
+    EXPECT_EQ (pluginValues (host)[7], 0.75) << "the block after the load is a block of its own";
+
+    host.queueChange (id, 0.625);
+    flush();
+    host.setState (componentState, controllerState);
+    ASSERT_TRUE (host.pumpUntil ([&] { return host.registeredTimers() == 0; }, 10000)) << "the refresh is out";
+    flush();
+    host.queueChange (id, 0.625);
+    flush();
+    EXPECT_EQ (pluginValues (host)[7], 0.625) << "set again after the host re-read the loaded values";
+
+    host.stopAudio();
     EXPECT_TRUE (noMisplacedCallbacks (host));
 }
 

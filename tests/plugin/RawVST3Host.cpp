@@ -696,6 +696,26 @@ void RawVST3Host::processBlock (int n)
     ++blocks;
 }
 
+void RawVST3Host::flush()
+{
+    if (processor == nullptr || ! processing)
+        return;
+    std::vector<std::pair<Vst::ParamID, double>> changes;
+    {
+        const std::lock_guard<std::mutex> lock (queueMutex);
+        changes.swap (queuedChanges);
+    }
+    ParameterChanges inputChanges (changes);
+    Vst::ProcessData data;
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    data.numSamples = 0;
+    data.numInputs = 0;
+    data.numOutputs = 0;
+    data.inputParameterChanges = &inputChanges;
+    processor->process (data);
+}
+
 void RawVST3Host::startAudio (double sampleRate, int blockSize)
 {
     if (processor == nullptr || audioRunning)

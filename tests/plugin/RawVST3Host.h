@@ -131,6 +131,10 @@ public:
     void queueChange (Steinberg::Vst::ParamID id, double value);
     // Several, all handed over with one block.
     void queueChanges (const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& changes);
+    // A process call with no audio that only hands over the changes queued
+    // so far, as hosts flush them while they do not process; on the calling
+    // thread, once prepared.
+    void flush();
     // While held, the audio thread is prepared but processes no block, as a
     // host's audio thread that has not started yet.
     void holdAudio (bool held) { audioHeld = held; }

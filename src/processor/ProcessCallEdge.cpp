@@ -1,0 +1,57 @@
+#include "processor/ProcessCallEdge.h"
+#include "processor/QuendalProcessor.h"
+
+#include <cstring>
+
+static_assert (JUCE_VERSION == 0x70005,
+               "JUCE update: re-check that the VST3 client's component is the processor's play head and an "
+               "IAudioProcessor, that its queryInterface answers with VST3ClientExtensions::queryIAudioProcessor first, "
+               "and that it still passes a process call with no audio to no block");
+
+namespace
+{
+// Spelled out: the SDK defines its iid objects only where a host or JUCE's
+// client compiles them in.
+const Steinberg::TUID audioProcessorId = INLINE_UID (0x42043F99, 0xB7DA453C, 0xA569E79D, 0x9AAEC33D);
+
+bool isAudioProcessorId (const Steinberg::TUID iid)
+{
+    return std::memcmp (iid, audioProcessorId, sizeof (Steinberg::TUID)) == 0;
+}
+} // namespace
+
+std::unique_ptr<ProcessCallEdge> ProcessCallEdge::around (juce::AudioPlayHead* clientPlayHead, QuendalAudioProcessor& processor)
+{
+    auto* client = dynamic_cast<Steinberg::Vst::IAudioProcessor*> (clientPlayHead);
+    return client != nullptr ? std::make_unique<ProcessCallEdge> (*client, processor) : nullptr;
+}
+
+std::int32_t ProcessCallEdge::query (ProcessCallEdge* edge, const Steinberg::TUID iid, void** obj)
+{
+    if (edge == nullptr || ! isAudioProcessorId (iid))
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    edge->addRef();
+    *obj = edge;
+    return Steinberg::kResultOk;
+}
+
+Steinberg::tresult PLUGIN_API ProcessCallEdge::queryInterface (const Steinberg::TUID iid, void** obj)
+{
+    if (isAudioProcessorId (iid))
+    {
+        addRef();
+        *obj = this;
+        return Steinberg::kResultOk;
+    }
+    return m_client.queryInterface (iid, obj);
+}
+
+Steinberg::tresult PLUGIN_API ProcessCallEdge::process (Steinberg::Vst::ProcessData& data)
+{
+    const auto result = m_client.process (data);
+    m_processor.processCallEnded();
+    return result;
+}
