@@ -424,7 +424,7 @@ void QuendalAudioProcessor::startHostRefresh()
 
 void QuendalAudioProcessor::onHostTimer()
 {
-    deliverHostRefresh (m_host_refresh_kinds.exchange (0));
+    deliverPendingHostRefresh();
     // Registered only while something waits.
     if (m_host_refresh_kinds.load() == 0 && m_host_timer != nullptr)
         m_host_timer->stop();

@@ -677,6 +677,18 @@ void RawVST3Host::prepareAudio (double sampleRate, int blockSize)
 
 void RawVST3Host::processBlock (int n)
 {
+    process (n, true);
+    ++blocks;
+}
+
+void RawVST3Host::flush()
+{
+    if (processor != nullptr && processing)
+        process (0, false);
+}
+
+void RawVST3Host::process (int n, bool withAudio)
+{
     std::vector<std::pair<Vst::ParamID, double>> changes;
     {
         const std::lock_guard<std::mutex> lock (queueMutex);
@@ -687,31 +699,13 @@ void RawVST3Host::processBlock (int n)
     data.processMode = Vst::kRealtime;
     data.symbolicSampleSize = Vst::kSample32;
     data.numSamples = n;
-    data.numInputs = static_cast<int32> (buses->in.size());
-    data.numOutputs = static_cast<int32> (buses->out.size());
-    data.inputs = buses->in.data();
-    data.outputs = buses->out.data();
-    data.inputParameterChanges = &inputChanges;
-    processor->process (data);
-    ++blocks;
-}
-
-void RawVST3Host::flush()
-{
-    if (processor == nullptr || ! processing)
-        return;
-    std::vector<std::pair<Vst::ParamID, double>> changes;
+    if (withAudio)
     {
-        const std::lock_guard<std::mutex> lock (queueMutex);
-        changes.swap (queuedChanges);
+        data.numInputs = static_cast<int32> (buses->in.size());
+        data.numOutputs = static_cast<int32> (buses->out.size());
+        data.inputs = buses->in.data();
+        data.outputs = buses->out.data();
     }
-    ParameterChanges inputChanges (changes);
-    Vst::ProcessData data;
-    data.processMode = Vst::kRealtime;
-    data.symbolicSampleSize = Vst::kSample32;
-    data.numSamples = 0;
-    data.numInputs = 0;
-    data.numOutputs = 0;
     data.inputParameterChanges = &inputChanges;
     processor->process (data);
 }

@@ -217,6 +217,9 @@ private:
     // One block of `n` samples from the buses' input to their output, with
     // the changes queued so far.
     void processBlock (int n);
+    // One process call with the changes queued so far: n samples through the
+    // buses, or no audio and no buses at all (a flush).
+    void process (int n, bool withAudio);
 
     std::thread audio;
     std::atomic<bool> audioRunning { false };

@@ -182,9 +182,13 @@ TEST_F (RenderPaths, ProgramStateAndSingleValuesRenderTheSame)
         // only where the host chose one).
         const auto got = host->hostValues (count);
         for (int i = 0; i < count; ++i)
+        {
             if (host->parameterId (i) != programId)
+            {
                 EXPECT_EQ (static_cast<float> (got[static_cast<size_t> (i)]), static_cast<float> (values[static_cast<size_t> (i)]))
                     << "parameter " << i;
+            }
+        }
         return out;
     };
 
