@@ -105,12 +105,6 @@ void QuendalEditor::timerCallback()
     if (self == nullptr)
         return;
 
-    // A refresh the host waits for after a state load, when it offers no run
-    // loop outside the editor. Only once the editor is on screen: from then
-    // on its ticks come on the host's thread, by the run loop of its frame.
-    if (getPeer() != nullptr)
-        quendalProcessor.deliverPendingHostRefresh();
-
     auto& manager = *paramManager;
     auto& set = manager.getParamManager();
     auto& global = quendalProcessor.m_global_params;

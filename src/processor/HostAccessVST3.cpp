@@ -4,7 +4,7 @@
 
 static_assert (JUCE_VERSION == 0x70005,
                "JUCE update: re-check that the VST3 client's edit controller is a Vst::EditController registered as the "
-               "processor's listener, holding the host's component handler and context");
+               "processor's listener, holding the host's component handler");
 
 namespace
 {
@@ -18,15 +18,9 @@ void* handlerOf (juce::AudioProcessorListener* listener)
     auto* controller = sdkControllerOf (listener);
     return controller != nullptr ? controller->getComponentHandler() : nullptr;
 }
-
-void* contextOf (juce::AudioProcessorListener* listener)
-{
-    auto* controller = sdkControllerOf (listener);
-    return controller != nullptr ? controller->getHostContext() : nullptr;
-}
 } // namespace
 
 void installVST3HostAccess()
 {
-    HostControllerView::setHostAccess (&handlerOf, &contextOf);
+    HostControllerView::setHostAccess (&handlerOf);
 }

@@ -1,6 +1,8 @@
 #include "processor/ProcessCallEdge.h"
 #include "processor/QuendalProcessor.h"
 
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+
 #include <cstring>
 
 static_assert (JUCE_VERSION == 0x70005,
@@ -52,6 +54,31 @@ Steinberg::tresult PLUGIN_API ProcessCallEdge::queryInterface (const Steinberg::
 Steinberg::tresult PLUGIN_API ProcessCallEdge::process (Steinberg::Vst::ProcessData& data)
 {
     const auto result = m_client.process (data);
-    m_processor.processCallEnded();
+
+    // After what the client wrote there itself: a host takes a parameter's
+    // last point.
+    struct Output final : QuendalAudioProcessor::HostValueSink
+    {
+        explicit Output (Steinberg::Vst::IParameterChanges& c) : changes (c) {}
+        void hostValue (std::uint32_t id, float value) noexcept override
+        {
+            Steinberg::int32 queueIndex = 0;
+            if (auto* queue = changes.addParameterData (id, queueIndex))
+            {
+                Steinberg::int32 pointIndex = 0;
+                queue->addPoint (0, static_cast<double> (value), pointIndex);
+            }
+        }
+        Steinberg::Vst::IParameterChanges& changes;
+    };
+    if (data.outputParameterChanges != nullptr)
+    {
+        Output output (*data.outputParameterChanges);
+        m_processor.processCallEnded (&output);
+    }
+    else
+    {
+        m_processor.processCallEnded (nullptr);
+    }
     return result;
 }

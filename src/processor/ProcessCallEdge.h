@@ -6,12 +6,14 @@
 
 class QuendalAudioProcessor;
 
-// JUCE's VST3 client hands a process call with no audio at all (how a host
-// hands over parameter changes while it does not process) to no block: the
-// parameters take the call's writes, and the processor hears nothing else of
-// it. So the host reaches the client's audio processor through this one,
-// which passes every call on unchanged and says when a process call has
-// ended, on the call's own thread, whatever the client made of it.
+// The host's process call as the processor needs it, around JUCE's VST3
+// client: the host reaches the client's audio processor through this one,
+// which passes every call on unchanged. When a process call has returned from
+// the client, on the call's own thread, the processor hears that the writes it
+// brought have ended (JUCE's client hands a call with no audio at all, how a
+// host hands over parameter changes while it does not process, to no block),
+// and the call's output parameter changes carry the values the plug-in changed
+// on its own that the host has not heard of yet.
 class ProcessCallEdge final : public Steinberg::Vst::IAudioProcessor
 {
 public:

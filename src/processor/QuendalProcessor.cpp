@@ -64,12 +64,17 @@ QuendalAudioProcessor::QuendalAudioProcessor (ParamManager* paramManager, int nu
     m_deferred_flags.reset (new std::atomic<bool>[static_cast<size_t> (count)]);
     m_deferred_loads.reset (new std::atomic<std::uint32_t>[static_cast<size_t> (count)]);
     m_host_copies = std::make_unique<StaleHostCopies> (static_cast<size_t> (count));
+    m_unheard.reset (new std::atomic<bool>[static_cast<size_t> (count)]);
+    m_host_ids.reset (new std::atomic<std::uint32_t>[static_cast<size_t> (count)]);
     for (int i = 0; i < count; ++i)
     {
         m_deferred_values[static_cast<size_t> (i)].store (0.0f);
         m_deferred_flags[static_cast<size_t> (i)].store (false);
         m_deferred_loads[static_cast<size_t> (i)].store (0);
+        m_unheard[static_cast<size_t> (i)].store (false);
+        m_host_ids[static_cast<size_t> (i)].store (0);
     }
+    m_reread_request = std::make_unique<RereadRequest> (*this);
 
     for (int i = 0; i < count; ++i)
         if (auto* p = set[i]; p != nullptr && (p->getFlags() & ParamFlag::Meta) != 0)
@@ -90,6 +95,9 @@ QuendalAudioProcessor::QuendalAudioProcessor (ParamManager* paramManager, int nu
 
 QuendalAudioProcessor::~QuendalAudioProcessor()
 {
+    // A request to re-read that the message thread runs now finishes first.
+    m_reread_request->cancelAndWait();
+
     {
         const juce::ScopedLock sl (m_valid_processors_lock);
         m_valid_processors.erase (this);
@@ -102,7 +110,6 @@ QuendalAudioProcessor::~QuendalAudioProcessor()
 
     delete m_reaper.exchange (nullptr);
 
-    stopHostTimer (nullptr);
     m_latency_updater.reset();
     juce::AudioProcessor::setPlayHead (nullptr);
     m_play_head->setHostPlayHead (nullptr);
@@ -178,6 +185,9 @@ void QuendalAudioProcessor::releaseResources()
     m_dado_param_manager.getSmoother().reset();
     // What waited for a block while the host was pausing goes now.
     processParametersChangeWhileAudioStopped();
+    // And values the host has not heard of: its process calls told it.
+    if (m_unheard_any.load())
+        askHostToRereadLater();
 }
 
 void QuendalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -256,19 +266,24 @@ int QuendalAudioProcessor::getCurrentProgram()
 void QuendalAudioProcessor::setCurrentProgram (int index)
 {
     auto& set = m_dado_param_manager.getParamManager();
-    std::vector<float> before;
+    std::vector<int> changed;
     {
         const juce::ScopedLock sl (m_dado_param_manager.getLock());
+        std::vector<float> before;
         before.reserve (static_cast<size_t> (set.size()));
         for (int i = 0; i < set.size(); ++i)
             before.push_back (normalizedValueOf (i));
         m_dado_param_manager.selectPresetFromHost (index);
+        for (int i = 0; i < set.size(); ++i)
+            if (normalizedValueOf (i) != before[static_cast<size_t> (i)])
+                changed.push_back (i);
     }
 
     processParametersChangeWhileAudioStopped();
 
     // An open editor takes the program now rather than at its next tick: what
-    // it writes as part of the program is then among the values below.
+    // it writes as part of the program (a curve's knob taking its points'
+    // mean) is then part of it, not an edit of its own afterwards.
     if (juce::MessageManager::existsAndIsCurrentThread() && m_editor_sync != nullptr && ! m_in_host_program)
     {
         m_in_host_program = true;
@@ -276,23 +291,21 @@ void QuendalAudioProcessor::setCurrentProgram (int index)
         m_in_host_program = false;
     }
 
-    std::vector<int> changed;
-    {
-        const juce::ScopedLock sl (m_dado_param_manager.getLock());
-        for (int i = 0; i < set.size() && i < static_cast<int> (before.size()); ++i)
-            if (normalizedValueOf (i) != before[static_cast<size_t> (i)])
-                changed.push_back (i);
-    }
-
-    // The host chose the program, but the plug-in changed these values: the
-    // host learns them before its call returns, on its thread, with none of
-    // our locks held, and not as the user's edits (no gesture). A host that
-    // heard them only afterwards would take every one that differs for an
-    // edit made since the program and mark the program modified. Told as
-    // value changes rather than by asking the host to re-read its values:
-    // a host may hold its plug-in's processing lock around the program
-    // change, and re-reading takes that same lock (Ardour 7 does both).
-    reportProgramValues (changed);
+    // The host chose the program; the values the plug-in changed for it reach
+    // the host after its call, as the plug-in's own (see tellHostLater), and
+    // nothing calls into the host from inside it. A host may hold its own
+    // lock around the program change that a request to re-read takes; and
+    // one that takes a value reported inside the call as an edit hands it
+    // back with its next block, after anything else the call was part of:
+    // opening a session, Ardour 7.3 sets the saved program, then the saved
+    // values and the saved state, and a program value handed back then
+    // undid the user's edits made after the program.
+    for (const int i : changed)
+        tellHostLater (toHostIndex (i));
+    // None goes out again with the editor's next command as its own.
+    for (int i = 0; i < set.size(); ++i)
+        if (auto* p = m_dado_param_manager.getParameter (i))
+            p->clearChangedBits (ChangedBit::Host);
 }
 
 const juce::String QuendalAudioProcessor::getProgramName (int index)
@@ -363,14 +376,12 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
         // still bring. Before preparing (a project being opened) the host
         // processes nothing, so no block can bring a copy older than this load.
         m_host_copies->stateLoaded (m_prepared.load());
-
-        // The host restored the values itself and reads them back
-        // (setComponentState); the refresh that follows on its thread once the
-        // call has returned makes sure of it and tells when its queue holds the
-        // loaded values.
-        postHostRefresh (refreshControllerView | refreshProgram);
     }
-    startHostRefresh();
+
+    // A host that hands the controller the state too (setComponentState)
+    // reads the values back itself; one that does not learns them after its
+    // call.
+    tellHostLaterOfAll();
 }
 
 //==============================================================================
@@ -392,24 +403,17 @@ void QuendalAudioProcessor::addListener (juce::AudioProcessorListener* listener)
 void QuendalAudioProcessor::removeListener (juce::AudioProcessorListener* listener)
 {
     juce::AudioProcessor::removeListener (listener);
-    stopHostTimer (listener);
-    const juce::ScopedLock sl (m_host_controllers_lock);
-    m_listeners.erase (std::remove (m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
-    m_host_controllers.erase (std::remove (m_host_controllers.begin(), m_host_controllers.end(), listener),
-                              m_host_controllers.end());
-}
-
-void QuendalAudioProcessor::stopHostTimer (juce::AudioProcessorListener* leaving)
-{
-    // Unregistered outside the list's lock: a call into the host.
-    std::unique_ptr<HostControllerView::HostTimer> timer;
     {
         const juce::ScopedLock sl (m_host_controllers_lock);
-        if (leaving != nullptr && leaving != m_host_timer_controller)
-            return;
-        timer = std::move (m_host_timer);
-        m_host_timer_controller = nullptr;
+        m_listeners.erase (std::remove (m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+        m_host_controllers.erase (std::remove (m_host_controllers.begin(), m_host_controllers.end(), listener),
+                                  m_host_controllers.end());
     }
+    // JUCE's controller leaves as the host terminates it: a request to
+    // re-read that the message thread is delivering to it ends before the
+    // host takes the controller's objects away, and none is left waiting.
+    if (HostControllerView::isController (listener))
+        m_reread_request->cancelAndWait();
 }
 
 //==============================================================================

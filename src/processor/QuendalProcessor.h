@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -96,9 +97,20 @@ public:
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     // In JUCE's VST3 client the host processes through a ProcessCallEdge.
     int32_t queryIAudioProcessor (const Steinberg::TUID iid, void** obj) override;
+    // Where the values the host has not heard of yet go: the host parameter's
+    // id in the host's edit controller and its value.
+    struct HostValueSink
+    {
+        virtual void hostValue (std::uint32_t id, float value) noexcept = 0;
+
+    protected:
+        ~HostValueSink() = default;
+    };
     // The host's process call has returned, on its thread: one that reached no
     // block (a flush of parameter changes) still ends the writes it brought.
-    void processCallEnded() noexcept;
+    // The call's output hears (once) every value the plug-in changed on its
+    // own since the host last heard of it; null where the call brought none.
+    void processCallEnded (HostValueSink* output) noexcept;
     void updateTrackProperties (const TrackProperties& properties) override;
     // Also note which listeners keep a copy of the host's values (see
     // HostControllerView).
@@ -125,6 +137,12 @@ public:
     // (a program or state the host chose, undo): the host learns it as it
     // learns that change, never as the user's edit.
     void setParameterAsPartOfChange (int index, float normalized);
+    // Set by an open editor, on the message thread: brings what the editor
+    // shows up to date with the values now, writing what follows from them
+    // (a curve's knob taking its points' mean) as part of the change. A
+    // program the host chooses on that thread runs it inside the host's
+    // call, so that the editor's writes belong to the program.
+    void setEditorSync (std::function<void()> sync) { m_editor_sync = std::move (sync); }
     void beginParameterChangeGesture (int index);
     void endParameterChangeGesture (int index);
     // Sends the host every value changed since the last call (after presets,
@@ -133,17 +151,6 @@ public:
     // Sends the host every value flagged for it (the host-report bit) as the
     // plug-in's own change, without a gesture, and clears the flags.
     void reportPendingHostValues();
-    // Set by an open editor, on the message thread: brings what the editor
-    // shows up to date with the values now, writing what follows from them
-    // (a curve's knob taking its points' mean) as part of the change. A
-    // program the host chooses on that thread runs it before the host hears
-    // of the program's values, so that the host hears the final ones inside
-    // its call.
-    void setEditorSync (std::function<void()> sync) { m_editor_sync = std::move (sync); }
-    // Delivers the host refresh noted after a state load or an editor change
-    // (see postHostRefresh). For the editor's tick: called on the host's
-    // thread, outside any host call, with none of the plug-in's locks held.
-    void deliverPendingHostRefresh();
     // The host's write of a value at a host index, in its two steps: the
     // check that it is no stale copy of a write a state load replaced (the
     // loads it saw, or nothing when it is one to drop), then the write. A host
@@ -244,31 +251,21 @@ private:
     void deferHostWrite (int index, float hostValue, std::uint32_t loadsSeen);
     bool getDeferredHostWrite (int index, float& hostValue) const;
     void clearDeferredHostWrite (int index);
-    // What the host is told after a state load or an editor change that
-    // updated the controller's copy of the values: noted (postHostRefresh,
-    // which calls nothing in the host and may run under our locks) and
-    // delivered on the host's own thread once none of our locks is held,
-    // never from inside a host call nor from a thread of JUCE's own.
-    enum HostRefreshKind
-    {
-        refreshControllerView = 2, // the host's controller re-reads every value
-        refreshProgram = 4         // the program (its number, name or list) changed
-    };
-    void postHostRefresh (int kinds);
-    // Starts the timer on the host's run loop that delivers what is noted,
-    // where the host offers one outside the editor (see
-    // HostControllerView::makeHostTimer). On the host's thread, no lock held.
-    void startHostRefresh();
-    void onHostTimer();
-    void deliverHostRefresh (int kinds);
-    void stopHostTimer (juce::AudioProcessorListener* leaving);
-    static constexpr int hostTimerMs = 10;
-    // Tells the host, inside its own program change, of the values the
-    // program changed (see setCurrentProgram). No lock held.
-    void reportProgramValues (const std::vector<int>& changed);
-    // Brings the host's controller copy of these values up to date at once;
-    // false when the host keeps no such copy.
-    bool updateHostControllerView (const std::vector<int>& indices);
+    // Values the plug-in changed on its own (a program the host chose, a
+    // state it loaded, what an editor derived from them) go to the host
+    // without a call into it while its own call runs: with the next process
+    // call's output, or, while the host does not process, by asking it to
+    // re-read every value from the message thread once its call has returned
+    // (see tellHostLater in the .cpp).
+    void tellHostLater (int hostIndex);
+    void tellHostLaterOfAll();
+    void askHostToRereadLater();
+    // The ids a process call's output gives the values under.
+    void learnHostIds();
+    class RereadRequest;
+    // On the message thread: the controllers' copies take every value, and
+    // their hosts are asked to read them again; nothing while prepared.
+    void deliverReread();
     template <typename Fn>
     bool forEachHostController (Fn&& fn);
     // Tells the host's listeners of a value or a gesture of a host parameter,
@@ -300,7 +297,6 @@ private:
     std::atomic<ReaperExtensions*> m_reaper { nullptr };
     std::unique_ptr<QuendalAudioPlayHead> m_play_head;
     std::unique_ptr<LatencyAsyncUpdater> m_latency_updater;
-    std::atomic<int> m_host_refresh_kinds { 0 };
     std::vector<juce::AudioProcessorListener*> m_host_controllers;
     // Every listener, the controllers among them, for tellHost.
     std::vector<juce::AudioProcessorListener*> m_listeners;
@@ -312,19 +308,21 @@ private:
     // would leave the host reading the replaced values. Never taken by the
     // audio thread, nor held across a call into the host.
     juce::CriticalSection m_host_view_lock;
-    // Made, started and stopped on the host's thread; the pointer is swapped
-    // under m_host_controllers_lock.
-    std::unique_ptr<HostControllerView::HostTimer> m_host_timer;
-    juce::AudioProcessorListener* m_host_timer_controller = nullptr;
-    // Only read and written on the message thread.
+    // Per host parameter: the plug-in changed it on its own and the host has
+    // not heard of it yet; and its id in the host's edit controller, learnt
+    // when the controller registers.
+    std::unique_ptr<std::atomic<bool>[]> m_unheard;
+    std::atomic<bool> m_unheard_any { false };
+    std::unique_ptr<std::atomic<std::uint32_t>[]> m_host_ids;
+    std::atomic<bool> m_host_ids_known { false };
+    std::unique_ptr<RereadRequest> m_reread_request;
+    // Only read and written on the thread that is JUCE's message thread.
     std::function<void()> m_editor_sync;
     bool m_in_host_program = false;
     std::atomic<bool> m_host_bypassed { false };
     int m_num_bands = 0;
 
-    // Blocks seen by the audio thread's passes (how many blocks since a state
-    // load), and whether the host may process (see isAudioRunning).
-    std::atomic<std::uint32_t> m_audio_blocks { 0 };
+    // Whether the host may process (see isAudioRunning).
     std::atomic<bool> m_prepared { false };
 
     // The maximum block size of the last prepareToPlay: the pass budget.
@@ -336,11 +334,9 @@ private:
     std::unique_ptr<std::atomic<bool>[]> m_deferred_flags;
     std::atomic<bool> m_deferred_any { false };
 
-    // Copies of host writes that a state load replaced, still brought by the
-    // audio blocks until the host has re-read the values (see StaleHostCopies).
+    // Copies of host writes that a state load replaced, which the process
+    // call under way and the next one may still bring (see StaleHostCopies).
     std::unique_ptr<StaleHostCopies> m_host_copies;
-    // Whether the process call under way has had its parameter pass.
-    std::atomic<bool> m_call_passed { false };
     std::mutex m_process_edge_lock;
     std::unique_ptr<ProcessCallEdge> m_process_edge;
     // The loads a waiting host write was checked against: one checked before
@@ -403,7 +399,47 @@ private:
 };
 
 //==============================================================================
-// Delivers the posted host refresh on the message thread.
+// Asks the hosts' controllers to re-read every value, from the message thread
+// (see tellHostLater in the .cpp).
+class QuendalAudioProcessor::RereadRequest : public juce::AsyncUpdater
+{
+public:
+    explicit RereadRequest (QuendalAudioProcessor& p) : processor (p) {}
+    ~RereadRequest() override { cancelAndWait(); }
+
+    void post() { triggerAsyncUpdate(); }
+
+    // None waits afterwards, and none runs (unless on the message thread,
+    // where the one that runs is the caller's own).
+    void cancelAndWait()
+    {
+        cancelPendingUpdate();
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            return;
+        std::unique_lock<std::mutex> lock (mutex);
+        idle.wait (lock, [this] { return ! running; });
+    }
+
+    void handleAsyncUpdate() override
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            running = true;
+        }
+        processor.deliverReread();
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            running = false;
+        }
+        idle.notify_all();
+    }
+
+private:
+    QuendalAudioProcessor& processor;
+    std::mutex mutex;
+    std::condition_variable idle;
+    bool running = false;
+};
 
 //==============================================================================
 // The processor's view of the host's play head, made once with the processor:

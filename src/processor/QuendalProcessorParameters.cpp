@@ -328,21 +328,9 @@ void QuendalAudioProcessor::setParameterAsPartOfChange (int index, float normali
 {
     m_dado_param_manager.changeParameterFromUI (index, normalized);
     processParametersChangeWhileAudioStopped();
-    // Inside the host's program change the program's report carries it.
-    if (m_in_host_program)
-        return;
-
-    // As after the host's program change: its controller copy takes the value
-    // at once and the host re-reads the values later, or, with no such copy,
-    // the value goes out as the plug-in's own change outside any gesture.
-    if (updateHostControllerView ({ index }))
-    {
-        postHostRefresh (refreshControllerView);
-        startHostRefresh();
-    }
-    else if (auto* hostParameter = getHostParameterForIndex (index))
-        hostParameter->sendValueChangedMessageToListeners (
-            m_dado_param_manager.translateNormalizedValueToDAW (index, normalizedValueOf (index)));
+    // No edit of the user's: the host learns it as it learns the change it
+    // is part of, not inside a gesture.
+    tellHostLater (toHostIndex (index));
     if (auto* p = m_dado_param_manager.getParameter (index))
         p->clearChangedBits (ChangedBit::Host);
 }
@@ -384,78 +372,96 @@ void QuendalAudioProcessor::reportPendingHostValues()
     }
 }
 
-void QuendalAudioProcessor::postHostRefresh (int kinds)
+//==============================================================================
+// Values the host has not heard of yet
+
+// A process call's output (IParameterChanges) is where a VST3 processor tells
+// the host of values it changed itself: written on the audio thread inside
+// the host's own call, it calls nothing in the host and waits for nothing,
+// and every host reads it. Such a value goes out there, at what it is when
+// the call ends, so a later state load or program replaces an earlier one
+// that never went out. Ardour 7.3 takes it into its view without marking the
+// chosen program modified. A host that is not processing has no such calls:
+// the message thread then brings its controller's copy up to date and asks it
+// to re-read the values, once the host's call has returned (a host may hold
+// its lock around its call that the request takes). That is the host's own
+// thread while an editor is on screen; otherwise, like JUCE's own notices of
+// a changed latency, a thread of JUCE's, and the controller's termination and
+// the processor's end wait for a request under way.
+void QuendalAudioProcessor::tellHostLater (int hostIndex)
 {
-    // Only noted: this may run under the plug-in's locks, and inside a host
-    // call. The refresh goes out on the host's own thread once nothing of
-    // ours is held, from a timer on the host's run loop where the host offers
-    // one outside the editor (started by startHostRefresh), otherwise from
-    // the editor's next tick; with neither, it waits: after a state load the
-    // host reads the values itself (setComponentState).
-    m_host_refresh_kinds.fetch_or (kinds);
+    if (hostIndex < 0 || hostIndex >= static_cast<int> (m_host_parameters.size()))
+        return;
+    learnHostIds();
+    m_unheard[static_cast<size_t> (hostIndex)].store (true, std::memory_order_relaxed);
+    m_unheard_any.store (true, std::memory_order_release);
+    askHostToRereadLater();
 }
 
-void QuendalAudioProcessor::startHostRefresh()
+void QuendalAudioProcessor::tellHostLaterOfAll()
 {
-    // On the host's thread, with none of our locks held: asking the host for
-    // its run loop and registering the timer are calls into the host.
-    if (m_host_refresh_kinds.load() == 0)
+    learnHostIds();
+    for (size_t j = 0; j < m_host_parameters.size(); ++j)
+        m_unheard[j].store (true, std::memory_order_relaxed);
+    m_unheard_any.store (true, std::memory_order_release);
+    askHostToRereadLater();
+}
+
+void QuendalAudioProcessor::learnHostIds()
+{
+    // From the first controller that lists every parameter (JUCE's lists them
+    // only after it has registered as a listener), before the audio thread
+    // may need them.
+    if (m_host_ids_known.load (std::memory_order_acquire))
         return;
-    if (m_host_timer == nullptr)
-    {
-        juce::AudioProcessorListener* controller = nullptr;
-        {
-            const juce::ScopedLock sl (m_host_controllers_lock);
-            if (m_host_controllers.empty())
-                return;
-            controller = m_host_controllers.front();
-        }
-        // A host may hand its controller the component handler only after
-        // connecting it: asked again at the next refresh until one answers.
-        auto timer = HostControllerView::makeHostTimer (controller, [this] { onHostTimer(); }, hostTimerMs);
-        if (timer == nullptr)
+    forEachHostController ([&] (juce::AudioProcessorListener* controller) {
+        if (m_host_ids_known.load (std::memory_order_acquire) || m_host_parameters.empty()
+            || HostControllerView::parameterId (controller, static_cast<int> (m_host_parameters.size()) - 1) == 0)
             return;
-        const juce::ScopedLock sl (m_host_controllers_lock);
-        m_host_timer = std::move (timer);
-        m_host_timer_controller = controller;
-    }
-    m_host_timer->start();
+        for (size_t j = 0; j < m_host_parameters.size(); ++j)
+            m_host_ids[j].store (HostControllerView::parameterId (controller, static_cast<int> (j)), std::memory_order_relaxed);
+        m_host_ids_known.store (true, std::memory_order_release);
+    });
 }
 
-void QuendalAudioProcessor::onHostTimer()
+void QuendalAudioProcessor::askHostToRereadLater()
 {
-    deliverPendingHostRefresh();
-    // Registered only while something waits.
-    if (m_host_refresh_kinds.load() == 0 && m_host_timer != nullptr)
-        m_host_timer->stop();
+    // While prepared the next process call tells the host. A request made on
+    // the message thread then, running while the host is still inside the
+    // call that posted it (opening a session, say), would have the host take
+    // the values in before the rest of that call replaced them.
+    if (! m_prepared.load())
+        m_reread_request->post();
 }
 
-void QuendalAudioProcessor::deliverPendingHostRefresh()
+void QuendalAudioProcessor::processCallEnded (HostValueSink* output) noexcept
 {
-    deliverHostRefresh (m_host_refresh_kinds.exchange (0));
-}
-
-void QuendalAudioProcessor::deliverHostRefresh (int kinds)
-{
-    if (kinds == 0)
+    // The writes a host flushes with no audio end with the call too.
+    m_host_copies->blockPassed();
+    if (output == nullptr || ! m_host_ids_known.load (std::memory_order_acquire)
+        || ! m_unheard_any.exchange (false, std::memory_order_acq_rel))
         return;
-    // The loads whose values this refresh tells the host: read with the view
-    // lock held, as the values are, so the two agree.
-    std::uint32_t loadsBefore = 0;
-    const bool viewRefreshed = forEachHostController ([&] (juce::AudioProcessorListener* controller) {
+    for (size_t j = 0; j < m_host_parameters.size(); ++j)
+        if (m_unheard[j].exchange (false, std::memory_order_acq_rel))
+            output->hostValue (m_host_ids[j].load (std::memory_order_relaxed), m_host_parameters[j]->getValue());
+}
+
+void QuendalAudioProcessor::deliverReread()
+{
+    if (m_prepared.load() || ! m_unheard_any.exchange (false))
+        return;
+    for (size_t j = 0; j < m_host_parameters.size(); ++j)
+        m_unheard[j].store (false, std::memory_order_relaxed);
+    forEachHostController ([&] (juce::AudioProcessorListener* controller) {
         {
+            // The copy is written wholly before or wholly after a state load.
             const juce::ScopedLock viewLock (m_host_view_lock);
-            loadsBefore = m_host_copies->loadsDone();
-            if ((kinds & refreshControllerView) != 0)
-                for (size_t j = 0; j < m_host_parameters.size(); ++j)
-                    HostControllerView::setValue (controller, static_cast<int> (j), m_host_parameters[j]->getValue());
-            if ((kinds & refreshProgram) != 0)
-                HostControllerView::setProgram (controller, getCurrentProgram());
+            for (size_t j = 0; j < m_host_parameters.size(); ++j)
+                HostControllerView::setValue (controller, static_cast<int> (j), m_host_parameters[j]->getValue());
+            HostControllerView::setProgram (controller, getCurrentProgram());
         }
         HostControllerView::askToReread (controller);
     });
-    if (viewRefreshed)
-        m_host_copies->refreshHandled (loadsBefore);
 }
 
 template <typename Fn>
@@ -519,39 +525,6 @@ void QuendalAudioProcessor::tellHost (juce::AudioProcessorParameter& hostParamet
     }
 }
 
-void QuendalAudioProcessor::reportProgramValues (const std::vector<int>& changed)
-{
-    const bool toController = forEachHostController ([&] (juce::AudioProcessorListener* controller) {
-        for (const int i : changed)
-            if (const int hostIndex = toHostIndex (i); hostIndex >= 0)
-                HostControllerView::reportValue (controller, hostIndex,
-                                                 m_dado_param_manager.translateNormalizedValueToDAW (i, normalizedValueOf (i)));
-    });
-    if (! toController)
-        for (const int i : changed)
-            if (auto* hostParameter = getHostParameterForIndex (i))
-                tellHost (*hostParameter, HostNotice::value,
-                          m_dado_param_manager.translateNormalizedValueToDAW (i, normalizedValueOf (i)));
-    // The host has the program's values: none goes out again later as the
-    // plug-in's own change.
-    for (int i = 0; i < m_dado_param_manager.getParamManager().size(); ++i)
-        if (auto* p = m_dado_param_manager.getParameter (i))
-            p->clearChangedBits (ChangedBit::Host);
-}
-
-bool QuendalAudioProcessor::updateHostControllerView (const std::vector<int>& indices)
-{
-    return forEachHostController ([&] (juce::AudioProcessorListener* controller) {
-        for (const int i : indices)
-        {
-            const int hostIndex = toHostIndex (i);
-            if (auto* p = m_dado_param_manager.getParameter (i); p != nullptr && hostIndex >= 0)
-                HostControllerView::setValue (controller, hostIndex,
-                                              m_dado_param_manager.translateNormalizedValueToDAW (i, p->getNormalizedValue()));
-        }
-    });
-}
-
 void QuendalAudioProcessor::updateHostDisplay()
 {
     processParametersChangeWhileAudioStopped();
@@ -612,14 +585,6 @@ bool QuendalAudioProcessor::isAudioRunning() const
     return m_prepared.load();
 }
 
-void QuendalAudioProcessor::processCallEnded() noexcept
-{
-    // The writes a host flushes with no audio end with the call: a state load
-    // after it must not take the next call's writes for the rest of its own.
-    if (! m_call_passed.exchange (false, std::memory_order_relaxed))
-        m_host_copies->blockPassed();
-}
-
 void QuendalAudioProcessor::processParametersChangeWhileAudioStopped()
 {
     // Tried, not waited for, and never while prepared: the host may resume
@@ -635,9 +600,7 @@ void QuendalAudioProcessor::processParametersChange (bool fromAudioThread, bool 
     if (fromAudioThread)
     {
         isAudioThread = true;
-        m_audio_blocks.fetch_add (1, std::memory_order_release);
         m_host_copies->blockPassed();
-        m_call_passed.store (true, std::memory_order_relaxed);
     }
     if (getRemoteDSPBackend() != nullptr)
         return;

@@ -36,20 +36,9 @@ void StaleHostCopies::stateLoaded (bool prepared)
     for (std::size_t i = 0; i < m_count * kept; ++i)
         m_writes_before_load[i].store (m_last_writes[i].load (std::memory_order_relaxed), std::memory_order_relaxed);
     m_load_thread.store (std::this_thread::get_id(), std::memory_order_relaxed);
-    m_refreshed_at_pass.store (notHandled, std::memory_order_relaxed);
+    m_pass_at_load.store (m_passes.load (std::memory_order_acquire), std::memory_order_relaxed);
     m_open.store (prepared, std::memory_order_release);
     m_loads_done.fetch_add (1, std::memory_order_acq_rel);
-}
-
-void StaleHostCopies::refreshHandled (std::uint32_t loadsBefore)
-{
-    // A refresh sent before the last load ended told the host the values the
-    // load replaced.
-    const std::lock_guard<std::mutex> lock (m_load_lock);
-    if (loadsBefore != m_loads_done.load (std::memory_order_acquire) || ! isOpen())
-        return;
-    std::int64_t expected = notHandled;
-    m_refreshed_at_pass.compare_exchange_strong (expected, m_passes.load (std::memory_order_acquire));
 }
 
 void StaleHostCopies::blockPassed()
@@ -74,12 +63,10 @@ bool StaleHostCopies::isInABlockBegunBeforeALoad()
 
 bool StaleHostCopies::isOpen() const
 {
-    if (! m_open.load (std::memory_order_acquire))
-        return false;
-    // Writes that come after the pass of the block under way when the host
-    // handled the refresh belong to a block it began afterwards.
-    const auto refreshed = m_refreshed_at_pass.load (std::memory_order_acquire);
-    return refreshed == notHandled || m_passes.load (std::memory_order_acquire) <= refreshed;
+    // Writes that come after the first pass since the load belong to a call
+    // the host began after it, with its queue taken after it.
+    return m_open.load (std::memory_order_acquire)
+           && m_passes.load (std::memory_order_acquire) == m_pass_at_load.load (std::memory_order_relaxed);
 }
 
 void StaleHostCopies::close()

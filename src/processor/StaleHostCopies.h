@@ -8,23 +8,22 @@
 #include <thread>
 
 // A host hands its writes to the audio blocks as copies queued when it made
-// them, and rebuilds that queue from the plug-in's values only once it has
-// handled the refresh a state load asks for. Until then a block may still
-// bring a copy of a write the state has replaced. Such a copy is known by two
-// things: it carries one of the host's last writes before the load, and it
-// arrives on a thread other than the one that loaded (the host's own thread
+// them. A state load made while the host processes can overtake such a copy:
+// the process call under way at the end of the load may still bring the rest
+// of its writes, and a host that takes a block's queue before it calls the
+// block (JUCE's own VST3 hosting does) brings in the first call after the
+// load what it queued before it. Such a copy is known by two things: it
+// arrives in one of those two calls, and either it belongs to the call under
+// way when the load ended or it carries one of the host's last writes before
+// the load, on a thread other than the one that loaded (the host's own thread
 // writes through its controller, never as a queued copy). Anything else is a
-// new write and is taken, whenever it comes.
+// new write and is taken, and from the first call the host begins after the
+// load on, every write is.
 //
-// One of the last writes, not the last one: a host that takes a block's
-// queue before it calls the block can deliver a copy of an older write after
-// a newer one reached the controller, and the newer one's copy then follows,
+// One of the last writes, not the last one: a host that takes a block's queue
+// before it calls the block can deliver a copy of an older write after a
+// newer one reached the controller, and the newer one's copy then follows,
 // after the load. So each parameter keeps its last few distinct writes.
-//
-// The window in which copies may arrive opens with a load made while the host
-// may process, and closes with the first block that begins after the host has
-// handled the refresh (a block already under way then was queued before it),
-// with the next load, or when the host stops processing.
 class StaleHostCopies
 {
 public:
@@ -39,14 +38,8 @@ public:
     // may process blocks now (before preparing nothing is in flight).
     void stateLoaded (bool prepared);
 
-    // The host has handled the refresh of its values asked for after the
-    // loads counted in loadsBefore (taken before the refresh was sent): the
-    // next block it begins carries its queue as rebuilt from them. A load
-    // that ends meanwhile keeps its own window open.
-    void refreshHandled (std::uint32_t loadsBefore);
-
     // An audio block's parameter pass, after the block's own writes; or the
-    // end of a host call that brought writes and no audio.
+    // end of a host's process call, with or without audio.
     void blockPassed();
 
     // The host stopped processing: no block is in flight any more.
@@ -65,14 +58,15 @@ public:
     // each of them.
     bool isInABlockBegunBeforeALoad();
 
-    // Whether copies of replaced writes may still arrive.
+    // Whether copies of replaced writes may still arrive: from a load made
+    // while the host may process until the first pass after it.
     bool isOpen() const;
 
     // State loads completed so far.
     std::uint32_t loadsDone() const { return m_loads_done.load (std::memory_order_acquire); }
 
 private:
-    static constexpr std::int64_t notHandled = -1;
+    static constexpr std::int64_t noBlock = -1;
     static constexpr float noWrite = -1.0f;
     // The writes kept for each parameter, newest first.
     static constexpr std::size_t kept = 4;
@@ -85,14 +79,13 @@ private:
     std::atomic<std::uint32_t> m_loads_done { 0 };
     // 64 bits: a count that wrapped would reopen a closed window.
     std::atomic<std::int64_t> m_passes;
-    // The pass count when the host had handled the refresh, or notHandled.
-    std::atomic<std::int64_t> m_refreshed_at_pass { notHandled };
-    // A load and the note that the host has handled a refresh exclude each
-    // other (neither runs on the audio thread): the note checks that no load
-    // has ended since the refresh was sent and marks the window in one step.
+    // The pass count when the last load ended: the window closes with the
+    // next pass.
+    std::atomic<std::int64_t> m_pass_at_load { 0 };
+    // Loads on two threads at once keep their copies apart.
     std::mutex m_load_lock;
     // The audio thread's own: the pass count of the block that brought the
     // last write, and the loads done when that block's first write came.
-    std::int64_t m_block_pass = notHandled;
+    std::int64_t m_block_pass = noBlock;
     std::uint32_t m_block_loads = 0;
 };

@@ -185,12 +185,12 @@ protected:
 };
 } // namespace
 
-// A program the host chooses through the controller: when the call returns
-// the host's view holds the program's values, learned inside the call by
-// value reports alone (no gesture, nothing asked of the host that takes its
-// locks), and nothing the plug-in reports afterwards marks the program
-// modified, the editor's curve knobs taking their points' mean included.
-TEST_P (RawHost, ProgramChosenInTheHostIsKnownAndUnmodifiedWhenItsCallReturns)
+// A program the host chooses through the controller: nothing calls back into
+// the host inside the call, and the host learns the program's values after
+// it, from the plug-in's next process call, as the plug-in's own (no edit,
+// no gesture): nothing marks the program modified, the editor's curve knobs
+// taking their points' mean included.
+TEST_P (RawHost, ProgramChosenInTheHostReachesItAfterItsCallAsNoEdit)
 {
     for (const auto* name : { "Double S", "Triple S", "Default" })
     {
@@ -201,22 +201,20 @@ TEST_P (RawHost, ProgramChosenInTheHostIsKnownAndUnmodifiedWhenItsCallReturns)
         host->clearCallbacks();
 
         host->chooseProgram (host->programValue (program));
-        const auto atReturn = host->hostValues (numParameters);
-
         EXPECT_TRUE (host->reentrantCallbacks().empty()) << describe (host->reentrantCallbacks());
-        const auto expected = pluginValues (*host);
-        ASSERT_EQ (expected.size(), atReturn.size());
-        for (int i = 0; i < numParameters; ++i)
-        {
-            EXPECT_EQ (atReturn[static_cast<size_t> (i)], expected[static_cast<size_t> (i)]) << "parameter " << i;
-            EXPECT_EQ (host->heldValue (host->parameterId (i)), expected[static_cast<size_t> (i)])
-                << "the host learned parameter " << i << " inside its call";
-        }
-        EXPECT_GE (differing (before, atReturn), 17) << "the program sets many values";
 
-        host->pump (300); // the editor's ticks and any refresh after the call
+        const auto expected = pluginValues (*host);
+        EXPECT_TRUE (host->pumpUntil ([&] {
+            for (int i = 0; i < numParameters; ++i)
+                if (host->heldValue (host->parameterId (i)) != expected[static_cast<size_t> (i)])
+                    return false;
+            return true;
+        }, 5000)) << "the host learns the program's values";
+        EXPECT_GE (differing (before, expected), 17) << "the program sets many values";
+
+        host->pump (300); // the editor's ticks after the change
         const auto calls = host->callbacks();
-        EXPECT_EQ (count (calls, "beginEdit") + count (calls, "endEdit"), 0) << describe (calls);
+        EXPECT_EQ (countEdits (calls), 0) << describe (calls);
         EXPECT_EQ (count (calls, "setDirty"), 0);
         EXPECT_FALSE (host->isProgramModified()) << describe (calls);
         EXPECT_TRUE (noMisplacedCallbacks (*host));
@@ -224,17 +222,22 @@ TEST_P (RawHost, ProgramChosenInTheHostIsKnownAndUnmodifiedWhenItsCallReturns)
     }
 }
 
-TEST_P (RawHost, StateLoadCallsNothingBackAndRefreshesAfterwards)
+// A state the host loads: nothing calls back into the host inside its calls,
+// the controller answers setComponentState as having taken the state, and
+// the host, reading the values itself then, holds the loaded ones.
+TEST_P (RawHost, StateLoadCallsNothingBackAndTheHostReadsTheLoadedValues)
 {
     std::vector<char> componentState, controllerState;
     ASSERT_NO_FATAL_FAILURE (savedProject (componentState, controllerState));
 
-    // Cleared before the call: with the editor closed JUCE's own message
-    // thread may deliver the refresh before this thread gets back from it.
     host->clearCallbacks();
     host->setState (componentState, controllerState);
     EXPECT_TRUE (host->reentrantCallbacks().empty()) << describe (host->reentrantCallbacks());
-    EXPECT_TRUE (refreshArrives());
+    EXPECT_EQ (host->lastComponentStateResult, Steinberg::kResultOk);
+    const auto expected = pluginValues (*host);
+    for (int i = 0; i < numParameters; ++i)
+        EXPECT_EQ (host->heldValue (host->parameterId (i)), expected[static_cast<size_t> (i)]) << "parameter " << i;
+    host->pump (300);
     EXPECT_TRUE (host->reentrantCallbacks().empty()) << describe (host->reentrantCallbacks());
     EXPECT_EQ (countEdits (host->callbacks()), 0) << describe (host->callbacks());
     EXPECT_TRUE (viewStaysCurrent());
@@ -556,8 +559,8 @@ private:
 // A host that hands its changes over on its audio thread with process calls
 // of no audio (as hosts flush them while they do not process), which JUCE
 // passes to no block. Such a call before a state load is over before it: the
-// next call's writes are new. And once the host has re-read the loaded
-// values, the copies it may still have queued are gone even if it only ever
+// next call's writes are new. And once a call has ended after the load, the
+// copies the host may have queued before it are gone even if it only ever
 // flushes: a value the user sets again, equal to one of its last before the
 // load, is taken.
 TEST (RawHostAudio, CallsWithNoAudioAreTheHostsBlocksAroundAStateLoad)
@@ -584,11 +587,10 @@ TEST (RawHostAudio, CallsWithNoAudioAreTheHostsBlocksAroundAStateLoad)
     host.queueChange (id, 0.625);
     flush();
     host.setState (componentState, controllerState);
-    ASSERT_TRUE (host.pumpUntil ([&] { return host.registeredTimers() == 0; }, 10000)) << "the refresh is out";
     flush();
     host.queueChange (id, 0.625);
     flush();
-    EXPECT_EQ (pluginValues (host)[7], 0.625) << "set again after the host re-read the loaded values";
+    EXPECT_EQ (pluginValues (host)[7], 0.625) << "set again after the first call since the load";
 
     host.stopAudio();
     EXPECT_TRUE (noMisplacedCallbacks (host));
@@ -614,71 +616,209 @@ TEST (RawHostAudio, TheFirstBlockAfterAProjectOpenedBeforePreparingApplies)
 }
 
 // A host that offers its run loop only through the editor's frame, the place
-// the SDK documents, with the editor closed: no thread of the plug-in's own
-// calls any of the host's objects, neither after a state load (the host has
-// read the loaded values itself) nor once the host terminates the plug-in
-// straight after the load, as a host closing a project does.
-TEST (RawHostFrameRunLoop, AStateLoadCallsNothingOffTheHostsThreadUpToTermination)
+// the SDK documents, with the editor closed, and that does not hand the
+// controller the component's state: after a state load the plug-in tells it
+// from a thread of JUCE's own while it does not process. Terminating the
+// plug-in straight after the load, as a host closing a project does, waits for
+// that or cancels it: nothing calls any of the host's objects afterwards.
+TEST (RawHostFrameRunLoop, AStateLoadCallsNothingOfTheHostsAfterTermination)
 {
     std::vector<char> componentState, controllerState;
     ASSERT_NO_FATAL_FAILURE (savedProject (componentState, controllerState));
-    for (const bool waitBeforeTerminating : { true, false })
-        for (int round = 0; round < 10; ++round)
+    for (const bool processing : { true, false })
+        for (const bool waitBeforeTerminating : { true, false })
+            for (int round = 0; round < 10; ++round)
         {
-            SCOPED_TRACE (testing::Message() << "round " << round << (waitBeforeTerminating ? ", a while before terminating" : ", terminated at once"));
+            SCOPED_TRACE (testing::Message() << "round " << round << (processing ? ", processing" : ", not processing")
+                                             << (waitBeforeTerminating ? ", a while before terminating" : ", terminated at once"));
             RawVST3Host host (RawVST3Host::builtBundle(), RawVST3Host::RunLoopOffer::frameOnly);
             ASSERT_TRUE (host.isLoaded()) << host.loadError();
-            host.startAudio();
+            host.handsComponentStateToController = false;
+            if (processing)
+                host.startAudio();
             host.setState (componentState, controllerState);
-            EXPECT_EQ (host.hostValues (numParameters)[7], 0.25) << "the host read the loaded values";
             if (waitBeforeTerminating)
-                host.pump (200);
+            {
+                EXPECT_TRUE (host.pumpUntil ([&] { return host.heldValue (host.parameterId (7)) == 0.25; }, 5000))
+                    << "the host learns the loaded values";
+            }
             host.terminate();
             host.pump (50);
             EXPECT_TRUE (noMisplacedCallbacks (host));
         }
 }
 
-// The refresh after a state load goes out on the host's thread from a timer
-// registered on its run loop once the call has released the plug-in's locks
-// (another thread of the host's reads the state meanwhile), and the timer is
-// registered only while the refresh waits: an idle plug-in wakes nobody.
-TEST (RawHostAudio, TheHostTimerIsRegisteredOutsideThePluginsLocksAndOnlyWhileARefreshWaits)
+namespace
+{
+// A host that behaves as Ardour 7.3 does (see RawVST3Host), with its audio
+// thread running.
+std::unique_ptr<RawVST3Host> ardourLikeHost (bool processing = true)
+{
+    auto host = std::make_unique<RawVST3Host> (RawVST3Host::builtBundle(), RawVST3Host::RunLoopOffer::frameOnly);
+    EXPECT_TRUE (host->isLoaded()) << host->loadError();
+    host->locksAroundItsCalls = true;
+    host->handsEditsBack = true;
+    if (processing && host->isLoaded())
+    {
+        host->startAudio();
+        EXPECT_TRUE (host->pumpUntil ([&] { return host->blocksProcessed() > 4; }, 10000));
+    }
+    return host;
+}
+
+// The host's own view of every value: what it wrote and what it was told.
+std::vector<double> heldValues (RawVST3Host& host)
+{
+    std::vector<double> values;
+    for (int i = 0; i < numParameters; ++i)
+        values.push_back (host.heldValue (host.parameterId (i)));
+    return values;
+}
+
+::testing::AssertionResult hostLearns (RawVST3Host& host, const std::vector<double>& values, int maxMs)
+{
+    if (host.pumpUntil ([&] { return heldValues (host) == values; }, maxMs))
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    const auto held = heldValues (host);
+    for (size_t i = 0; i < held.size() && i < values.size(); ++i)
+        if (held[i] != values[i])
+            failure << "parameter " << i << ": the host holds " << held[i] << ", the plug-in " << values[i] << "; ";
+    return failure;
+}
+
+// The host writes a value as Ardour does: into the controller and queued
+// for the next block.
+void hostWrites (RawVST3Host& host, int index, double value)
+{
+    host.setParamNormalized (host.parameterId (index), value);
+    host.queueChange (host.parameterId (index), value);
+}
+} // namespace
+
+// Ardour 7.3 reopening a session saved after a factory program and edits:
+// with the plug-in prepared but not processing yet, it sets the saved program
+// through the controller, queues its saved values for the first block and
+// loads the saved state, and then hands back with the first block whatever
+// the plug-in reported as edits meanwhile. Every saved value comes back, in
+// the plug-in and in the host.
+TEST (HostOrders, ASessionReopenedAfterAProgramAndEditsKeepsEverySavedValue)
+{
+    auto first = ardourLikeHost();
+    const double program = first->programValue (first->programIndex ("Double S"));
+    first->chooseProgram (program);
+    ASSERT_TRUE (hostLearns (*first, pluginValues (*first), 5000)) << "the host learns the program's values";
+    // What the host hands back of that has gone before the user edits.
+    const int blocks = first->blocksProcessed();
+    ASSERT_TRUE (first->pumpUntil ([&] { return first->blocksProcessed() > blocks + 4; }, 5000));
+    // Depth, Guard Band, a Depth point and a Guard point, each to a value the
+    // parameter holds as written.
+    for (const auto& [index, value] : std::vector<std::pair<int, double>> { { 1, 0.25 }, { 3, 0.5 }, { 38, 0.5 }, { 88, 0.75 } })
+        hostWrites (*first, index, value);
+    ASSERT_TRUE (first->pumpUntil ([&] { return pluginValues (*first)[88] == 0.75; }, 5000));
+    first->pump (100);
+    const auto saved = pluginValues (*first);
+    const auto savedView = heldValues (*first);
+    ASSERT_EQ (saved, savedView) << "the session holds what the plug-in holds";
+    EXPECT_FALSE (first->isProgramModified() && first->reentrantCallbacks().size() > 0);
+    const auto componentState = first->getComponentState();
+    const auto controllerState = first->getControllerState();
+    first.reset();
+
+    auto second = ardourLikeHost (false);
+    second->holdAudio (true);
+    second->startAudio();
+    second->chooseProgram (program);
+    for (int i = 0; i < numParameters; ++i)
+        second->queueChange (second->parameterId (i), savedView[static_cast<size_t> (i)]);
+    second->setState (componentState, controllerState);
+    second->holdAudio (false);
+    ASSERT_TRUE (second->pumpUntil ([&] { return second->blocksProcessed() > 8; }, 10000));
+    second->pump (100);
+    EXPECT_EQ (differing (pluginValues (*second), saved), 0) << "of the plug-in's values came back otherwise";
+    EXPECT_TRUE (hostLearns (*second, saved, 2000));
+    EXPECT_TRUE (noMisplacedCallbacks (*second)) << describe (second->misplacedCallbacks());
+}
+
+// Ardour 7.3 loading a user preset: it holds its lock around the state load
+// that its restartComponent takes. The load ends (no request to re-read from
+// inside it), the controller says it took the state, and the host, reading the
+// values itself then, holds the preset's values when its call returns.
+TEST (HostOrders, AUserPresetLoadsUnderTheHostsLockWithoutAFreeze)
 {
     std::vector<char> componentState, controllerState;
     ASSERT_NO_FATAL_FAILURE (savedProject (componentState, controllerState));
-    RawVST3Host host (RawVST3Host::builtBundle());
-    ASSERT_TRUE (host.isLoaded()) << host.loadError();
-    host.startAudio();
-    ASSERT_TRUE (host.pumpUntil ([&] { return host.blocksProcessed() > 4; }, 10000));
-    EXPECT_EQ (host.registeredTimers(), 0) << "nothing waits";
-
-    std::future<std::vector<char>> otherThread;
-    bool readWhileRegistering = false;
-    int registrations = 0;
-    host.whileRegisteringTimer = [&] {
-        ++registrations;
-        otherThread = std::async (std::launch::async, [&] { return host.getComponentState(); });
-        // A wait for a deadlock, not for speed: a lock of the plug-in held
-        // here keeps the other thread until this call returns.
-        readWhileRegistering = otherThread.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
-    };
-    for (int load = 0; load < 2; ++load)
+    for (const bool processing : { true, false })
     {
-        SCOPED_TRACE (testing::Message() << "load " << load);
-        registrations = 0;
-        host.clearCallbacks();
-        host.setState (componentState, controllerState);
-        EXPECT_EQ (registrations, 1);
-        EXPECT_TRUE (readWhileRegistering) << "the plug-in's locks are released before the timer is registered";
-        if (otherThread.valid())
-        {
-            EXPECT_FALSE (otherThread.get().empty());
-        }
-        EXPECT_TRUE (host.pumpUntil ([&] { return host.registeredTimers() == 0; }, 10000)) << "the timer goes once the refresh is out";
-        EXPECT_GE (count (host.callbacks(), "restartComponent"), 2) << "the host's own re-read and the refresh";
-        host.pump (100);
-        EXPECT_EQ (host.registeredTimers(), 0);
+        SCOPED_TRACE (processing ? "processing" : "not processing");
+        auto host = ardourLikeHost (processing);
+        host->setState (componentState, controllerState);
+        EXPECT_EQ (count (host->callbacks(), "freeze"), 0) << describe (host->callbacks());
+        EXPECT_EQ (host->lastComponentStateResult, Steinberg::kResultOk);
+        EXPECT_EQ (heldValues (*host), pluginValues (*host)) << "the host's view when its call returns";
+        host->pump (300);
+        EXPECT_TRUE (noMisplacedCallbacks (*host)) << describe (host->misplacedCallbacks());
     }
-    EXPECT_TRUE (noMisplacedCallbacks (host));
+}
+
+// A host that never hands the controller the component's state and offers no
+// run loop outside an editor (Carla's), the editor closed: after a state load
+// it holds the loaded values within a second, whether it processes (the
+// plug-in tells it with its next process call) or not (the plug-in asks it to
+// re-read them).
+TEST (HostOrders, AHostThatNeverHandsTheControllerTheStateLearnsTheLoadedValues)
+{
+    std::vector<char> componentState, controllerState;
+    ASSERT_NO_FATAL_FAILURE (savedProject (componentState, controllerState));
+    for (const bool processing : { true, false })
+    {
+        SCOPED_TRACE (processing ? "processing" : "not processing");
+        RawVST3Host host (RawVST3Host::builtBundle(), RawVST3Host::RunLoopOffer::frameOnly);
+        ASSERT_TRUE (host.isLoaded()) << host.loadError();
+        host.handsComponentStateToController = false;
+        if (processing)
+            host.startAudio();
+        host.setState (componentState, controllerState);
+        const auto loaded = pluginValues (host);
+        ASSERT_EQ (loaded[7], 0.25) << "the saved project's value";
+        EXPECT_TRUE (hostLearns (host, loaded, 1000));
+        EXPECT_TRUE (noMisplacedCallbacks (host)) << describe (host.misplacedCallbacks());
+    }
+}
+
+// Ardour 7.3 loading a state into a running instance while the transport
+// rolls (JUCE's controller then hands the host's writes to the processor only
+// through the blocks' queues), with no run loop offered outside an editor:
+// a switch the host writes afterwards is taken, though the host wrote that
+// same value before the load.
+TEST (HostOrders, AWriteAfterALiveStateLoadIsTakenWhileTheTransportRolls)
+{
+    constexpr int delta = 8;
+    std::vector<char> componentState, controllerState;
+    {
+        RawVST3Host saved (RawVST3Host::builtBundle());
+        ASSERT_TRUE (saved.isLoaded()) << saved.loadError();
+        saved.setParamNormalized (saved.parameterId (delta), 1.0);
+        componentState = saved.getComponentState();
+        controllerState = saved.getControllerState();
+    }
+    auto host = ardourLikeHost (false);
+    host->playing = true;
+    host->startAudio();
+    const auto deltaOf = [&] { return pluginValues (*host)[delta]; };
+    for (const double value : { 1.0, 0.0 })
+    {
+        hostWrites (*host, delta, value);
+        ASSERT_TRUE (host->pumpUntil ([&] { return deltaOf() == value; }, 5000));
+    }
+    for (int round = 0; round < 5; ++round)
+    {
+        SCOPED_TRACE (testing::Message() << "round " << round);
+        host->setState (componentState, controllerState);
+        ASSERT_EQ (deltaOf(), 1.0) << "the loaded state";
+        host->pump (50);
+        hostWrites (*host, delta, 0.0);
+        EXPECT_TRUE (host->pumpUntil ([&] { return deltaOf() == 0.0; }, 2000)) << "the host's write after the load";
+    }
+    EXPECT_TRUE (noMisplacedCallbacks (*host)) << describe (host->misplacedCallbacks());
 }

@@ -1,6 +1,7 @@
 #include "RawVST3Host.h"
 
 #include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <public.sdk/source/common/memorystream.h>
 
 #include <X11/Xatom.h>
@@ -109,7 +110,101 @@ public:
 private:
     std::vector<std::unique_ptr<Queue>> queues;
 };
+
+// A process call's output: the values the plug-in tells the host of, a
+// queue per parameter, the last point of each being its value.
+class OutputChanges : public Vst::IParameterChanges
+{
+    class Queue : public Vst::IParamValueQueue
+    {
+    public:
+        explicit Queue (Vst::ParamID i) : id (i) {}
+        Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        int32 PLUGIN_API getPointCount() override { return static_cast<int32> (points.size()); }
+        tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& v) override
+        {
+            if (index < 0 || index >= getPointCount())
+                return kResultFalse;
+            sampleOffset = points[static_cast<size_t> (index)].first;
+            v = points[static_cast<size_t> (index)].second;
+            return kResultTrue;
+        }
+        tresult PLUGIN_API addPoint (int32 sampleOffset, Vst::ParamValue v, int32& index) override
+        {
+            index = getPointCount();
+            points.emplace_back (sampleOffset, v);
+            return kResultTrue;
+        }
+        tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+        {
+            return answerQuery<Vst::IParamValueQueue> (this, iid, obj);
+        }
+        RAW_HOST_REFCOUNT
+
+        Vst::ParamID id;
+        std::vector<std::pair<int32, double>> points;
+    };
+
+public:
+    int32 PLUGIN_API getParameterCount() override { return static_cast<int32> (queues.size()); }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+    {
+        return index >= 0 && index < getParameterCount() ? queues[static_cast<size_t> (index)].get() : nullptr;
+    }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
+    {
+        for (size_t q = 0; q < queues.size(); ++q)
+            if (queues[q]->id == id)
+            {
+                index = static_cast<int32> (q);
+                return queues[q].get();
+            }
+        index = getParameterCount();
+        queues.push_back (std::make_unique<Queue> (id));
+        return queues.back().get();
+    }
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        return answerQuery<Vst::IParameterChanges> (this, iid, obj);
+    }
+    RAW_HOST_REFCOUNT
+
+    // Each parameter's last value.
+    std::vector<std::pair<Vst::ParamID, double>> values() const
+    {
+        std::vector<std::pair<Vst::ParamID, double>> result;
+        for (auto& q : queues)
+            if (! q->points.empty())
+                result.emplace_back (q->id, q->points.back().second);
+        return result;
+    }
+
+private:
+    std::vector<std::unique_ptr<Queue>> queues;
+};
 } // namespace
+
+struct RawVST3Host::HostLock
+{
+    explicit HostLock (RawVST3Host& h) : host (h), held (h.locksAroundItsCalls.load())
+    {
+        if (held)
+        {
+            host.hostLock.lock();
+            host.lockOwner = std::this_thread::get_id();
+        }
+    }
+    ~HostLock()
+    {
+        if (held)
+        {
+            host.lockOwner = std::thread::id();
+            host.hostLock.unlock();
+        }
+    }
+    RawVST3Host& host;
+    const bool held;
+};
 
 struct RawVST3Host::Guard
 {
@@ -171,6 +266,10 @@ public:
     {
         note ("performEdit", id, value, 0);
         host.takeReportedValue (id, value);
+        // A host that takes a reported value as an edit hands it back to the
+        // processor with its next block, after the block's own changes.
+        if (host.handsEditsBack)
+            host.handBack (id, value);
         if (host.controller->getParamNormalized (id) != value)
             host.setParamNormalized (id, value);
         return kResultOk;
@@ -179,10 +278,22 @@ public:
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
         note ("restartComponent", 0, 0.0, flags);
-        // Re-read on the host's thread only, outside its calls: a host that
-        // holds its lock around the call waits there for good.
-        if ((flags & Vst::kParamValuesChanged) != 0 && host.currentHostCall.load() == nullptr
-            && std::this_thread::get_id() == host.uiThread)
+        if ((flags & Vst::kParamValuesChanged) == 0)
+            return kResultOk;
+        // Re-read under the host's lock, as a host that holds it around its
+        // program and state calls does: from inside such a call it is never
+        // had (a freeze, recorded after a while instead of waited out).
+        std::unique_lock<std::mutex> lock (host.hostLock, std::defer_lock);
+        if (host.locksAroundItsCalls)
+        {
+            if (host.lockOwner.load() == std::this_thread::get_id())
+            {
+                note ("freeze", 0, 0.0, flags);
+                return kResultOk;
+            }
+            lock.lock();
+        }
+        if (host.currentHostCall.load() == nullptr || std::this_thread::get_id() != host.uiThread)
             host.rereadValues();
         return kResultOk;
     }
@@ -454,8 +565,10 @@ void RawVST3Host::unload()
         }
     if (controller != nullptr)
     {
-        controller->setComponentHandler (nullptr);
         controller->terminate();
+        // From here on the plug-in calls nothing of the host's.
+        terminating = true;
+        controller->setComponentHandler (nullptr);
         controller->release();
         controller = nullptr;
     }
@@ -524,6 +637,7 @@ void RawVST3Host::setParamNormalized (Vst::ParamID id, double value)
 void RawVST3Host::chooseProgram (double value, bool queued)
 {
     {
+        const HostLock lock (*this);
         const Guard guard (*this, "chooseProgram");
         if (queued)
             queueChange (programId, value);
@@ -566,26 +680,58 @@ void RawVST3Host::takeReportedValue (Vst::ParamID id, double value)
     }
 }
 
-void RawVST3Host::rereadValues()
+void RawVST3Host::rereadValues (bool marksModified)
 {
     for (int32 i = 0; i < controller->getParameterCount(); ++i)
     {
         Vst::ParameterInfo info {};
-        if (controller->getParameterInfo (i, info) == kResultOk)
-            takeReportedValue (info.id, controller->getParamNormalized (info.id));
+        if (controller->getParameterInfo (i, info) != kResultOk)
+            continue;
+        const double value = controller->getParamNormalized (info.id);
+        if (marksModified)
+            takeReportedValue (info.id, value);
+        else
+            takeOutputValue (info.id, value, false);
     }
+}
+
+void RawVST3Host::takeOutputValue (Vst::ParamID id, double value, bool syncController)
+{
+    const std::lock_guard<std::mutex> lock (viewMutex);
+    held[id] = value;
+    if (syncController)
+        controllerSync[id] = value;
+}
+
+void RawVST3Host::handBack (Vst::ParamID id, double value)
+{
+    const std::lock_guard<std::mutex> lock (queueMutex);
+    handedBack.emplace_back (id, value);
 }
 
 void RawVST3Host::setState (const std::vector<char>& componentState, const std::vector<char>& controllerState)
 {
+    const HostLock lock (*this);
     auto copy = componentState;
     Steinberg::MemoryStream stream (copy.data(), static_cast<TSize> (copy.size()));
     {
         const Guard guard (*this, "IComponent::setState");
         component->setState (&stream);
     }
-    stream.seek (0, IBStream::kIBSeekSet, nullptr);
-    controller->setComponentState (&stream);
+    if (handsComponentStateToController)
+    {
+        stream.seek (0, IBStream::kIBSeekSet, nullptr);
+        tresult result = kResultFalse;
+        {
+            const Guard guard (*this, "IEditController::setComponentState");
+            result = controller->setComponentState (&stream);
+        }
+        lastComponentStateResult = result;
+        // A host told that the controller took the state reads the values
+        // itself, as part of the load.
+        if (result == kResultOk)
+            rereadValues (false);
+    }
     auto controllerCopy = controllerState;
     Steinberg::MemoryStream controllerStream (controllerCopy.data(), static_cast<TSize> (controllerCopy.size()));
     {
@@ -693,9 +839,18 @@ void RawVST3Host::process (int n, bool withAudio)
     {
         const std::lock_guard<std::mutex> lock (queueMutex);
         changes.swap (queuedChanges);
+        // What the host hands back goes after the block's own changes.
+        changes.insert (changes.end(), handedBack.begin(), handedBack.end());
+        handedBack.clear();
     }
     ParameterChanges inputChanges (changes);
+    OutputChanges outputChanges;
+    Vst::ProcessContext context {};
+    context.state = playing ? Vst::ProcessContext::kPlaying : 0;
+    context.sampleRate = 44100.0;
     Vst::ProcessData data;
+    data.processContext = &context;
+    data.outputParameterChanges = &outputChanges;
     data.processMode = Vst::kRealtime;
     data.symbolicSampleSize = Vst::kSample32;
     data.numSamples = n;
@@ -708,6 +863,16 @@ void RawVST3Host::process (int n, bool withAudio)
     }
     data.inputParameterChanges = &inputChanges;
     processor->process (data);
+    // The host takes what the plug-in told it into its view (not as an edit),
+    // and into the controller's copy on its own thread; a host that hands
+    // reported values back hands these back too.
+    for (auto& [id, value] : outputChanges.values())
+    {
+        takeOutputValue (id, value, true);
+        if (handsEditsBack)
+            handBack (id, value);
+        outputs.fetch_add (1);
+    }
 }
 
 void RawVST3Host::startAudio (double sampleRate, int blockSize)
@@ -895,7 +1060,23 @@ void RawVST3Host::pump (int ms)
     while (std::chrono::steady_clock::now() < end)
     {
         frame->runOnce (10);
+        syncControllerCopy();
     }
+}
+
+void RawVST3Host::syncControllerCopy()
+{
+    std::map<Vst::ParamID, double> values;
+    {
+        const std::lock_guard<std::mutex> lock (viewMutex);
+        values.swap (controllerSync);
+    }
+    for (auto& [id, value] : values)
+        if (controller->getParamNormalized (id) != value)
+        {
+            const Guard guard (*this, "setParamNormalized");
+            controller->setParamNormalized (id, value);
+        }
 }
 
 bool RawVST3Host::pumpUntil (const std::function<bool()>& done, int maxMs)
@@ -913,20 +1094,19 @@ bool RawVST3Host::pumpUntil (const std::function<bool()>& done, int maxMs)
 void RawVST3Host::record (Callback c)
 {
     const std::lock_guard<std::mutex> lock (callbackMutex);
-    // A value reported from inside the host's own program change is what
-    // that call waits for.
-    const bool reportOfTheProgram = c.what == "performEdit" && c.insideCall == "chooseProgram";
-    if ((! c.insideCall.empty() && ! reportOfTheProgram) || ! c.onUiThread)
+    // Inside a call the host made (on the thread making it), after the host
+    // began to close the plug-in, or a freeze.
+    if ((c.onUiThread && ! c.insideCall.empty()) || terminating.load() || c.what == "freeze")
         misplaced.push_back (c);
     recorded.push_back (std::move (c));
 }
 
 void RawVST3Host::noteCallInto (const char* what)
 {
-    if (std::this_thread::get_id() == uiThread)
+    if (! terminating.load())
         return;
     const std::lock_guard<std::mutex> lock (callbackMutex);
-    misplaced.push_back ({ what, 0, 0.0, 0, {}, false });
+    misplaced.push_back ({ what, 0, 0.0, 0, "terminate", std::this_thread::get_id() == uiThread });
 }
 
 std::vector<RawVST3Host::Callback> RawVST3Host::misplacedCallbacks() const
@@ -951,7 +1131,7 @@ std::vector<RawVST3Host::Callback> RawVST3Host::reentrantCallbacks() const
 {
     std::vector<Callback> result;
     for (auto& c : callbacks())
-        if (! c.insideCall.empty() && ! (c.what == "performEdit" && c.insideCall == "chooseProgram"))
+        if ((c.onUiThread && ! c.insideCall.empty()) || c.what == "freeze")
             result.push_back (c);
     return result;
 }

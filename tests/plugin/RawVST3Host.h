@@ -28,20 +28,21 @@
 // own (the thread that runs it becomes the plug-in's message thread).
 //
 // Every call the host makes that the plug-in must not answer with a call
-// back into the host (setParamNormalized, setState) runs inside a guard; a
-// callback (beginEdit, performEdit, endEdit, restartComponent, setDirty)
-// made while the guard is up, on whatever thread, is a call inside a host
-// call, the kind that deadlocks a host holding its own locks around it. One
-// exception: the program the host chooses (chooseProgram) hears of the values
-// it changed by performEdit before it returns, as a host that marks a program
-// modified requires; asking it to re-read them from there (restartComponent)
-// is still misplaced: such a host holds its processing lock around the call
-// and takes it again to re-read. The host's UI thread is the one that made
-// it; a call on any other thread into any of the host's objects (its
-// handler, its context, its frame and run loop) is misplaced as well. By
-// default the host offers its run loop through its component handler and
-// its context too, and runs it whether an editor is open or not; it can offer
-// it through the editor's frame only, the place the SDK documents.
+// back into the host (setParamNormalized, chooseProgram, setState,
+// setComponentState) runs inside a guard; a callback (beginEdit, performEdit,
+// endEdit, restartComponent, setDirty) made from inside it, on the thread
+// making the call, is misplaced: a host may hold its own locks around such a
+// call, and one that takes a reported value as an edit hands it back to the
+// processor after whatever the call was part of. A callback on another thread
+// (a plug-in's own thread, where the host offers no run loop) comes after the
+// host's call in effect: a host holding its lock waits for it there. Calls into
+// the host's objects after it terminated the controller are misplaced too.
+//
+// The host reads what a process call's output tells it into its view (not as
+// an edit) and into the controller's copy on its own thread, as hosts do. By
+// default the host offers its run loop through its component handler and its
+// context too; it can offer it through the editor's frame only, the place the
+// SDK documents. Other hosts' ways are switches below.
 class RawVST3Host
 {
 public:
@@ -183,10 +184,33 @@ public:
     void noteCallInto (const char* what);
     // A value the plug-in reported, as the host takes it into its own view.
     void takeReportedValue (Steinberg::Vst::ParamID id, double value);
-    // The host re-reads every value from the controller (restartComponent).
-    void rereadValues();
+    // The host re-reads every value from the controller (restartComponent),
+    // any that differs from what it holds marking the program modified, or
+    // (after a successful setComponentState) as part of a load.
+    void rereadValues (bool marksModified = true);
+    // A value a process call's output told the host.
+    void takeOutputValue (Steinberg::Vst::ParamID id, double value, bool syncController);
+    // Hands a value back to the processor with the next block.
+    void handBack (Steinberg::Vst::ParamID id, double value);
+
+    // The ways of other hosts. Ardour 7.3: it holds a lock of its own around
+    // its program and state calls that its restartComponent takes, and hands
+    // every value the plug-in reported (by performEdit or a process call's
+    // output) back to the processor with its next block, after that block's
+    // own changes. Carla: it never hands the controller the component's state.
+    std::atomic<bool> locksAroundItsCalls { false };
+    std::atomic<bool> handsEditsBack { false };
+    bool handsComponentStateToController = true;
+    // What the controller answered the last setComponentState.
+    Steinberg::tresult lastComponentStateResult = Steinberg::kResultFalse;
+    // The transport rolls: JUCE's controller then hands the host's writes to
+    // the processor only through the blocks' queues.
+    std::atomic<bool> playing { false };
+    // Values the plug-in's process calls have told so far.
+    int outputsTold() const { return outputs.load(); }
 
     struct Guard;
+    struct HostLock;
     class HostApplication;
     class ComponentHandler;
     class PlugFrame;
@@ -227,6 +251,14 @@ private:
     std::atomic<bool> audioHeld { false };
     std::mutex queueMutex;
     std::vector<std::pair<Steinberg::Vst::ParamID, double>> queuedChanges;
+    std::vector<std::pair<Steinberg::Vst::ParamID, double>> handedBack;
+    std::mutex hostLock;
+    std::atomic<std::thread::id> lockOwner {};
+    std::atomic<bool> terminating { false };
+    std::atomic<int> outputs { 0 };
+    // Values to put into the controller's copy on the host's thread.
+    std::map<Steinberg::Vst::ParamID, double> controllerSync;
+    void syncControllerCopy();
     bool processing = false;
 
     mutable std::mutex callbackMutex;

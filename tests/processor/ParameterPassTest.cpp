@@ -1,4 +1,5 @@
 #include "FrameworkTestSupport.h"
+#include "processor/HostControllerView.h"
 #include "processor/KVP.h"
 #include "support/AllocationCounter.h"
 #include "support/LockWatch.h"
@@ -664,37 +665,125 @@ public:
     std::vector<double> values;
     int rereads = 0;
 };
+
+// The host's component handler, as far as the plug-in asks it to re-read the
+// values (reached through the controller, as the plug-in's VST3 entry does).
+struct RereadCounter : Steinberg::Vst::IComponentHandler
+{
+    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
+    {
+        if ((flags & Steinberg::Vst::kParamValuesChanged) != 0)
+            ++rereads;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    std::atomic<int> rereads { 0 };
+};
+
+RereadCounter theHandler;
+
+struct HostAccessForTheTest
+{
+    HostAccessForTheTest()
+    {
+        HostControllerView::setHostAccess ([] (juce::AudioProcessorListener*) -> void* { return &theHandler; });
+        theHandler.rereads = 0;
+    }
+    ~HostAccessForTheTest() { HostControllerView::setHostAccess (nullptr); }
+};
+
+// What a process call's output hears.
+struct ProcessOutput : QuendalAudioProcessor::HostValueSink
+{
+    void hostValue (std::uint32_t id, float value) noexcept override { heard.emplace_back (id, value); }
+    std::vector<std::pair<std::uint32_t, float>> heard;
+};
+
+void runMessages()
+{
+    for (int i = 0; i < 50; ++i)
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+}
 } // namespace
 
-// A program the host chose through its controller: the controller's copy
-// takes the program's values inside the host's call, and nothing is asked of
-// the host afterwards nor left to go out later as the plug-in's own change
-// (the editor's next command reports whatever is flagged for the host).
-TEST_F (ParameterPass, ProgramChosenByTheHostReachesItsControllerCopyAndNothingElse)
+// A program the host chose through its controller calls nothing in the host
+// inside the call (the host may hold its lock around it, or hand a reported
+// value back after whatever the call is part of). While the host processes,
+// its next process call's output carries exactly the values the program
+// changed, at what they are then, once; while it does not, its controller's
+// copy takes them and it is asked to re-read them, from the message thread.
+TEST_F (ParameterPass, AProgramTheHostChoseReachesItAfterItsCall)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
-    TestProcessor p;
-    p.settle();
-    ControllerCopy controller (p);
-    const int program = p.getNumPrograms() > 2 ? 2 : 1;
+    const HostAccessForTheTest access;
+    for (const bool processing : { true, false })
+    {
+        SCOPED_TRACE (processing ? "the host processes" : "the host does not process");
+        TestProcessor p;
+        ControllerCopy controller (p);
+        if (processing)
+            p.prepareToPlay (48000.0, 512);
+        p.settle();
+        runMessages();
+        controller.events.clear();
+        theHandler.rereads = 0;
+        const auto copyBefore = controller.values;
+        std::vector<float> before;
+        for (auto* hp : p.getParameters())
+            before.push_back (hp->getValue());
 
-    p.setCurrentProgram (program);
-    ASSERT_EQ (p.getCurrentProgram(), program);
-    for (int i = 0; i < controller.programIndex(); ++i)
-        EXPECT_EQ (controller.values[static_cast<size_t> (i)], p.getParameters()[i]->getValue()) << "inside the call, host index " << i;
+        const int program = p.getNumPrograms() > 2 ? 2 : 1;
+        p.setCurrentProgram (program);
+        ASSERT_EQ (p.getCurrentProgram(), program);
+        EXPECT_TRUE (controller.events.empty()) << controller.events.size() << " notices inside the call";
+        EXPECT_EQ (theHandler.rereads.load(), 0) << "asked to re-read inside the call";
+        EXPECT_EQ (controller.values, copyBefore) << "the controller's copy changed inside the call";
 
-    p.deliverPendingHostRefresh();
-    EXPECT_EQ (controller.rereads, 0) << "nothing waits to be re-read";
-    p.notifyHost();
-    EXPECT_TRUE (controller.valueIndices().empty()) << controller.valueIndices().size() << " values went out as the plug-in's own";
+        std::vector<std::pair<std::uint32_t, float>> changed;
+        for (int i = 0; i < controller.programIndex(); ++i)
+            if (const float v = p.getParameters()[i]->getValue(); v != before[static_cast<size_t> (i)])
+                changed.emplace_back (static_cast<std::uint32_t> (i), v);
+        ASSERT_GE (changed.size(), 10u) << "the program sets many values";
+
+        ProcessOutput first, second;
+        runMessages();
+        p.processCallEnded (&first);
+        p.processCallEnded (&second);
+        EXPECT_TRUE (controller.events.empty()) << "told as the plug-in's edits";
+        if (processing)
+        {
+            EXPECT_EQ (first.heard, changed);
+            EXPECT_TRUE (second.heard.empty()) << "heard twice";
+            EXPECT_EQ (theHandler.rereads.load(), 0);
+        }
+        else
+        {
+            EXPECT_TRUE (first.heard.empty()) << "the re-read told the host already";
+            EXPECT_EQ (theHandler.rereads.load(), 1);
+            for (int i = 0; i < controller.programIndex(); ++i)
+                EXPECT_EQ (controller.values[static_cast<size_t> (i)], p.getParameters()[i]->getValue()) << "host index " << i;
+        }
+        p.notifyHost();
+        EXPECT_TRUE (controller.valueIndices().empty()) << controller.valueIndices().size() << " values went out as the plug-in's own";
+    }
 }
 
 // A flat automation lane sends, after a state load, the value it sent before.
-// Until the host has re-read the values that is indistinguishable from a copy
-// queued before the load, and the state's value stays; once the host has
-// handled the refresh (delivered on the host's thread, by the timer on its
-// run loop or the editor's tick) and begun a block, the lane's value is its
-// write and wins.
+// In the first process call after the load that is indistinguishable from a
+// copy queued before the load, and the state's value stays; from the next
+// call on, the lane's value is the host's write and wins.
 TEST_F (ParameterPass, AutomationReassertedAfterAStateLoadWins)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
@@ -719,10 +808,6 @@ TEST_F (ParameterPass, AutomationReassertedAfterAStateLoadWins)
     p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     block();
     EXPECT_EQ (p.host (KVP.output).getValue(), stateValue) << "a copy queued before the load";
-
-    p.deliverPendingHostRefresh();
-    ASSERT_GE (controller.rereads, 1) << "the host re-read the values";
-    block(); // under way when the host re-read them
     block();
     EXPECT_EQ (p.host (KVP.output).getValue(), lane);
 }

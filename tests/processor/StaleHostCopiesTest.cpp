@@ -30,22 +30,24 @@ void loadAfterAWrite (StaleHostCopies& copies)
 }
 } // namespace
 
-// Until the host has handled the refresh, the only write that is provably a
-// copy queued before the load is its last write before it, arriving from
-// another thread; how many blocks have passed says nothing either way.
-TEST (StaleHostCopies, BeforeTheRefreshOnlyTheLastPreLoadWriteFromAnotherThreadIsACopy)
+// In the first process call after the load, the only write that is provably a
+// copy queued before the load is one of the host's last writes before it,
+// arriving from another thread; from the first pass after the load on,
+// every write is the host's own.
+TEST (StaleHostCopies, OnlyInTheFirstCallAfterTheLoadIsAPreLoadWriteFromAnotherThreadACopy)
 {
-    for (const int blocks : { 0, 1, 2, 31, 32, 33 })
+    for (const int blocks : { 0, 1, 2, 33 })
         for (const bool equal : { true, false })
             for (const bool loadThread : { true, false })
             {
-                SCOPED_TRACE (testing::Message() << blocks << " blocks since the load, value " << (equal ? "equal to" : "different from")
+                SCOPED_TRACE (testing::Message() << blocks << " passes since the load, value " << (equal ? "equal to" : "different from")
                                                  << " the pre-load write, on " << (loadThread ? "the load's thread" : "another thread"));
                 StaleHostCopies copies (4);
                 loadAfterAWrite (copies);
                 for (int b = 0; b < blocks; ++b)
                     copies.blockPassed();
-                EXPECT_EQ (staleOn (loadThread, copies, equal ? preLoadWrite : 0.75f), equal && ! loadThread);
+                EXPECT_EQ (staleOn (loadThread, copies, equal ? preLoadWrite : 0.75f), blocks == 0 && equal && ! loadThread);
+                EXPECT_EQ (copies.isOpen(), blocks == 0);
             }
 }
 
@@ -76,40 +78,14 @@ TEST (StaleHostCopies, ACopyOfAnyOfTheLastFewWritesBeforeTheLoadIsACopy)
     EXPECT_FALSE (staleOn (false, many, 0.1f)) << "older than the last four";
 }
 
-// The window closes with the first block the host begins after it handled the
-// refresh; the block under way then may still carry the old queue.
-TEST (StaleHostCopies, TheWindowClosesWithTheFirstBlockAfterTheRefreshWasHandled)
-{
-    struct Case
-    {
-        int blocksBeforeRefresh, blocksAfterRefresh;
-        bool stale;
-    };
-    for (const auto c : { Case { 0, 0, true }, Case { 0, 1, false }, Case { 2, 0, true }, Case { 2, 1, false },
-                          Case { 33, 0, true }, Case { 33, 1, false }, Case { 33, 5, false } })
-    {
-        SCOPED_TRACE (testing::Message() << "refresh handled " << c.blocksBeforeRefresh << " blocks after the load, write "
-                                         << c.blocksAfterRefresh << " blocks after that");
-        StaleHostCopies copies (4);
-        loadAfterAWrite (copies);
-        for (int b = 0; b < c.blocksBeforeRefresh; ++b)
-            copies.blockPassed();
-        copies.refreshHandled (copies.loadsDone());
-        for (int b = 0; b < c.blocksAfterRefresh; ++b)
-            copies.blockPassed();
-        EXPECT_EQ (staleOn (false, copies, preLoadWrite), c.stale);
-        EXPECT_EQ (copies.isOpen(), c.stale);
-    }
-}
-
 // A flat automation lane re-asserted after the load sends the value it sent
-// before: once the host has re-read the values, that is its write and wins.
-TEST (StaleHostCopies, AutomationReassertedAfterTheRefreshWins)
+// before: in the first call after the load it cannot be told from a copy,
+// from the next one on it is the lane's and wins.
+TEST (StaleHostCopies, AutomationReassertedAfterTheFirstCallWins)
 {
     StaleHostCopies copies (4);
     loadAfterAWrite (copies);
     EXPECT_TRUE (staleOn (false, copies, preLoadWrite)) << "still the old queue";
-    copies.refreshHandled (copies.loadsDone());
     copies.blockPassed();
     EXPECT_FALSE (staleOn (false, copies, preLoadWrite));
 }
@@ -137,19 +113,30 @@ TEST (StaleHostCopies, TheRestOfABlockBegunBeforeTheLoadIsOlderThanTheState)
     }
 }
 
-// What does not close or open the window: a refresh sent before the last load
-// (it told the host the replaced values), a load before preparing (nothing in
-// flight), and the host stopping (nothing in flight any more).
-TEST (StaleHostCopies, StaleRefreshesLoadsBeforePreparingAndStoppingTheHost)
+// A block that begins after the load is the host's new queue: none of its
+// writes belongs to the block under way at the load, however many it brings
+// before its pass.
+TEST (StaleHostCopies, EveryWriteOfABlockBegunAfterTheLoadIsItsOwn)
 {
-    {
-        StaleHostCopies copies (4);
-        const auto loadsBefore = copies.loadsDone();
-        loadAfterAWrite (copies);
-        copies.refreshHandled (loadsBefore);
+    StaleHostCopies copies (4);
+    std::thread ([&] {
+        copies.isInABlockBegunBeforeALoad();
         copies.blockPassed();
-        EXPECT_TRUE (staleOn (false, copies, preLoadWrite)) << "a refresh sent before the load";
-    }
+    }).join();
+    copies.stateLoaded (true);
+    std::vector<bool> begunBefore;
+    std::thread ([&] {
+        for (int w = 0; w < 3; ++w)
+            begunBefore.push_back (copies.isInABlockBegunBeforeALoad());
+    }).join();
+    EXPECT_EQ (begunBefore, std::vector<bool> (3, false));
+    EXPECT_TRUE (copies.isOpen()) << "its pass has not come yet";
+}
+
+// What does not open the window, or closes it: a load before preparing
+// (nothing in flight), and the host stopping (nothing in flight any more).
+TEST (StaleHostCopies, LoadsBeforePreparingAndStoppingTheHost)
+{
     {
         StaleHostCopies copies (4);
         copies.noteHostWrite (0, preLoadWrite);
@@ -170,34 +157,6 @@ TEST (StaleHostCopies, StaleRefreshesLoadsBeforePreparingAndStoppingTheHost)
     }
 }
 
-// The note that the host has handled a refresh races a load on another of
-// the host's threads: whichever comes first, the new load's window stays open
-// (a refresh sent before it told the host the values it replaced), and a
-// refresh that checked before the load must not mark the new load refreshed.
-TEST (StaleHostCopies, ARefreshNotedWhileALoadEndsLeavesTheNewLoadOpen)
-{
-    int closed = 0;
-    for (int round = 0; round < 3000; ++round)
-    {
-        StaleHostCopies copies (1);
-        loadAfterAWrite (copies);
-        const auto loadsBefore = copies.loadsDone();
-        std::atomic<int> ready { 0 };
-        auto start = [&] {
-            ready.fetch_add (1);
-            while (ready.load() < 2)
-                std::this_thread::yield();
-        };
-        std::thread refresh ([&] { start(); copies.refreshHandled (loadsBefore); });
-        std::thread load ([&] { start(); copies.stateLoaded (true); });
-        refresh.join();
-        load.join();
-        copies.blockPassed();
-        closed += copies.isOpen() ? 0 : 1;
-    }
-    EXPECT_EQ (closed, 0) << "rounds in which the new load's window closed";
-}
-
 // Audio passes are counted with a count that does not come round again: a
 // closed window stays closed however long the host has been processing.
 TEST (StaleHostCopies, AClosedWindowStaysClosedPastAnyPassCount)
@@ -205,11 +164,11 @@ TEST (StaleHostCopies, AClosedWindowStaysClosedPastAnyPassCount)
     const std::int64_t nearWrap = (std::int64_t { 1 } << 32) - 2;
     StaleHostCopies copies (4, nearWrap);
     loadAfterAWrite (copies);
-    copies.refreshHandled (copies.loadsDone());
+    EXPECT_TRUE (copies.isOpen());
     for (int b = 0; b < 4; ++b)
     {
         copies.blockPassed();
-        EXPECT_FALSE (copies.isOpen()) << "block " << b << " after the refresh";
+        EXPECT_FALSE (copies.isOpen()) << "pass " << b << " after the load";
         EXPECT_FALSE (staleOn (false, copies, preLoadWrite));
     }
 }
