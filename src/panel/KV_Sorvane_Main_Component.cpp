@@ -336,11 +336,7 @@ void KV_Sorvane_Main_Component::cleanup()
             if (unpolled && KV_CouplingMath::classify (causes) == KV_CouplingMath::Cause::userInterface)
                 editor.parameterChanged (master, p->getNormalizedValue(), causes);
         }
-        editor.flushPendingWrites ([this] (int index, float value)
-        {
-            if (auto* p = paramManager->getParameter (index); p != nullptr && p->getNormalizedValue() != value)
-                processor->setParameterNotifyingHost (index, value);
-        });
+        editor.flushPendingWrites ([this] (int index, float value) { writeUserValue (index, value); });
     };
     finishCurve (depthEditor);
     finishCurve (timingEditor);

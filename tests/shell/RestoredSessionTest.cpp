@@ -253,6 +253,46 @@ TEST_P (RestoredSession, TheUsersMovesAfterwardsAreEditsWithTheirGestures)
     EXPECT_EQ (host.of (hostIndexOf (KVP.guard)), "bve") << "the knob follows the point";
 }
 
+// A point the user moved just before a state loads: its writes, still on
+// their way, come after the state and must not undo it, whether the editor
+// stays (they arrive by the message loop) or closes at once (it sends what
+// is left).
+TEST_P (RestoredSession, AMoveStillOnItsWayWhenAStateLoadsGivesWayToTheState)
+{
+    const auto state = doubleSState();
+    const auto expected = valuesOf (state);
+    auto& point = *processor->m_dado_param_manager.getParameter (KVP.bandGuardValue[0]);
+    for (const bool closeAtOnce : { false, true })
+    {
+        SCOPED_TRACE (closeAtOnce ? "the editor closes at once" : "the editor stays");
+        auto& e = openEditor();
+        runMessageLoop (300);
+        auto& curve = e.mainPanel.guardEditor;
+        auto* h = curve.handle (0);
+        ASSERT_TRUE (h != nullptr && h->active);
+        const auto p = h->getParam();
+        h->setParam (p.x, p.y + 0.1f, false);
+        curve.dcValueChanged (h, false, true);
+        // Row 0's Value proxy: its write has not reached the parameter yet.
+        ASSERT_NE (curve.proxyList[2]->getValue(), point.getNormalizedValue());
+        host.events.clear();
+
+        loadState (state);
+        if (closeAtOnce)
+        {
+            editor.reset();
+            runMessageLoop (300);
+            EXPECT_TRUE (host.events.empty()) << host.describe();
+            EXPECT_EQ (values(), expected);
+            continue;
+        }
+        runMessageLoop (1000);
+        expectRestoredUntouched (expected, e);
+        EXPECT_FLOAT_EQ (h->getParam().y, point.getNormalizedValue()) << "the point shows the state's value";
+        editor.reset();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Editors, RestoredSession, ::testing::Values (EditorKind::atScaleOne, EditorKind::madeByHost),
                           [] (const auto& info) { return info.param == EditorKind::atScaleOne ? "AtScaleOne" : "MadeByHost"; });
 
