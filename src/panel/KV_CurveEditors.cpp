@@ -528,8 +528,7 @@ void KV_Drag_Component_Base<P, C>::parameterChanged (int index, float v, unsigne
     {
         if (masterKnob != nullptr)
             masterKnob->setValue (v, juce::dontSendNotification);
-        // Handles still at their starting places have no shape to move: the
-        // knob takes the loaded points' mean when they are all in.
+        // Handles still at their starting places have no shape to move.
         if (! handlesLoaded())
             return;
         const auto move = coupling.masterChanged (cause, v);
@@ -554,18 +553,23 @@ void KV_Drag_Component_Base<P, C>::parameterChanged (int index, float v, unsigne
                 polled = true;
                 ++bandsPolled;
             }
-            // The last band value of the first poll is in: the knob shows the
-            // mean of the points as loaded (a value it already has is not
-            // written again).
+            // The first poll (the editor being built) only shows: the knob
+            // keeps the master as the parameter holds it, even where that is
+            // not the points' mean (a factory program chosen or a state loaded
+            // before the editor existed, a knob automated while it was
+            // closed). Nobody edited anything, so nothing may reach the host
+            // as an edit, and the values stay what the program or state made
+            // them. The knob takes the points' mean again at the next change
+            // of the points.
             // A saved state brings its master with its points: the knob shows
-            // the master as saved, even where that is not the points' mean (a
-            // host that wrote both in one block, a factory program chosen with
-            // the editor closed), so that the state restores what it saved.
+            // the master as saved, also with the editor open (a host that
+            // wrote both in one block), so that the state restores what it
+            // saved.
             const bool fromSavedState = cause == Cause::other && (causes & KV_CouplingMath::causeStateLoaded) != 0;
             const auto recomputeKnob = [&] (bool coupled)
             {
-                if (manager != nullptr && handlesLoaded() && (coupled || ! wasLoaded) && ! fromSavedState)
-                    updateMasterFromHandles (wasLoaded && cause == Cause::other);
+                if (manager != nullptr && wasLoaded && coupled && ! fromSavedState)
+                    updateMasterFromHandles (cause == Cause::other);
             };
 
             // A user change polled while a newer write of the same proxy is on

@@ -147,8 +147,9 @@ public:
     // Whether every band parameter of the curve has been polled since init.
     // Until then the handles stand at their starting places rather than at
     // the parameters, so nothing is derived from them: a master change only
-    // sets the knob, and the knob takes the mean once the last band value
-    // has come in (the first poll after opening reports them all).
+    // sets the knob. Nor does the first poll (it reports them all when the
+    // editor opens) derive the knob from the loaded points: the knob shows
+    // the master as it is, and follows the points from their next change.
     bool handlesLoaded() const noexcept { return bandsPolled == 3 * numPoints; }
 
     // Sends the proxy writes whose asynchronous notification has not gone out

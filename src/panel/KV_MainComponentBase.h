@@ -9,6 +9,7 @@
 #include "panel/KV_ModifierKeyHandler.h"
 #include "panel/KV_UI_State.h"
 #include "params/DadoParamManager.h"
+#include "params/ParamFlags.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -69,23 +70,45 @@ public:
     //==============================================================================
     // Parameter sliders: value changes and drags become parameter writes.
 
-    // A value the parameter already holds is not written: every write is a
-    // user edit for the host (a gesture, automation in touch and latch modes,
-    // a modified project). Such notifications are common: a control's second
-    // slider follows its first, and a write sent asynchronously may have been
-    // overtaken by the poll (the curve editors bring their proxies and knobs
-    // to the parameters when an editor opens).
+    // Every write is a user edit for the host (a gesture, automation in touch
+    // and latch modes, a modified project), so only a real one is written
+    // (see writeUserValue). Notifications that are none are common: a
+    // control's second slider follows its first, and a write sent
+    // asynchronously may have been overtaken by the poll.
     void sliderValueChanged (juce::Slider* s) override
     {
-        auto* processor = derived().processor;
         auto* slider = findParameterSlider (s);
-        if (slider == nullptr || processor == nullptr || slider->parameterIndex < 0)
+        if (slider == nullptr || slider->parameterIndex < 0)
             return;
-        const int index = slider->parameterIndex;
-        const auto value = static_cast<float> (s->getValue());
+        writeUserValue (slider->parameterIndex, static_cast<float> (s->getValue()));
+    }
+
+    // Writes a control's value as the user's edit, unless it is none: a
+    // value the parameter already holds, or a value that a state, a
+    // program, A/B, a paste or an undo has replaced since the panel last
+    // polled. Such a value was set before that change and is only delivered
+    // after it (an asynchronous notification, a write the closing panel
+    // sends): written, it would undo the change as an edit nobody made. The
+    // next poll brings the control to the value that replaced it.
+    void writeUserValue (int index, float value)
+    {
+        auto* processor = derived().processor;
+        if (processor == nullptr)
+            return;
         if (paramManager != nullptr)
-            if (auto* p = paramManager->getParameter (index); p != nullptr && p->getNormalizedValue() == value)
-                return;
+            if (auto* p = paramManager->getParameter (index))
+            {
+                if (p->getNormalizedValue() == value)
+                    return;
+                unsigned causes = 0;
+                {
+                    const juce::ScopedLock sl (paramManager->getLock());
+                    if (p->isChanged (ChangedBit::Editor))
+                        causes = p->getChangeCauseBits();
+                }
+                if (KV_UI_State::replacedElsewhere (causes))
+                    return;
+            }
         processor->setParameterNotifyingHost (index, value);
     }
 

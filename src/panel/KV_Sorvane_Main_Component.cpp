@@ -313,8 +313,8 @@ void KV_Sorvane_Main_Component::cleanup()
 
     // The curves finish what the user did to them. A master knob step (a key,
     // a click) that no poll has brought to its curve yet moves the points now:
-    // the next editor shows the knob at the mean of the points and would
-    // otherwise take the step back. Then every proxy write still waiting for
+    // the next editor only shows what it finds, so the points would otherwise
+    // never follow the step. Then every proxy write still waiting for
     // its asynchronous notification goes out, as those die with the panel.
     const auto finishCurve = [this] (auto& editor)
     {
@@ -332,15 +332,11 @@ void KV_Sorvane_Main_Component::cleanup()
                 causes = p->getChangeCauseBits();
             }
             // The poller still reports it to the next editor, whose curve then
-            // finds the knob at the mean of the moved points.
+            // finds the moved points with the knob at their mean.
             if (unpolled && KV_CouplingMath::classify (causes) == KV_CouplingMath::Cause::userInterface)
                 editor.parameterChanged (master, p->getNormalizedValue(), causes);
         }
-        editor.flushPendingWrites ([this] (int index, float value)
-        {
-            if (auto* p = paramManager->getParameter (index); p != nullptr && p->getNormalizedValue() != value)
-                processor->setParameterNotifyingHost (index, value);
-        });
+        editor.flushPendingWrites ([this] (int index, float value) { writeUserValue (index, value); });
     };
     finishCurve (depthEditor);
     finishCurve (timingEditor);

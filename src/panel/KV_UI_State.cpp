@@ -30,6 +30,13 @@ struct BailOut
 };
 } // namespace
 
+bool KV_UI_State::replacedElsewhere (unsigned flags) noexcept
+{
+    constexpr unsigned replacing = PASTE_STATE | SELECT_PRESET | LOAD_STATE | FACTORY_DEFAULTS | RESET_PRESET_FROM_UI
+                                   | SET_AB_FROM_UI | INTERNAL_COPY | UNDO_FROM_UI | REDO_FROM_UI;
+    return (flags & FROM_UI) == 0 && (flags & replacing) != 0;
+}
+
 juce::String KV_UI_State::flagName (unsigned bit)
 {
     switch (bit)

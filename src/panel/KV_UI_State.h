@@ -45,6 +45,11 @@ public:
         DEL_DYNAMIC_BAND = 0x4000
     };
 
+    // Whether a change of these causes replaced the value from elsewhere: a
+    // state, a program or preset, A/B, a paste, an undo or redo, and not the
+    // editor's own write (which may have come after it).
+    static bool replacedElsewhere (unsigned flags) noexcept;
+
     // The name of one bit ("FROM_HOST"), empty for anything else.
     static juce::String flagName (unsigned bit);
     // The names of the set bits joined by '|' in ascending bit order, unknown

@@ -743,22 +743,22 @@ TEST_F (MainPanel, KeysStepTheirParameterAndTheTickShowsTheFocusFrame)
 //==============================================================================
 // Opening and closing
 
-TEST_F (MainPanel, OpeningReportsNothingToTheHostThatDidNotChange)
+TEST_F (MainPanel, OpeningReportsNothingToTheHost)
 {
     // The first poll brings every curve's points in from their starting
-    // places, and each master knob to their mean; only a master that was not
-    // at the mean may be written (once), and nothing that keeps its value.
+    // places and shows each master knob as its parameter holds it, also a
+    // master that is not the mean of its points: opening an editor is no
+    // edit, so nothing reaches the host and every value stays.
     struct Case
     {
         const char* what;
         std::function<void()> beforeOpening;
-        int masterOffMean = -1;
     };
     const Case cases[] = {
         { "first opening", [] {} },
         { "opening again", [] {} },
-        { "the host moved Depth while closed", [&] { manager().setParameterFromHost (KVP.depth, 0.8f); }, KVP.depth },
-        { "the host moved a Guard point while closed", [&] { fromHost (KVP.bandGuardValue[0], 9.0); }, KVP.guard },
+        { "the host moved Depth while closed", [&] { manager().setParameterFromHost (KVP.depth, 0.8f); } },
+        { "the host moved a Guard point while closed", [&] { fromHost (KVP.bandGuardValue[0], 9.0); } },
     };
     for (const auto& c : cases)
     {
@@ -778,23 +778,13 @@ TEST_F (MainPanel, OpeningReportsNothingToTheHostThatDidNotChange)
         {
             if (manager().getParameter (i) == nullptr || hostIndexOf (i) < 0)
                 continue;
-            const auto kinds = host.of (hostIndexOf (i));
-            if (i == c.masterOffMean)
-            {
-                EXPECT_EQ (kinds, "bve") << "the knob goes to the mean of its points";
-            }
-            else
-            {
-                EXPECT_EQ (kinds, "") << "parameter " << i << " kept " << before[(size_t) i] << " -> "
-                                      << param (i).getNormalizedValue();
-                EXPECT_EQ (param (i).getNormalizedValue(), before[(size_t) i]) << "parameter " << i;
-            }
+            EXPECT_EQ (host.of (hostIndexOf (i)), "") << "parameter " << i;
+            EXPECT_EQ (param (i).getNormalizedValue(), before[(size_t) i]) << "parameter " << i;
         }
-        if (c.masterOffMean < 0)
-        {
-            EXPECT_EQ (undoCount(), undoBefore);
-        }
-        EXPECT_NEAR (h.panel.depthSlider.entries[0].slider->getValue(), param (KVP.depth).getNormalizedValue(), 1e-6);
+        EXPECT_EQ (undoCount(), undoBefore);
+        for (auto [knob, master] : { std::pair { &h.panel.depthSlider, KVP.depth }, { &h.panel.timingSlider, KVP.timing },
+                                     { &h.panel.guardSlider, KVP.guard } })
+            EXPECT_NEAR (knob->entries[0].slider->getValue(), param (master).getNormalizedValue(), 1e-6);
     }
 }
 

@@ -1,0 +1,298 @@
+// A host that reopens a session restores the plug-in's state (or chooses its
+// program) and may make the editor afterwards, with or without a window for
+// it. Whatever the editor does on its own then must reach the host as
+// nothing: a value or gesture it heard would be an edit nobody made, and the
+// host would mark the session modified.
+#include "shell/PluginEditor.h"
+
+#include "../processor/ProductTestHome.h"
+#include "support/MessagePump.h"
+
+#include "processor/KVP.h"
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Everything the host hears from the processor that would count as an edit.
+struct HostLog : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { add ('v', index); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { add ('b', index); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { add ('e', index); }
+
+    void add (char kind, int index) { events.emplace_back (kind, index); }
+
+    // The kinds of one host parameter's events, in order ("bve").
+    std::string of (int hostIndex) const
+    {
+        std::string s;
+        for (auto& e : events)
+            if (e.second == hostIndex)
+                s += e.first;
+        return s;
+    }
+
+    std::string describe() const
+    {
+        std::string s;
+        for (auto& e : events)
+        {
+            s += e.first;
+            s += std::to_string (e.second);
+            s += ' ';
+        }
+        return s;
+    }
+
+    std::vector<std::pair<char, int>> events;
+};
+
+enum class EditorKind
+{
+    atScaleOne, // made directly and set to scale 1
+    madeByHost  // through the processor, as a host makes it, and left as it comes
+};
+
+class RestoredSession : public ProductTest, public ::testing::WithParamInterface<EditorKind>
+{
+protected:
+    void SetUp() override
+    {
+        ProductTest::SetUp();
+        QuendalEditor::setVersionCheckAddressForTesting ({});
+        savedFactory = SorvaneProcessor::editorFactory;
+        SorvaneProcessor::editorFactory = &createSorvaneEditor;
+        processor = std::make_unique<SorvaneProcessor>();
+        processor->addListener (&host);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        test_pump::pumpMessages();
+        processor->removeListener (&host);
+        processor.reset();
+        SorvaneProcessor::editorFactory = savedFactory;
+        ProductTest::TearDown();
+    }
+
+    // "Double S" (whose Guard Band, 5.2, is not the mean of its Guard points,
+    // 5.25) saved by an instance that never had an editor.
+    static juce::MemoryBlock doubleSState()
+    {
+        SorvaneProcessor source;
+        source.setCurrentProgram (programIndex (source, "Double S"));
+        juce::MemoryBlock state;
+        source.getStateInformation (state);
+        return state;
+    }
+
+    static int programIndex (SorvaneProcessor& p, const juce::String& name)
+    {
+        for (int i = 0; i < p.getNumPrograms(); ++i)
+            if (p.getProgramName (i) == name)
+                return i;
+        ADD_FAILURE() << "no program " << name;
+        return 0;
+    }
+
+    void loadState (const juce::MemoryBlock& state)
+    {
+        processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    }
+
+    // Every value the host sees, normalised.
+    std::vector<float> values() const
+    {
+        std::vector<float> v;
+        for (auto* p : processor->getParameters())
+            v.push_back (p->getValue());
+        return v;
+    }
+
+    std::vector<float> valuesOf (const juce::MemoryBlock& state) const
+    {
+        SorvaneProcessor reference;
+        reference.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        std::vector<float> v;
+        for (auto* p : reference.getParameters())
+            v.push_back (p->getValue());
+        return v;
+    }
+
+    SorvaneEditor& openEditor()
+    {
+        if (GetParam() == EditorKind::atScaleOne)
+        {
+            auto* e = new SorvaneEditor (processor.get());
+            editor.reset (e);
+            e->setScale (1.0f);
+            return *e;
+        }
+        editor.reset (processor->createEditorIfNeeded());
+        auto* e = dynamic_cast<SorvaneEditor*> (editor.get());
+        EXPECT_NE (e, nullptr);
+        return *e;
+    }
+
+    // The editor's ticks and every notification they post, for a while.
+    static void runMessageLoop (int ms)
+    {
+        test_pump::pumpUntil ([] { return false; }, ms);
+        test_pump::pumpMessages();
+    }
+
+    // Nothing reached the host, every value is the state's, and the Guard
+    // knob shows the Guard Band as stored.
+    void expectRestoredUntouched (const std::vector<float>& expected, const SorvaneEditor& e) const
+    {
+        EXPECT_TRUE (host.events.empty()) << host.events.size() << " reports: " << host.describe();
+        const auto now = values();
+        ASSERT_EQ (now.size(), expected.size());
+        for (size_t i = 0; i < now.size(); ++i)
+            EXPECT_EQ (now[i], expected[i]) << processor->getParameters()[(int) i]->getName (64);
+
+        auto& guard = *processor->m_dado_param_manager.getParameter (KVP.guard);
+        EXPECT_NEAR (guard.getValue(), 5.2, 1e-4);
+        EXPECT_EQ (e.mainPanel.guardSlider.entries.front().slider->getValue(), guard.getNormalizedValue());
+    }
+
+    int hostIndexOf (int index) const
+    {
+        auto* p = processor->getHostParameterForIndex (index);
+        return p != nullptr ? p->getParameterIndex() : -1;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    HostLog host;
+    std::unique_ptr<SorvaneProcessor> processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    SorvaneProcessor::EditorFactory savedFactory = nullptr;
+};
+} // namespace
+
+TEST_P (RestoredSession, AProgramChosenBeforeTheEditorExistsStaysAsItIs)
+{
+    const auto expected = valuesOf (doubleSState());
+    processor->setCurrentProgram (programIndex (*processor, "Double S"));
+    ASSERT_EQ (values(), expected);
+    host.events.clear();
+
+    auto& e = openEditor();
+    runMessageLoop (1000);
+    expectRestoredUntouched (expected, e);
+}
+
+TEST_P (RestoredSession, AStateLoadedBeforeTheEditorExistsStaysAsItIs)
+{
+    const auto state = doubleSState();
+    const auto expected = valuesOf (state);
+    loadState (state);
+    ASSERT_EQ (values(), expected);
+    host.events.clear();
+
+    auto& e = openEditor();
+    runMessageLoop (1000);
+    expectRestoredUntouched (expected, e);
+}
+
+TEST_P (RestoredSession, AStateLoadedWhileTheEditorIsOpenStaysAsItIs)
+{
+    const auto state = doubleSState();
+    const auto expected = valuesOf (state);
+    auto& e = openEditor();
+    runMessageLoop (300);
+    host.events.clear();
+
+    loadState (state);
+    runMessageLoop (1000);
+    expectRestoredUntouched (expected, e);
+}
+
+// The user's own moves after such a start are edits, each with its gesture:
+// a turn of the Guard knob, and a Guard point moved, which the knob follows.
+TEST_P (RestoredSession, TheUsersMovesAfterwardsAreEditsWithTheirGestures)
+{
+    processor->setCurrentProgram (programIndex (*processor, "Double S"));
+    auto& e = openEditor();
+    runMessageLoop (300);
+    host.events.clear();
+
+    auto& knob = *e.mainPanel.guardSlider.entries.front().slider;
+    const auto before = knob.getValue();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent wheelEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                       0.0f, &knob, &knob, now, {}, now, 0, false);
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 1.0f;
+    knob.mouseWheelMove (wheelEvent, wheel);
+    runMessageLoop (200);
+    auto& guard = *processor->m_dado_param_manager.getParameter (KVP.guard);
+    EXPECT_NE (guard.getNormalizedValue(), before);
+    EXPECT_EQ (host.of (hostIndexOf (KVP.guard)), "bve");
+    EXPECT_EQ (host.of (hostIndexOf (KVP.bandGuardValue[0])), "bve") << "the points follow the knob";
+
+    // A point moved as a drag moves it (the coupling's hold has passed).
+    runMessageLoop (300);
+    host.events.clear();
+    auto& curve = e.mainPanel.guardEditor;
+    auto* h = curve.handle (0);
+    ASSERT_TRUE (h != nullptr && h->active);
+    const auto p = h->getParam();
+    h->setParam (p.x, p.y + 0.1f, false);
+    curve.dcValueChanged (h, false, true);
+    runMessageLoop (200);
+    EXPECT_EQ (host.of (hostIndexOf (KVP.bandGuardValue[0])), "bve");
+    EXPECT_EQ (host.of (hostIndexOf (KVP.guard)), "bve") << "the knob follows the point";
+}
+
+// A point the user moved just before a state loads: its writes, still on
+// their way, come after the state and must not undo it, whether the editor
+// stays (they arrive by the message loop) or closes at once (it sends what
+// is left).
+TEST_P (RestoredSession, AMoveStillOnItsWayWhenAStateLoadsGivesWayToTheState)
+{
+    const auto state = doubleSState();
+    const auto expected = valuesOf (state);
+    auto& point = *processor->m_dado_param_manager.getParameter (KVP.bandGuardValue[0]);
+    for (const bool closeAtOnce : { false, true })
+    {
+        SCOPED_TRACE (closeAtOnce ? "the editor closes at once" : "the editor stays");
+        auto& e = openEditor();
+        runMessageLoop (300);
+        auto& curve = e.mainPanel.guardEditor;
+        auto* h = curve.handle (0);
+        ASSERT_TRUE (h != nullptr && h->active);
+        const auto p = h->getParam();
+        h->setParam (p.x, p.y + 0.1f, false);
+        curve.dcValueChanged (h, false, true);
+        // Row 0's Value proxy: its write has not reached the parameter yet.
+        ASSERT_NE (curve.proxyList[2]->getValue(), point.getNormalizedValue());
+        host.events.clear();
+
+        loadState (state);
+        if (closeAtOnce)
+        {
+            editor.reset();
+            runMessageLoop (300);
+            EXPECT_TRUE (host.events.empty()) << host.describe();
+            EXPECT_EQ (values(), expected);
+            continue;
+        }
+        runMessageLoop (1000);
+        expectRestoredUntouched (expected, e);
+        EXPECT_FLOAT_EQ (h->getParam().y, point.getNormalizedValue()) << "the point shows the state's value";
+        editor.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Editors, RestoredSession, ::testing::Values (EditorKind::atScaleOne, EditorKind::madeByHost),
+                          [] (const auto& info) { return info.param == EditorKind::atScaleOne ? "AtScaleOne" : "MadeByHost"; });
+
