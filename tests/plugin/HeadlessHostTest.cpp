@@ -24,12 +24,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -191,16 +193,128 @@ std::string processing (RawVST3Host& host)
     return {};
 }
 
-// An instance created, prepared, processing a while and destroyed.
+// A VST3 string as text ('?' for anything beyond ASCII).
+std::string ascii (const Steinberg::Vst::String128 text)
+{
+    std::string s;
+    for (int k = 0; k < 128 && text[k] != 0; ++k)
+        s += static_cast<char> (text[k] < 128 ? text[k] : '?');
+    return s;
+}
+
+// A parameter's id by its title; kNoParamId if there is none.
+Steinberg::Vst::ParamID parameterTitled (RawVST3Host& host, const std::string& title)
+{
+    for (int i = 0; i < host.numParameters(); ++i)
+    {
+        Steinberg::Vst::ParameterInfo info {};
+        if (host.editController().getParameterInfo (i, info) == Steinberg::kResultOk && ascii (info.title) == title)
+            return info.id;
+    }
+    return Steinberg::Vst::kNoParamId;
+}
+
+// The text the controller gives a host for a value, as the host shows it.
+std::string textOf (RawVST3Host& host, Steinberg::Vst::ParamID id, double value)
+{
+    Steinberg::Vst::String128 text {};
+    if (host.editController().getParamStringByValue (id, value, text) != Steinberg::kResultOk)
+        return "(no text)";
+    return ascii (text);
+}
+
+// The value the controller makes of a text the host's user typed; -1 if it
+// makes none.
+double valueOf (RawVST3Host& host, Steinberg::Vst::ParamID id, const std::string& typed)
+{
+    Steinberg::Vst::String128 text {};
+    for (size_t k = 0; k < typed.size() && k < 127; ++k)
+        text[k] = static_cast<Steinberg::Vst::TChar> (typed[k]);
+    Steinberg::Vst::ParamValue value = -1.0;
+    if (host.editController().getParamValueByString (id, text, value) != Steinberg::kResultOk)
+        return -1.0;
+    return value;
+}
+
+// Waits (running the host's loop) until the controller shows `expected` as
+// the parameter's current value; what it shows then.
+std::string showsWithin (RawVST3Host& host, Steinberg::Vst::ParamID id, const std::string& expected)
+{
+    const auto shown = [&] { return textOf (host, id, host.editController().getParamNormalized (id)); };
+    host.pumpUntil ([&] { return shown() == expected; }, 5000);
+    return shown();
+}
+
+// An instance through what a headless host does with one: created, a saved
+// project loaded into it, a program chosen, values shown and typed as text,
+// then prepared, processing a while and destroyed. Each step is checked for
+// its effect, so that none of them passes by doing nothing.
 std::string instanceCycle()
 {
+    // The project: Depth 2.5 and Output +3.0 dB (both default to 0).
+    std::vector<char> componentState, controllerState;
+    {
+        RawVST3Host saved (RawVST3Host::builtBundle());
+        if (! saved.isLoaded())
+            return "the bundle does not load: " + saved.loadError();
+        saved.setParamNormalized (parameterTitled (saved, "Depth"), 0.25);
+        saved.setParamNormalized (parameterTitled (saved, "Output"), 0.75);
+        componentState = saved.getComponentState();
+        controllerState = saved.getControllerState();
+    }
+
     RawVST3Host host (RawVST3Host::builtBundle());
+    if (! host.isLoaded())
+        return "the bundle does not load: " + host.loadError();
+    const auto depth = parameterTitled (host, "Depth");
+    const auto output = parameterTitled (host, "Output");
+    if (depth == Steinberg::Vst::kNoParamId || output == Steinberg::Vst::kNoParamId)
+        return "no Depth or Output parameter";
+
+    std::string found;
+    const auto expectShown = [&] (const char* after, Steinberg::Vst::ParamID id, const char* name, const std::string& expected)
+    {
+        if (const auto shown = showsWithin (host, id, expected); shown != expected)
+            found += std::string ("after ") + after + " " + name + " shows \"" + shown + "\", not \"" + expected + "\"; ";
+    };
+
+    host.setState (componentState, controllerState);
+    expectShown ("the state load", depth, "Depth", "2.5");
+    expectShown ("the state load", output, "Output", "3.0");
+
+    const int doubleS = host.programIndex ("Double S");
+    if (doubleS < 0)
+        return found + "no program \"Double S\"";
+    host.chooseProgram (host.programValue (doubleS));
+    expectShown ("the program", depth, "Depth", "8.0");
+    expectShown ("the program", output, "Output", "0.0");
+
+    // Text both ways, at the ends of the ranges and between.
+    struct TextCase
+    {
+        Steinberg::Vst::ParamID id;
+        const char* name;
+        double value;
+        const char* text;
+    };
+    for (const auto& c : { TextCase { depth, "Depth", 0.8, "8.0" }, TextCase { depth, "Depth", 0.0, "0.0" },
+                           TextCase { depth, "Depth", 1.0, "10.0" }, TextCase { output, "Output", 0.25, "-3.0" },
+                           TextCase { output, "Output", 1.0, "6.0" } })
+    {
+        if (const auto text = textOf (host, c.id, c.value); text != c.text)
+            found += std::string (c.name) + " " + std::to_string (c.value) + " reads \"" + text + "\", not \"" + c.text + "\"; ";
+        if (const auto value = valueOf (host, c.id, c.text); std::abs (value - c.value) > 1e-6)
+            found += std::string (c.name) + " \"" + c.text + "\" is " + std::to_string (value) + ", not " + std::to_string (c.value) + "; ";
+    }
+    if (! found.empty())
+        return found;
     return processing (host);
 }
 } // namespace
 
-// Instances come, process and go with DISPLAY naming a server: none of them
-// is its client. The server goes away while one processes: the host goes on,
+// Instances come, load a project, take a program, show and read values as
+// text, process and go with DISPLAY naming a server: none of them is its
+// client. The server goes away while one processes: the host goes on,
 // processes, destroys it and makes another.
 TEST (HeadlessHost, InstancesWithoutAnEditorAreNoClientsAndOutliveTheXServer)
 {
@@ -252,7 +366,7 @@ TEST (HeadlessHost, InstancesWithoutAnEditorAreNoClientsAndOutliveTheXServer)
 
 // With DISPLAY unset there is no display to use: nothing connects anywhere
 // (":0" is another program's), the host is offered no editor, and instances
-// work as ever.
+// work as ever: projects, programs and values as text included.
 TEST (HeadlessHost, WithoutDisplayNothingConnectsAndNoEditorIsOffered)
 {
     const auto ending = inChildProcess (
