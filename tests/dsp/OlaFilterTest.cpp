@@ -100,6 +100,17 @@ TEST (OlaFilterSetup, BlockSizeAndLatencyFollowTheSampleRate)
         EXPECT_NEAR (freqs[static_cast<arma::uword> (n / 2)], rate / 2.0, 1e-6);
     }
 
+    // Any other rate from 8 kHz up delays by 66 to 131 ms (to the nearest ms).
+    for (int rate = 8000; rate <= 400000; ++rate)
+    {
+        const double ms = 1000.0 * KV_OLA_Filter::latency_for (rate, 44100, 4096, "minimum") / rate;
+        if (ms < 65.5 || ms >= 131.5)
+        {
+            ADD_FAILURE() << rate << " Hz delays by " << ms << " ms";
+            break;
+        }
+    }
+
     KV_OLA_Filter linear;
     linear.init (44100, 44100, 4096, "linear", 0.5);
     EXPECT_EQ (linear.get_latency_samples(), 4096 + 2048 - 1);
