@@ -70,15 +70,22 @@ TEST (OlaFilterSetup, BlockSizeAndLatencyFollowTheSampleRate)
     // The block is the power of two nearest the rate's share of 4096 at 44.1
     // kHz, on a log scale: 16, 32 and 64 kHz round up (their latency is about
     // 128 ms, not the 85 to 93 ms of the rates of the 44.1 and 48 kHz families).
-    const std::pair<int, int> cases[] = { { 16000, 2048 },  { 22050, 2048 },   { 24000, 2048 },   { 32000, 4096 },
-                                          { 44100, 4096 },  { 48000, 4096 },   { 64000, 8192 },   { 88200, 8192 },
-                                          { 96000, 8192 },  { 176400, 16384 }, { 192000, 16384 }, { 384000, 32768 } };
-    for (auto [rate, n] : cases)
+    // The rates, blocks and latencies (in ms, to a tenth) the README lists.
+    const struct
+    {
+        int rate, n;
+        double ms;
+    } cases[] = { { 16000, 2048, 127.9 },   { 22050, 2048, 92.8 },   { 24000, 2048, 85.3 },   { 32000, 4096, 128.0 },
+                  { 44100, 4096, 92.9 },    { 48000, 4096, 85.3 },   { 64000, 8192, 128.0 },  { 88200, 8192, 92.9 },
+                  { 96000, 8192, 85.3 },    { 176400, 16384, 92.9 }, { 192000, 16384, 85.3 }, { 352800, 32768, 92.9 },
+                  { 384000, 32768, 85.3 } };
+    for (auto [rate, n, ms] : cases)
     {
         KV_OLA_Filter f;
         EXPECT_EQ (f.init (rate, 44100, 4096, "minimum", 0.5), n) << rate;
         EXPECT_EQ (f.block_size, n);
         EXPECT_EQ (f.get_latency_samples(), n - 1) << rate;
+        EXPECT_NEAR (1000.0 * f.get_latency_samples() / rate, ms, 0.05) << rate;
         EXPECT_EQ (KV_OLA_Filter::get_blocksize (rate, 44100, 4096), n) << rate;
         // What a host is told before preparing is what the set-up then gives.
         EXPECT_EQ (KV_OLA_Filter::latency_for (rate, 44100, 4096, "minimum"), f.get_latency_samples()) << rate;
@@ -91,6 +98,17 @@ TEST (OlaFilterSetup, BlockSizeAndLatencyFollowTheSampleRate)
         ASSERT_EQ (freqs.n_elem, static_cast<arma::uword> (n / 2 + 1));
         EXPECT_NEAR (freqs[1], static_cast<double> (rate) / n, 1e-9);
         EXPECT_NEAR (freqs[static_cast<arma::uword> (n / 2)], rate / 2.0, 1e-6);
+    }
+
+    // Any other rate from 8 kHz up delays by 66 to 131 ms (to the nearest ms).
+    for (int rate = 8000; rate <= 400000; ++rate)
+    {
+        const double ms = 1000.0 * KV_OLA_Filter::latency_for (rate, 44100, 4096, "minimum") / rate;
+        if (ms < 65.5 || ms >= 131.5)
+        {
+            ADD_FAILURE() << rate << " Hz delays by " << ms << " ms";
+            break;
+        }
     }
 
     KV_OLA_Filter linear;
