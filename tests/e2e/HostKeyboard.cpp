@@ -40,7 +40,9 @@ void HostKeyboard::poll()
             continue;
         const auto sym = XLookupKeysym (&event.xkey, 0);
         const char* name = sym != NoSymbol ? XKeysymToString (sym) : nullptr;
-        received.push_back ({ name != nullptr ? name : "?", event.xkey.send_event != 0, event.xkey.window });
+        const auto state = event.xkey.state;
+        received.push_back ({ name != nullptr ? name : "?", event.xkey.send_event != 0, event.xkey.window,
+                              (state & ShiftMask) != 0, (state & ControlMask) != 0, (state & Mod1Mask) != 0 });
     }
 }
 
@@ -48,7 +50,7 @@ std::string HostKeyboard::describeKeys() const
 {
     std::string s;
     for (const auto& k : received)
-        s += (s.empty() ? "" : ", ") + k.name + (k.sent ? " (sent)" : "");
+        s += (s.empty() ? "" : ", ") + k.chord() + (k.sent ? " (sent)" : "");
     return s.empty() ? "nothing" : s;
 }
 

@@ -16,12 +16,21 @@ public:
     bool isOpen() const { return display != nullptr; }
 
     // A key press that reached the window: its key symbol's name ("space",
-    // "Down"), whether another client sent it, and the window it was sent to.
+    // "Down"), whether another client sent it, the window it was sent to, and
+    // the modifiers the event says are held (what a host reads to tell Ctrl+S
+    // from S).
     struct Key
     {
         std::string name;
         bool sent = false;
         unsigned long window = 0;
+        bool shift = false, ctrl = false, alt = false;
+
+        // The key with the modifiers held, as xdotool names it: "ctrl+s", "space".
+        std::string chord() const
+        {
+            return std::string (ctrl ? "ctrl+" : "") + (alt ? "alt+" : "") + (shift ? "shift+" : "") + name;
+        }
     };
     void poll();
     const std::vector<Key>& keys() const { return received; }

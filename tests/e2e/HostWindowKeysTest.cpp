@@ -127,14 +127,15 @@ protected:
     // window with the keyboard focus, not to one under the pointer.
     bool pointerAway() { return desktop::moveTo ({ 1500, 1100 }); }
 
-    // The host hears a key, a real one or one sent to its own window.
-    ::testing::AssertionResult hostHears (const std::string& name, bool sentByThePlugin)
+    // The host hears a key with exactly the modifiers named ("ctrl+s",
+    // "space"), a real one or one sent to its own window.
+    ::testing::AssertionResult hostHears (const std::string& chord, bool sentByThePlugin)
     {
         const auto matches = [&]
         {
             keyboard->poll();
             for (const auto& k : keyboard->keys())
-                if (k.name == name && k.sent == sentByThePlugin && k.window == host->handle())
+                if (k.chord() == chord && k.sent == sentByThePlugin && k.window == host->handle())
                     return true;
             return false;
         };
@@ -175,7 +176,7 @@ TEST_F (HostWindowKeys, WithShortcutsOnAnUnusedKeyReachesTheHostsOwnWindowAlsoAf
     ASSERT_TRUE (desktop::key ("space"));
     ASSERT_TRUE (desktop::key ("ctrl+s"));
     EXPECT_TRUE (hostHears ("space", true)) << "after a click";
-    EXPECT_TRUE (hostHears ("s", true)) << "after a click";
+    EXPECT_TRUE (hostHears ("ctrl+s", true)) << "after a click";
 }
 
 // Shortcuts off (the default): an open menu of the editor takes the keys,

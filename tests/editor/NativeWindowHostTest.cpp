@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #undef KeyPress // Xlib's event type, not juce::KeyPress
+#undef KeyRelease
 
 namespace
 {
@@ -41,6 +47,18 @@ struct Editor : juce::Component
     juce::TextEditor field;
     int paints = 0;
 };
+
+constexpr int xKeyPress = 2, xKeyRelease = 3;
+
+// A key event as a host reads it: the key with the modifiers its state says
+// are held ("ctrl+s", "space").
+std::string chordOf (XKeyEvent& key)
+{
+    const auto sym = XLookupKeysym (&key, 0);
+    const char* name = sym != NoSymbol ? XKeysymToString (sym) : nullptr;
+    return std::string ((key.state & ControlMask) != 0 ? "ctrl+" : "") + ((key.state & Mod1Mask) != 0 ? "alt+" : "")
+           + ((key.state & ShiftMask) != 0 ? "shift+" : "") + (name != nullptr ? name : "?");
+}
 
 XErrorHandler currentHandler()
 {
@@ -111,5 +129,73 @@ TEST (NativeWindowHostGone, QueriesAboutTheHostsVanishedWindowsNeverReachTheHost
         }
     }
     EXPECT_EQ (currentHandler(), hostsHandler);
+    XCloseDisplay (host);
+}
+
+// A key the editor passes on reaches the host's window as the keyboard would
+// give it: the event's state holds the key's modifiers (a host reads Ctrl+S
+// there, not as a plain S), a plain key carries none (nothing is left over
+// from a chord before it), and every modifier pressed for a key is released
+// after it.
+TEST (NativeWindowHostKeys, AKeyPassedOnCarriesExactlyItsModifiersToTheHostsWindow)
+{
+    Display* host = XOpenDisplay (nullptr);
+    if (host == nullptr)
+        GTEST_SKIP() << "no X display";
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        const auto embedding = XCreateSimpleWindow (host, DefaultRootWindow (host), 30, 30, 200, 100, 0, 0, 0);
+        XSelectInput (host, embedding, KeyPressMask | KeyReleaseMask);
+        XMapWindow (host, embedding);
+        XSync (host, False);
+
+        auto editor = std::make_unique<Editor>();
+        editor->addToDesktop (0, reinterpret_cast<void*> (embedding));
+        editor->setVisible (true);
+        const auto window = static_cast<Window> (reinterpret_cast<juce::pointer_sized_uint> (editor->getPeer()->getNativeHandle()));
+        ASSERT_TRUE (test_pump::pumpUntil ([&] { return isViewable (host, window); }));
+
+        using juce::ModifierKeys;
+        const struct
+        {
+            juce::KeyPress key;
+            std::string chord;
+        } cases[] = {
+            { juce::KeyPress ('a'), "a" },
+            { juce::KeyPress ('s', ModifierKeys::ctrlModifier, 0), "ctrl+s" },
+            { juce::KeyPress (juce::KeyPress::spaceKey), "space" },
+            { juce::KeyPress ('z', ModifierKeys::ctrlModifier | ModifierKeys::shiftModifier, 0), "ctrl+shift+z" },
+            { juce::KeyPress ('f', ModifierKeys::altModifier, 0), "alt+f" },
+            { juce::KeyPress (juce::KeyPress::returnKey), "Return" },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.chord);
+            ASSERT_TRUE (NativeWindow::forwardKeyToHost (*editor, c.key));
+            // The editor's connection has synced after sending: the events
+            // are ahead of this sync's reply.
+            XSync (host, False);
+
+            std::vector<std::string> keys;
+            int modifiersHeld = 0;
+            while (XPending (host) > 0)
+            {
+                XEvent event {};
+                XNextEvent (host, &event);
+                if ((event.type != xKeyPress && event.type != xKeyRelease) || event.xkey.window != embedding)
+                    continue;
+                if (IsModifierKey (XLookupKeysym (&event.xkey, 0)))
+                    modifiersHeld += event.type == xKeyPress ? 1 : -1;
+                else
+                    keys.push_back ((event.type == xKeyPress ? "press " : "release ") + chordOf (event.xkey));
+            }
+            EXPECT_EQ (keys, (std::vector<std::string> { "press " + c.chord, "release " + c.chord }));
+            EXPECT_EQ (modifiersHeld, 0) << "a modifier pressed for the key stays down";
+        }
+        editor.reset();
+        test_pump::pumpMessages();
+        XDestroyWindow (host, embedding);
+        XSync (host, False);
+    }
     XCloseDisplay (host);
 }

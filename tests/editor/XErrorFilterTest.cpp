@@ -235,11 +235,20 @@ TEST_F (XErrorFilterChain, UsersOnManyThreadsWhileErrorsArriveLeaveTheHostsHandl
 // which may be long after the request went out. The errors of requests made
 // under a cover are the library's, whenever they are read: the cover's end
 // reads them, before the host's handler is the current one again.
+//
+// The failing request is sent while another connection holds the server
+// grabbed, so the server answers it only after the grab: the flush that sends
+// it (Xlib's flush also reads what has come in) cannot have read its error,
+// and nothing reads this connection again until the cover ends. Whether the
+// error is then dropped depends on the cover's end alone, not on timing.
 TEST (XErrorShieldCover, ErrorsOfRequestsSentUnderTheCoverNeverReachTheHostAfterIt)
 {
     Display* d = XOpenDisplay (nullptr);
-    if (d == nullptr)
+    Display* grabber = d != nullptr ? XOpenDisplay (nullptr) : nullptr;
+    if (grabber == nullptr)
     {
+        if (d != nullptr)
+            XCloseDisplay (d);
         ASSERT_EQ (std::getenv ("CI"), nullptr) << "no display";
         GTEST_SKIP() << "no display";
     }
@@ -252,8 +261,12 @@ TEST (XErrorShieldCover, ErrorsOfRequestsSentUnderTheCoverNeverReachTheHostAfter
     XSync (d, False);
     {
         const XErrorShield::Cover cover (d);
-        XMapWindow (d, gone);    // fails: the window is gone
-        XFlush (d);              // sent; its error not read yet
+        XGrabServer (grabber);
+        XSync (grabber, False);
+        XMapWindow (d, gone); // fails: the window is gone
+        XFlush (d);           // sent, and held by the server until the grab ends
+        XUngrabServer (grabber);
+        XSync (grabber, False);
     }
     XSync (d, False);
     EXPECT_EQ (hostSaw.load(), 0) << "an error of a request made under the cover reached the host's handler";
@@ -265,6 +278,7 @@ TEST (XErrorShieldCover, ErrorsOfRequestsSentUnderTheCoverNeverReachTheHostAfter
     EXPECT_EQ (hostSaw.load(), before + 1);
 
     XSetErrorHandler (previous);
+    XCloseDisplay (grabber);
     XCloseDisplay (d);
 }
 

@@ -76,21 +76,23 @@ TEST (BundleUnderWindowManager, WithShortcutsOnKeysTheEditorDoesNotUseReachTheHo
     ASSERT_TRUE (host.pumpUntil ([&] { return keyboard.focusedWindow() == host.embeddingWindow(); }, 10000));
 
     // A click on the panel gives the editor the keyboard; space and Ctrl+S,
-    // which it does not use, go on to the host's window.
+    // which it does not use, go on to the host's window, each with the
+    // modifiers it was typed with (a host that reads the event's state must
+    // not take Ctrl+S for S, nor space for Ctrl+space).
     int x = 0, y = 0;
     host.editorScreenPosition (x, y);
     ASSERT_TRUE (run ("xdotool mousemove " + std::to_string (x + 400) + " " + std::to_string (y + 250) + " click 1"));
     ASSERT_TRUE (host.pumpUntil ([&] { return keyboard.focusedWindow() == view; }, 10000))
         << "with the shortcuts on a click gives the editor the keyboard";
     ASSERT_TRUE (run ("xdotool key --clearmodifiers space ctrl+s"));
-    const auto heardSent = [&] (const std::string& name)
+    const auto heardSent = [&] (const std::string& chord)
     {
         keyboard.poll();
         for (const auto& k : keyboard.keys())
-            if (k.name == name && k.sent && k.window == host.embeddingWindow())
+            if (k.chord() == chord && k.sent && k.window == host.embeddingWindow())
                 return true;
         return false;
     };
-    EXPECT_TRUE (host.pumpUntil ([&] { return heardSent ("space") && heardSent ("s"); }, 10000))
+    EXPECT_TRUE (host.pumpUntil ([&] { return heardSent ("space") && heardSent ("ctrl+s"); }, 10000))
         << "the host's window heard " << keyboard.describeKeys();
 }
