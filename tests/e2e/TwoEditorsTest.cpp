@@ -163,6 +163,17 @@ protected:
         return NativeWindow::screenPositionOf (e) + e.getLocalPoint (&c, local);
     }
 
+    // Runs xdotool to its end without handling a message meanwhile, as when the
+    // user acts while the editor's thread is busy (painting, on a loaded
+    // machine): JUCE reads the events of that time only afterwards.
+    static bool xdotoolWhileBusy (const juce::StringArray& arguments)
+    {
+        juce::StringArray words { "xdotool" };
+        words.addArray (arguments);
+        juce::ChildProcess tool;
+        return tool.start (words, 0) && tool.waitForProcessToFinish (15000) && tool.getExitCode() == 0;
+    }
+
     static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
     Instance first, second;
 };
@@ -171,8 +182,13 @@ protected:
 // The first editor's Settings dialog is open. The user clicks the first
 // editor (its cover brings the dialog forward) and, a moment later, a toolbar
 // button of the second editor: the second host's window becomes active and
-// the button toggles, at the first click, every time. Lost clicks are counted
-// over many rounds, as a fault that loses some of them shows only now and then.
+// the button toggles, at the first click, every time. Every other round the
+// editors' thread is busy while the pointer moves to the second editor and the
+// button goes down, so JUCE handles the pointer's arrival there with the
+// button already down: JUCE, which still takes the first editor's window for
+// the one in front, must not give that press to the first editor's cover.
+// Lost clicks are counted over many rounds, as a fault that loses some of them
+// may show only now and then.
 TEST_F (TwoEditors, WithOneEditorsDialogOpenTheFirstClickIntoTheOtherEditorActivatesItAndReachesIt)
 {
     E2E_REQUIRE_TOOL ("xdotool");
@@ -199,14 +215,29 @@ TEST_F (TwoEditors, WithOneEditorsDialogOpenTheFirstClickIntoTheOtherEditorActiv
     {
         SCOPED_TRACE ("round " + std::to_string (round));
         const auto before = b.deltaButton.getValue();
-        ASSERT_TRUE (desktop::xdotool ({ "mousemove", desktop::str (onA.x), desktop::str (onA.y), "click", "1", "sleep", "0.4",
-                                         "mousemove", desktop::str (deltaSpot.x), desktop::str (deltaSpot.y), "click", "1" }));
+        const bool busy = round % 2 == 1;
+        if (! busy)
+        {
+            ASSERT_TRUE (desktop::xdotool ({ "mousemove", desktop::str (onA.x), desktop::str (onA.y), "click", "1", "sleep", "0.4",
+                                             "mousemove", desktop::str (deltaSpot.x), desktop::str (deltaSpot.y), "click", "1" }));
+        }
+        else
+        {
+            ASSERT_TRUE (desktop::xdotool ({ "mousemove", desktop::str (onA.x), desktop::str (onA.y), "click", "1", "sleep", "0.4" }));
+            // JUCE reads the buttons from the server at the next pointer motion
+            // it handles once anything has asked for them (the editor's tick
+            // does while the pointer is over its panel).
+            juce::ComponentPeer::getCurrentModifiersRealtime();
+            ASSERT_TRUE (xdotoolWhileBusy ({ "mousemove", desktop::str (deltaSpot.x), desktop::str (deltaSpot.y), "mousedown", "1" }));
+            desktop::pumpUntil ([] { return juce::Desktop::getInstance().getMainMouseSource().isDragging(); }, 5000);
+            ASSERT_TRUE (desktop::xdotool ({ "mouseup", "1" }));
+        }
         const bool activated = desktop::pumpUntil ([&] { return wm.isActive (hostB); }, 3000);
         const bool reached = desktop::pumpUntil ([&] { return b.deltaButton.getValue() != before; }, 3000);
         if (! activated || ! reached)
         {
             ++lost;
-            which << " " << round << (activated ? "" : " (not active: " + juce::String (hex (wm.activeWindow())) + ")")
+            which << " " << round << (busy ? " (busy)" : "") << (activated ? "" : " (not active: " + juce::String (hex (wm.activeWindow())) + ")")
                   << (reached ? "" : " (button unchanged)");
             // B's button back where the next round expects it.
             if (! reached)
