@@ -65,6 +65,8 @@ QuendalAudioProcessor::QuendalAudioProcessor (ParamManager* paramManager, int nu
     m_deferred_loads.reset (new std::atomic<std::uint32_t>[static_cast<size_t> (count)]);
     m_host_copies = std::make_unique<StaleHostCopies> (static_cast<size_t> (count));
     m_unheard.reset (new std::atomic<bool>[static_cast<size_t> (count)]);
+    m_told.reset (new std::atomic<float>[static_cast<size_t> (count)]);
+    m_changed_since_told.reset (new std::atomic<bool>[static_cast<size_t> (count)]);
     m_host_ids.reset (new std::atomic<std::uint32_t>[static_cast<size_t> (count)]);
     for (int i = 0; i < count; ++i)
     {
@@ -72,6 +74,8 @@ QuendalAudioProcessor::QuendalAudioProcessor (ParamManager* paramManager, int nu
         m_deferred_flags[static_cast<size_t> (i)].store (false);
         m_deferred_loads[static_cast<size_t> (i)].store (0);
         m_unheard[static_cast<size_t> (i)].store (false);
+        m_told[static_cast<size_t> (i)].store (-1.0f);
+        m_changed_since_told[static_cast<size_t> (i)].store (false);
         m_host_ids[static_cast<size_t> (i)].store (0);
     }
     m_reread_request = std::make_unique<RereadRequest> (*this);

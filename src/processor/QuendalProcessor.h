@@ -262,6 +262,7 @@ private:
     void askHostToRereadLater();
     // The ids a process call's output gives the values under.
     void learnHostIds();
+    void noteTold (size_t hostIndex, float value) noexcept;
     class RereadRequest;
     // On the message thread: the controllers' copies take every value, and
     // their hosts are asked to read them again; nothing while prepared.
@@ -313,6 +314,13 @@ private:
     // when the controller registers.
     std::unique_ptr<std::atomic<bool>[]> m_unheard;
     std::atomic<bool> m_unheard_any { false };
+    // Per host parameter: the value the host was last told, and whether the
+    // plug-in has changed it on its own since. A host hands told values back
+    // (Ardour 7.3 writes them into the controller from its editor's timer and
+    // queues them for the processor's next block); one the plug-in has
+    // changed since is that value's echo, not the host's edit.
+    std::unique_ptr<std::atomic<float>[]> m_told;
+    std::unique_ptr<std::atomic<bool>[]> m_changed_since_told;
     std::unique_ptr<std::atomic<std::uint32_t>[]> m_host_ids;
     std::atomic<bool> m_host_ids_known { false };
     std::unique_ptr<RereadRequest> m_reread_request;

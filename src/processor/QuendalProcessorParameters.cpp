@@ -169,6 +169,12 @@ std::optional<std::uint32_t> QuendalAudioProcessor::admitHostWrite (int hostInde
     // load has replaced since.
     if (hostIndex >= 0 && m_host_copies->isStaleCopy (static_cast<size_t> (hostIndex), hostValue))
         return std::nullopt;
+    // A value the host was told and hands back after the plug-in changed it
+    // again (see m_told).
+    if (hostIndex >= 0 && hostIndex < static_cast<int> (m_host_parameters.size())
+        && m_changed_since_told[static_cast<size_t> (hostIndex)].load (std::memory_order_acquire)
+        && m_told[static_cast<size_t> (hostIndex)].load (std::memory_order_relaxed) == hostValue)
+        return std::nullopt;
     return loadsSeen;
 }
 
@@ -393,6 +399,7 @@ void QuendalAudioProcessor::tellHostLater (int hostIndex)
     if (hostIndex < 0 || hostIndex >= static_cast<int> (m_host_parameters.size()))
         return;
     learnHostIds();
+    m_changed_since_told[static_cast<size_t> (hostIndex)].store (true, std::memory_order_release);
     m_unheard[static_cast<size_t> (hostIndex)].store (true, std::memory_order_relaxed);
     m_unheard_any.store (true, std::memory_order_release);
     askHostToRereadLater();
@@ -402,7 +409,10 @@ void QuendalAudioProcessor::tellHostLaterOfAll()
 {
     learnHostIds();
     for (size_t j = 0; j < m_host_parameters.size(); ++j)
+    {
+        m_changed_since_told[j].store (true, std::memory_order_release);
         m_unheard[j].store (true, std::memory_order_relaxed);
+    }
     m_unheard_any.store (true, std::memory_order_release);
     askHostToRereadLater();
 }
@@ -443,7 +453,17 @@ void QuendalAudioProcessor::processCallEnded (HostValueSink* output) noexcept
         return;
     for (size_t j = 0; j < m_host_parameters.size(); ++j)
         if (m_unheard[j].exchange (false, std::memory_order_acq_rel))
-            output->hostValue (m_host_ids[j].load (std::memory_order_relaxed), m_host_parameters[j]->getValue());
+        {
+            const float value = m_host_parameters[j]->getValue();
+            noteTold (j, value);
+            output->hostValue (m_host_ids[j].load (std::memory_order_relaxed), value);
+        }
+}
+
+void QuendalAudioProcessor::noteTold (size_t hostIndex, float value) noexcept
+{
+    m_told[hostIndex].store (value, std::memory_order_relaxed);
+    m_changed_since_told[hostIndex].store (false, std::memory_order_release);
 }
 
 void QuendalAudioProcessor::deliverReread()
@@ -457,7 +477,11 @@ void QuendalAudioProcessor::deliverReread()
             // The copy is written wholly before or wholly after a state load.
             const juce::ScopedLock viewLock (m_host_view_lock);
             for (size_t j = 0; j < m_host_parameters.size(); ++j)
-                HostControllerView::setValue (controller, static_cast<int> (j), m_host_parameters[j]->getValue());
+            {
+                const float value = m_host_parameters[j]->getValue();
+                noteTold (j, value);
+                HostControllerView::setValue (controller, static_cast<int> (j), value);
+            }
             HostControllerView::setProgram (controller, getCurrentProgram());
         }
         HostControllerView::askToReread (controller);

@@ -23,7 +23,7 @@ std::string describe (const std::vector<RawVST3Host::Callback>& calls)
 {
     std::ostringstream out;
     for (auto& c : calls)
-        out << c.what << " (id " << c.id << ", flags " << c.flags << ") inside " << c.insideCall
+        out << c.what << " (id " << c.id << " v " << c.value << ", flags " << c.flags << ") inside " << c.insideCall
             << (c.onUiThread ? "" : " off the host's UI thread") << "; ";
     return out.str();
 }

@@ -92,6 +92,8 @@ TEST_F (RenderPaths, ProgramStateAndSingleValuesRenderTheSame)
     const auto programId = source->programParameterId();
     const double programValue = source->programValue (program);
     source->setParamNormalized (programId, programValue);
+    // The host learns the program's values with its next process call.
+    source->render (std::vector<std::vector<float>> (2, std::vector<float> (block, 0.0f)));
     source->pump (50);
     const int count = source->numParameters();
     const auto values = source->hostValues (count);
@@ -178,8 +180,10 @@ TEST_F (RenderPaths, ProgramStateAndSingleValuesRenderTheSame)
             if (! path.beforePreparing || b > 0)
                 path.setup (*host, b);
         });
-        // The program's values, as the host reads them (the program itself
+        // The program's values, as the host reads them once its idle time
+        // has taken in what the process calls told it (the program itself
         // only where the host chose one).
+        host->pump (20);
         const auto got = host->hostValues (count);
         for (int i = 0; i < count; ++i)
         {
