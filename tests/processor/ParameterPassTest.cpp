@@ -898,3 +898,106 @@ TEST_F (ParameterPass, AHostCallThatWaitsForTheAudioThreadGetsItsBlock)
         EXPECT_EQ (host.waits, 0u) << "the audio thread found a lock busy";
     }
 }
+
+namespace
+{
+// A host that, inside each call the plug-in makes into it, has another thread
+// of its own ask the plug-in for something that takes each of the plug-in's
+// locks the host's calls can reach: its saved state (the parameter lock) and
+// a listener of its own (the listeners' lock). Each must be had while the
+// call runs.
+struct LockProbingHost : HostRecorder
+{
+    explicit LockProbingHost (QuendalAudioProcessor& p) : HostRecorder (p) {}
+
+    void audioProcessorParameterChanged (juce::AudioProcessor* p, int index, float v) override
+    {
+        HostRecorder::audioProcessorParameterChanged (p, index, v);
+        probe ("a value");
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* p, int index) override
+    {
+        HostRecorder::audioProcessorParameterChangeGestureBegin (p, index);
+        probe ("a gesture's start");
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor* p, int index) override
+    {
+        HostRecorder::audioProcessorParameterChangeGestureEnd (p, index);
+        probe ("a gesture's end");
+    }
+
+    void probe (const char* call)
+    {
+        if (probing)
+            return;
+        probing = true;
+        // Each asked on a thread of its own that outlives this call when it
+        // cannot get its lock: it gets it once the plug-in has let go.
+        const auto ask = [&] (std::function<void()> what, const std::string& lock) {
+            auto done = std::make_shared<std::atomic<bool>> (false);
+            ++outstanding;
+            std::thread ([what, done, this] {
+                what();
+                *done = true;
+                --outstanding;
+            }).detach();
+            // A wait for a deadlock, not for speed.
+            for (int waited = 0; ! *done && waited < 5000; waited += 5)
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            if (! *done)
+                held.push_back (lock + ", during " + call);
+        };
+        ask ([this] {
+            juce::MemoryBlock block;
+            processor.getStateInformation (block);
+        }, "the parameter lock");
+        ask ([this] {
+            processor.addListener (&other);
+            processor.removeListener (&other);
+        }, "the listeners' lock");
+        probing = false;
+    }
+
+    // Every probe has had its lock.
+    void waitForTheProbes()
+    {
+        while (outstanding.load() > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    struct Other : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } other;
+    std::atomic<int> outstanding { 0 };
+    bool probing = false;
+    std::vector<std::string> held;
+};
+} // namespace
+
+// Every way the plug-in calls into the host (a user's edit with its gesture,
+// a value inside a gesture, and what the editor's commands report) runs with
+// none of the plug-in's locks held: another thread of the host's gets each
+// lock meanwhile.
+TEST_F (ParameterPass, ThePlugInHoldsNoLockOfItsOwnWhileItCallsTheHost)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    TestProcessor p;
+    p.settle();
+    LockProbingHost host (p);
+
+    p.setParameterNotifyingHost (KVP.depth, 0.4f);
+    p.beginParameterChangeGesture (KVP.output);
+    p.setParameterNotifyingHost (KVP.output, 0.3f);
+    p.endParameterChangeGesture (KVP.output);
+    p.m_dado_param_manager.changeParameterFromUI (KVP.guard, 0.7f);
+    p.notifyHost();
+
+    host.waitForTheProbes();
+    EXPECT_GE (host.events.size(), 6u) << "the calls were made";
+    std::string held;
+    for (auto& h : host.held)
+        held += h + "; ";
+    EXPECT_TRUE (host.held.empty()) << held;
+}
