@@ -62,6 +62,7 @@ struct Connection
         load (connectionNumber, "XConnectionNumber");
         load (eventsQueued, "XEventsQueued");
         load (queryPointer, "XQueryPointer");
+        load (nextRequest, "XNextRequest");
         const bool complete = openDisplay && closeDisplay && queryTree && xFree && translateCoordinates && internAtom
                               && changeProperty && deleteProperty && sync && getInputFocus && setInputFocus
                               && getWindowAttributes && getWindowProperty && keysymToKeycode
@@ -127,6 +128,7 @@ struct Connection
     int (*connectionNumber) (::Display*) = nullptr;
     int (*eventsQueued) (::Display*, int) = nullptr;
     int (*queryPointer) (::Display*, ::Window, ::Window*, ::Window*, int*, int*, int*, int*, unsigned int*) = nullptr;
+    unsigned long (*nextRequest) (::Display*) = nullptr;
     bool canWatch = false;
 
     //==========================================================================
@@ -529,9 +531,44 @@ KeySym keySymOf (int code)
 }
 } // namespace
 
-NativeWindow::User::User() : connection (std::make_shared<juce::SharedResourcePointer<Connection>>()) {}
+namespace
+{
+// The editors of this process, each with its User (message thread only).
+std::vector<const juce::Component*>& editors()
+{
+    static std::vector<const juce::Component*> all;
+    return all;
+}
 
-NativeWindow::User::~User() = default;
+void followPointer (const juce::Component& c);
+
+struct PointerFollower : juce::MouseListener
+{
+    void mouseEnter (const juce::MouseEvent& e) override { followPointer (*e.eventComponent); }
+};
+} // namespace
+
+NativeWindow::User::User (juce::Component& editorToFollow)
+    : connection (std::make_shared<juce::SharedResourcePointer<Connection>>()),
+      editor (editorToFollow),
+      pointerFollower (std::make_unique<PointerFollower>())
+{
+    editors().push_back (&editor);
+    editor.addMouseListener (pointerFollower.get(), true);
+}
+
+NativeWindow::User::~User()
+{
+    editor.removeMouseListener (pointerFollower.get());
+    auto& all = editors();
+    all.erase (std::remove (all.begin(), all.end(), &editor), all.end());
+}
+
+unsigned long NativeWindow::requestsSent()
+{
+    const auto* x = Connection::current;
+    return x != nullptr && x->display != nullptr && x->nextRequest != nullptr ? x->nextRequest (x->display) - 1 : 0;
+}
 
 juce::Point<int> NativeWindow::screenPositionOf (const juce::Component& c)
 {
@@ -565,21 +602,57 @@ juce::Rectangle<int> NativeWindow::screenBoundsOf (const juce::Component& c)
     return jucesBounds + (screenPositionOf (*top) - top->getScreenPosition());
 }
 
-// An embedded peer that JUCE takes for covering the window the pointer is in
-// because it was brought forward last goes behind it in JUCE's list: the
-// peer's "brought to front" is what JUCE itself does when a click brings a
-// window forward, and it asks nothing of the server or the window manager.
+// An editor's window that JUCE takes for being covered by another editor's,
+// because that one was brought forward last, goes in front of it in JUCE's
+// list when the server has the pointer in it: the peer's "brought to front" is
+// what JUCE itself does when a click brings a window forward, and it asks
+// nothing of the server or the window manager.
 static_assert (JUCE_VERSION == 0x70005,
                "JUCE update: re-check that the X11 peer places every embedded window at one parent position shared by "
                "all of them, that it finds the window under the pointer by the desktop's order of its components, and "
                "that ComponentPeer::handleBroughtToFront only moves its component forward in that order");
 
-void NativeWindow::followPointer (const juce::Component& c)
+namespace
 {
+int desktopIndexOf (const juce::Component* component)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (desktop.getComponent (i) == component)
+            return i;
+    return -1;
+}
+
+// The windows (their top-level components) of the editors that lie behind
+// top in JUCE's order. Asks nothing of the server.
+std::vector<const juce::Component*> editorWindowsBehind (const juce::Component& top)
+{
+    std::vector<const juce::Component*> behind;
+    const auto topIndex = desktopIndexOf (&top);
+    for (const auto* editor : editors())
+    {
+        const auto* window = editor->getTopLevelComponent();
+        if (window != &top && window->isOnDesktop() && desktopIndexOf (window) < topIndex
+            && std::find (behind.begin(), behind.end(), window) == behind.end())
+            behind.push_back (window);
+    }
+    return behind;
+}
+
+void followPointer (const juce::Component& c)
+{
+    // JUCE can give another editor's pointer to c's editor only while that
+    // editor's window lies behind c's: with one editor open, nothing is asked.
     auto* top = c.getTopLevelComponent();
+    if (top == nullptr || ! top->isOnDesktop())
+        return;
+    const auto behind = editorWindowsBehind (*top);
+    if (behind.empty())
+        return;
+
     SharedConnection shared;
     ::Window w = 0;
-    auto* x = top != nullptr ? embeddedWindow (shared, *top, w) : nullptr;
+    auto* x = embeddedWindow (shared, *top, w);
     if (x == nullptr || x->queryPointer == nullptr)
         return;
 
@@ -592,31 +665,16 @@ void NativeWindow::followPointer (const juce::Component& c)
             return; // a window vanished on the way: the next entry asks again
     }
 
-    // The innermost of JUCE's windows that holds the pointer.
-    juce::ComponentPeer* pointerPeer = nullptr;
+    // The editor window behind c's that holds the pointer, if any.
     for (const auto window : chain)
-    {
-        for (int i = 0; i < juce::ComponentPeer::getNumPeers() && pointerPeer == nullptr; ++i)
-            if (windowOf (juce::ComponentPeer::getPeer (i)) == window)
-                pointerPeer = juce::ComponentPeer::getPeer (i);
-        if (pointerPeer != nullptr)
-            break;
-    }
-    if (pointerPeer == nullptr || &pointerPeer->getComponent() == top || ! x->isEmbedded (windowOf (pointerPeer)))
-        return;
-
-    // Front last in the desktop's list.
-    auto& desktop = juce::Desktop::getInstance();
-    const auto indexOf = [&desktop] (const juce::Component* component)
-    {
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (desktop.getComponent (i) == component)
-                return i;
-        return -1;
-    };
-    if (indexOf (&pointerPeer->getComponent()) < indexOf (top))
-        pointerPeer->handleBroughtToFront();
+        for (const auto* other : behind)
+            if (auto* peer = other->getPeer(); peer != nullptr && windowOf (peer) == window)
+            {
+                peer->handleBroughtToFront();
+                return;
+            }
 }
+} // namespace
 
 bool NativeWindow::isEmbedded (const juce::Component& c)
 {

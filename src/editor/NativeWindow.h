@@ -15,17 +15,38 @@ namespace NativeWindow
 // Keeps the product's shared X connection, and what it remembers of each
 // window (who had the keyboard, text fields being edited), while an editor
 // lives: every editor holds one. The connection closes with the last holder.
+//
+// It also keeps JUCE's idea of which editor's window holds the pointer with
+// the X server's, whenever the pointer comes onto a component of its editor.
+// JUCE places every window embedded in a host's at the one parent position it
+// measured last, so editors in two hosts' windows overlap for it, and it gives
+// the pointer to the one it brought forward last (the one clicked last) even
+// while the pointer is in the other's window: the other's hover goes to the
+// first one's components, and so does a press that JUCE handles together with
+// the pointer's arrival (the button already down when JUCE reads the motion,
+// its thread having been busy). When the server has the pointer in another
+// editor's window, that window goes in front of this editor's in JUCE's order
+// (nothing is asked of the window manager), so the next event finds the
+// window it happened in. Only while another editor's window lies behind this
+// one's in that order can JUCE be mistaken so: otherwise (one editor open, the
+// usual case) a pointer entry costs no X request.
 class User
 {
 public:
-    User();
+    explicit User (juce::Component& editor);
     ~User();
 
 private:
     std::shared_ptr<void> connection;
+    juce::Component& editor;
+    std::unique_ptr<juce::MouseListener> pointerFollower;
 
     JUCE_DECLARE_NON_COPYABLE (User)
 };
+
+// How many requests the product's own X connection has sent so far; 0 while
+// it has none. For tests of what an action costs the server.
+unsigned long requestsSent();
 
 // The screen position (logical pixels) of c's top-left corner as the X server
 // has it now. JUCE updates the position of a window embedded in another
@@ -81,19 +102,6 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (Watch)
 };
-
-// Keeps JUCE's idea of which of its windows holds the pointer with the X
-// server's; called whenever the pointer comes onto a component c of an editor.
-// JUCE places every window embedded in a host's at the one parent position it
-// measured last, so editors in two hosts' windows overlap for it, and it gives
-// the pointer to the one it brought forward last (the one clicked last) even
-// while the pointer is in the other's window: the other's hover goes to the
-// first one's components, and so does a press that comes with the pointer's
-// entry (a window manager's click-to-focus grab ending). When the server has
-// the pointer in another embedded window of JUCE's than c's, that window goes
-// in front of c's in JUCE's order (nothing is asked of the window manager), so
-// the next event finds the window it happened in.
-void followPointer (const juce::Component& c);
 
 // Whether c's window is embedded in another window, as a plug-in's view in a
 // host's window: its X window's parent is not the root window.

@@ -240,7 +240,6 @@ QuendalEditor::QuendalEditor (QuendalAudioProcessor* p)
 
     setOpaque (true);
     juce::Component::unfocusAllComponents();
-    addMouseListener (&pointerFollower, true);
 
     // The tick rate.
     {
@@ -281,7 +280,6 @@ QuendalEditor::~QuendalEditor()
     deleteHelpOverlay();
     deleteBanner();
 
-    removeMouseListener (&pointerFollower);
     removeKeyListener (this);
     presetBox.removeListener (this);
     presetBox.onMenuResult = nullptr;

@@ -375,15 +375,9 @@ public:
     std::atomic<int> pendingTicks { 0 };
 
     // The X connection that asks where an embedded editor window is and keeps
-    // the keyboard with the host.
-    NativeWindow::User nativeWindowUser;
-
-    // Tells NativeWindow whenever the pointer comes onto a component of this
-    // editor, which JUCE may have mistaken for another editor's window.
-    struct PointerFollower : juce::MouseListener
-    {
-        void mouseEnter (const juce::MouseEvent& e) override { NativeWindow::followPointer (*e.eventComponent); }
-    } pointerFollower;
+    // the keyboard with the host; it also hands JUCE the pointer of an editor
+    // window that JUCE takes for covered by another editor's.
+    NativeWindow::User nativeWindowUser { *this };
 
     // The registry of live editors; every membership test holds the lock.
     static std::set<QuendalEditor*> m_valid_editors;

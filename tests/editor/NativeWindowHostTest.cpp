@@ -43,7 +43,7 @@ struct Editor : juce::Component
 
     void paint (juce::Graphics&) override { ++paints; }
 
-    NativeWindow::User user;
+    NativeWindow::User user { *this };
     juce::TextEditor field;
     int paints = 0;
 };
