@@ -165,16 +165,21 @@ TEST_P (StateRestore, EveryRoundRestoresEveryParameterWhileAudioRuns)
     instance->releaseResources();
 }
 
-// With the editor closed, the plug-in's refresh after a load reaches the
-// host's controller from a thread of JUCE's own, while the host may already
-// be loading the next state: the values the host reads back after each load
-// are that load's, whichever way the two meet. No audio: the refresh is the
-// only thing running beside the host.
+// With the editor closed and the host not processing, the plug-in's request
+// to re-read after a load reaches the host's controller from a thread of
+// JUCE's own, while the host may already be loading the next state: the
+// values the host reads back after each load are that load's, whichever way
+// the two meet. No audio: the request is the only thing running beside the
+// host (prepared, the host hears with its next process call instead).
 TEST_F (StateRestore, RefreshesBesideTheNextLoadLeaveTheHostWithThatLoadsValues)
 {
+  for (const bool prepared : { true, false })
+  {
+    SCOPED_TRACE (prepared ? "prepared" : "not prepared");
     auto instance = load();
     ASSERT_NE (instance, nullptr);
-    instance->prepareToPlay (44100.0, 256);
+    if (prepared)
+        instance->prepareToPlay (44100.0, 256);
     auto& parameters = instance->getParameters();
 
     // Two states with every value apart, and what each holds as a quiet
@@ -211,7 +216,9 @@ TEST_F (StateRestore, RefreshesBesideTheNextLoadLeaveTheHostWithThatLoadsValues)
             ADD_FAILURE() << "load " << round << ": " << wrong;
         }
     }
-    instance->releaseResources();
+    if (prepared)
+        instance->releaseResources();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P (EditorClosedAndOpen, StateRestore, ::testing::Bool(),
