@@ -1,7 +1,7 @@
 #include "processor/QuendalProcessor.h"
 #include "processor/ProductInfo.h"
-#include "processor/ProcessCallEdge.h"
-#include "processor/HostControllerView.h"
+#include "processor/vst3/ProcessCallEdge.h"
+#include "processor/vst3/HostControllerView.h"
 
 #include "lookandfeel/FontManager.h"
 #include "params/DiscreteParameter.h"

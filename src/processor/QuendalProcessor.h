@@ -3,9 +3,9 @@
 #include "params/DadoParamManager.h"
 #include "params/ParamList.h"
 #include "processor/DataInterface.h"
-#include "processor/HostControllerView.h"
+#include "processor/vst3/HostControllerView.h"
 #include "processor/ReaperExtensions.h"
-#include "processor/StaleHostCopies.h"
+#include "processor/vst3/StaleHostCopies.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

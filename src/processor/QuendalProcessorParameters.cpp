@@ -1,5 +1,6 @@
 #include "processor/QuendalProcessor.h"
-#include "processor/HostControllerView.h"
+#include "processor/vst3/HostControllerView.h"
+#include "processor/vst3/JuceClientReliance.h"
 
 namespace
 {
@@ -158,7 +159,6 @@ std::optional<std::uint32_t> QuendalAudioProcessor::admitHostWrite (int hostInde
 {
     // The copies arrive as a block's queued changes, which JUCE's VST3 layer
     // hands to the parameters before it calls processBlock.
-    static_assert (JUCE_VERSION == 0x70005, "JUCE update: re-check that the VST3 client applies a block's queued parameter changes before calling processBlock");
     // Read before the check: a load that ends after it shows in the count.
     const auto loadsSeen = m_host_copies->loadsDone();
     // Any write of a block the host had begun handing over before a load
@@ -512,9 +512,6 @@ bool QuendalAudioProcessor::forEachHostController (Fn&& fn)
 
 void QuendalAudioProcessor::tellHost (juce::AudioProcessorParameter& hostParameter, HostNotice notice, float value)
 {
-    static_assert (JUCE_VERSION == 0x70005,
-                   "JUCE update: re-check that the VST3 client's edit controller hears the plug-in's own changes as a "
-                   "processor listener and that its parameter listener lock is still taken on the audio thread");
     // JUCE's own notifications (AudioProcessorParameter's
     // sendValueChangedMessageToListeners, beginChangeGesture and
     // endChangeGesture) hold the parameter's listener lock while every

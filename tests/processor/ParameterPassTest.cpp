@@ -1,5 +1,5 @@
 #include "FrameworkTestSupport.h"
-#include "processor/HostControllerView.h"
+#include "processor/vst3/HostControllerView.h"
 #include "processor/KVP.h"
 #include "support/AllocationCounter.h"
 #include "support/LockWatch.h"

@@ -1,4 +1,4 @@
-#include "processor/StaleHostCopies.h"
+#include "processor/vst3/StaleHostCopies.h"
 
 #include <gtest/gtest.h>
 

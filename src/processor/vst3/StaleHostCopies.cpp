@@ -1,4 +1,4 @@
-#include "processor/StaleHostCopies.h"
+#include "processor/vst3/StaleHostCopies.h"
 
 StaleHostCopies::StaleHostCopies (std::size_t parameterCount, std::int64_t firstPass)
     : m_count (parameterCount),

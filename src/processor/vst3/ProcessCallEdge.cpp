@@ -1,4 +1,4 @@
-#include "processor/ProcessCallEdge.h"
+#include "processor/vst3/ProcessCallEdge.h"
 #include "processor/QuendalProcessor.h"
 
 #include <pluginterfaces/vst/ivstparameterchanges.h>

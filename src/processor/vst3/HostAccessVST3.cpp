@@ -1,4 +1,4 @@
-#include "processor/HostControllerView.h"
+#include "processor/vst3/HostControllerView.h"
 
 #include <public.sdk/source/vst/vsteditcontroller.h>
 
