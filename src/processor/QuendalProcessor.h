@@ -302,16 +302,17 @@ private:
     // Every listener, the controllers among them, for tellHost.
     std::vector<juce::AudioProcessorListener*> m_listeners;
     juce::CriticalSection m_host_controllers_lock;
-    // Held while a state load applies its values and while a refresh writes
-    // the values into the host controllers' copies, so that the copy is
-    // written wholly before or wholly after a load: a refresh on a thread of
-    // its own that read the values before a load and wrote them after it
-    // would leave the host reading the replaced values. Never taken by the
-    // audio thread, nor held across a call into the host.
+    // Held while a state load applies its values and while a request to
+    // re-read writes the values into the host controllers' copies, so that
+    // the copy is written wholly before or wholly after a load: a request on
+    // JUCE's own thread that read the values before a load and wrote them
+    // after it would have the host read the replaced values until the load's
+    // own request. Never taken by the audio thread, nor held across a call
+    // into the host.
     juce::CriticalSection m_host_view_lock;
     // Per host parameter: the plug-in changed it on its own and the host has
     // not heard of it yet; and its id in the host's edit controller, learnt
-    // when the controller registers.
+    // from the controller before the first value is to go out.
     std::unique_ptr<std::atomic<bool>[]> m_unheard;
     std::atomic<bool> m_unheard_any { false };
     // Per host parameter: the value the host was last told, and whether the
@@ -324,7 +325,9 @@ private:
     std::unique_ptr<std::atomic<std::uint32_t>[]> m_host_ids;
     std::atomic<bool> m_host_ids_known { false };
     std::unique_ptr<RereadRequest> m_reread_request;
-    // Only read and written on the thread that is JUCE's message thread.
+    // Set as the editor is made and goes, on the host's UI thread, and used
+    // inside the host's program call only when that thread is JUCE's message
+    // thread (an editor on screen).
     std::function<void()> m_editor_sync;
     bool m_in_host_program = false;
     std::atomic<bool> m_host_bypassed { false };

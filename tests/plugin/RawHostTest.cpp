@@ -822,3 +822,37 @@ TEST (HostOrders, AWriteAfterALiveStateLoadIsTakenWhileTheTransportRolls)
     }
     EXPECT_TRUE (noMisplacedCallbacks (*host)) << describe (host->misplacedCallbacks());
 }
+
+// Ardour 7.3's GUI reopening a session saved on a factory program and left
+// unmodified: it makes the plug-in's view though no window is open, sets the
+// saved program, queues its saved values and loads the state. The editor
+// behind that view writes nothing of its own afterwards (its knobs showing
+// the program's values as they are), so nothing marks the program modified.
+TEST (HostOrders, ASessionReopenedOnAProgramWithTheViewMadeIsNotModified)
+{
+    auto first = ardourLikeHost();
+    const double program = first->programValue (first->programIndex ("Double S"));
+    first->chooseProgram (program);
+    ASSERT_TRUE (hostLearns (*first, pluginValues (*first), 5000));
+    const auto savedView = heldValues (*first);
+    const auto componentState = first->getComponentState();
+    const auto controllerState = first->getControllerState();
+    first.reset();
+
+    auto second = ardourLikeHost (false);
+    second->holdAudio (true);
+    second->startAudio();
+    ASSERT_TRUE (second->makeViewOnly());
+    second->chooseProgram (program);
+    for (int i = 0; i < numParameters; ++i)
+        second->queueChange (second->parameterId (i), savedView[static_cast<size_t> (i)]);
+    second->setState (componentState, controllerState);
+    second->holdAudio (false);
+    // The editor's ticks run on JUCE's own thread meanwhile.
+    second->pump (1500);
+    const auto calls = second->callbacks();
+    EXPECT_EQ (countEdits (calls), 0) << describe (calls);
+    EXPECT_FALSE (second->isProgramModified()) << describe (calls);
+    EXPECT_EQ (differing (pluginValues (*second), savedView), 0) << "of the plug-in's values are not the session's";
+    EXPECT_TRUE (noMisplacedCallbacks (*second)) << describe (second->misplacedCallbacks());
+}

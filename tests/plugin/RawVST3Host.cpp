@@ -995,8 +995,20 @@ bool RawVST3Host::openEditor (int x, int y)
     return true;
 }
 
+bool RawVST3Host::makeViewOnly()
+{
+    if (unattachedView == nullptr)
+        unattachedView = controller->createView (Vst::ViewType::kEditor);
+    return unattachedView != nullptr;
+}
+
 void RawVST3Host::closeEditor()
 {
+    if (unattachedView != nullptr)
+    {
+        unattachedView->release();
+        unattachedView = nullptr;
+    }
     if (view != nullptr)
     {
         view->removed();

@@ -144,6 +144,9 @@ public:
     // The editor in an X window at the given screen position; the calling
     // thread runs its events from here on (pump).
     bool openEditor (int x, int y);
+    // The editor's view made and kept, never attached to a window, as a host
+    // that makes it with no window open does (Ardour 7.3's GUI).
+    bool makeViewOnly();
     void closeEditor();
     bool isEditorOpen() const { return view != nullptr; }
     // Where the editor's top-left corner is on the screen.
@@ -230,6 +233,7 @@ private:
     std::unique_ptr<ComponentHandler> handler;
     std::unique_ptr<PlugFrame> frame;
     Steinberg::IPlugView* view = nullptr;
+    Steinberg::IPlugView* unattachedView = nullptr;
     unsigned long window = 0;
     void* display = nullptr;
 
