@@ -1078,6 +1078,9 @@ void RawVST3Host::pump (int ms)
 
 void RawVST3Host::syncControllerCopy()
 {
+    // None after the host has closed the plug-in.
+    if (controller == nullptr)
+        return;
     std::map<Vst::ParamID, double> values;
     {
         const std::lock_guard<std::mutex> lock (viewMutex);
