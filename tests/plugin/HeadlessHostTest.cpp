@@ -241,7 +241,9 @@ double valueOf (RawVST3Host& host, Steinberg::Vst::ParamID id, const std::string
 std::string showsWithin (RawVST3Host& host, Steinberg::Vst::ParamID id, const std::string& expected)
 {
     const auto shown = [&] { return textOf (host, id, host.editController().getParamNormalized (id)); };
-    host.pumpUntil ([&] { return shown() == expected; }, 5000);
+    // A ceiling for a sanitized run on a loaded machine, where the request to
+    // re-read comes from JUCE's own thread.
+    host.pumpUntil ([&] { return shown() == expected; }, 20000);
     return shown();
 }
 
