@@ -458,7 +458,10 @@ TEST (RawHostEditor, PresetChosenInTheEditorCallsNothingBackFromTheHostsAnswers)
     EXPECT_GE (count (calls, "performEdit"), 1) << "the editor reports the preset's values as the user's choice";
     EXPECT_EQ (count (calls, "beginEdit"), count (calls, "endEdit"));
     EXPECT_TRUE (host.reentrantCallbacks().empty()) << describe (host.reentrantCallbacks());
-    EXPECT_EQ (host.hostValues (numParameters), pluginValues (host));
+    // What the editor derived from the preset (a curve's knob taking its
+    // points' mean) reaches the host with a later process call.
+    EXPECT_TRUE (host.pumpUntil ([&] { return host.hostValues (numParameters) == pluginValues (host); }, 10000))
+        << "the host's view differs from the plug-in's values";
     EXPECT_TRUE (noMisplacedCallbacks (host));
 }
 
