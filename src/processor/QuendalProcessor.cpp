@@ -354,7 +354,6 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const auto xml = parsable ? getXmlFromBinary (data, sizeInBytes) : nullptr;
 
     {
-        const juce::ScopedLock viewLock (m_host_view_lock);
         const juce::ScopedLock sl (m_dado_param_manager.getLock());
         if (xml != nullptr && xml->hasTagName (stateRootTag()))
         {

@@ -302,14 +302,6 @@ private:
     // Every listener, the controllers among them, for tellHost.
     std::vector<juce::AudioProcessorListener*> m_listeners;
     juce::CriticalSection m_host_controllers_lock;
-    // Held while a state load applies its values and while a request to
-    // re-read writes the values into the host controllers' copies, so that
-    // the copy is written wholly before or wholly after a load: a request on
-    // JUCE's own thread that read the values before a load and wrote them
-    // after it would have the host read the replaced values until the load's
-    // own request. Never taken by the audio thread, nor held across a call
-    // into the host.
-    juce::CriticalSection m_host_view_lock;
     // Per host parameter: the plug-in changed it on its own and the host has
     // not heard of it yet; and its id in the host's edit controller, learnt
     // from the controller before the first value is to go out.

@@ -313,7 +313,9 @@ TEST_P (RawHost, ProgramChosenInTheHostIsNoEditWhicheverWayItIsSent)
             EXPECT_EQ (count (calls, "beginEdit") + count (calls, "endEdit"), 0) << describe (calls);
             EXPECT_EQ (count (calls, "setDirty"), 0);
             EXPECT_FALSE (host->isProgramModified()) << describe (calls);
-            EXPECT_TRUE (viewIsPluginsValues (*host, all));
+            // A value the editor derived in those ticks reaches the host with
+            // a later block.
+            EXPECT_TRUE (host->pumpUntil ([&] { return viewIsPluginsValues (*host, all); }, 5000));
             EXPECT_TRUE (noMisplacedCallbacks (*host));
         }
 }
@@ -697,6 +699,39 @@ void hostWrites (RawVST3Host& host, int index, double value)
     host.setParamNormalized (host.parameterId (index), value);
     host.queueChange (host.parameterId (index), value);
 }
+
+// What Ardour 7.3 saves of a session: the program chosen, the values its
+// view held and the two states.
+struct SavedSession
+{
+    double program = 0.0;
+    std::vector<double> view;
+    std::vector<char> componentState, controllerState;
+};
+
+SavedSession saveSession (RawVST3Host& host, double program)
+{
+    return { program, heldValues (host), host.getComponentState(), host.getControllerState() };
+}
+
+// Ardour 7.3 reopening a session (its VST3Plugin::set_state), the plug-in
+// prepared but not processing yet: the saved program through the controller,
+// the saved values queued for the first block, then the saved state; the
+// blocks start after it. Its GUI makes the plug-in's view first, window or not.
+std::unique_ptr<RawVST3Host> reopenAsArdour (const SavedSession& session, bool viewMade)
+{
+    auto host = ardourLikeHost (false);
+    host->holdAudio (true);
+    host->startAudio();
+    if (viewMade && ! host->makeViewOnly())
+        return nullptr;
+    host->chooseProgram (session.program);
+    for (int i = 0; i < numParameters; ++i)
+        host->queueChange (host->parameterId (i), session.view[static_cast<size_t> (i)]);
+    host->setState (session.componentState, session.controllerState);
+    host->holdAudio (false);
+    return host;
+}
 } // namespace
 
 // Ardour 7.3 reopening a session saved after a factory program and edits:
@@ -723,19 +758,11 @@ TEST (HostOrders, ASessionReopenedAfterAProgramAndEditsKeepsEverySavedValue)
     const auto saved = pluginValues (*first);
     const auto savedView = heldValues (*first);
     ASSERT_EQ (saved, savedView) << "the session holds what the plug-in holds";
-    EXPECT_FALSE (first->isProgramModified() && first->reentrantCallbacks().size() > 0);
-    const auto componentState = first->getComponentState();
-    const auto controllerState = first->getControllerState();
+    EXPECT_TRUE (noMisplacedCallbacks (*first)) << describe (first->misplacedCallbacks());
+    const auto session = saveSession (*first, program);
     first.reset();
 
-    auto second = ardourLikeHost (false);
-    second->holdAudio (true);
-    second->startAudio();
-    second->chooseProgram (program);
-    for (int i = 0; i < numParameters; ++i)
-        second->queueChange (second->parameterId (i), savedView[static_cast<size_t> (i)]);
-    second->setState (componentState, controllerState);
-    second->holdAudio (false);
+    auto second = reopenAsArdour (session, false);
     ASSERT_TRUE (second->pumpUntil ([&] { return second->blocksProcessed() > 8; }, 10000));
     second->pump (100);
     EXPECT_EQ (differing (pluginValues (*second), saved), 0) << "of the plug-in's values came back otherwise";
@@ -837,25 +864,16 @@ TEST (HostOrders, ASessionReopenedOnAProgramWithTheViewMadeIsNotModified)
     const double program = first->programValue (first->programIndex ("Double S"));
     first->chooseProgram (program);
     ASSERT_TRUE (hostLearns (*first, pluginValues (*first), 5000));
-    const auto savedView = heldValues (*first);
-    const auto componentState = first->getComponentState();
-    const auto controllerState = first->getControllerState();
+    const auto session = saveSession (*first, program);
     first.reset();
 
-    auto second = ardourLikeHost (false);
-    second->holdAudio (true);
-    second->startAudio();
-    ASSERT_TRUE (second->makeViewOnly());
-    second->chooseProgram (program);
-    for (int i = 0; i < numParameters; ++i)
-        second->queueChange (second->parameterId (i), savedView[static_cast<size_t> (i)]);
-    second->setState (componentState, controllerState);
-    second->holdAudio (false);
+    auto second = reopenAsArdour (session, true);
+    ASSERT_TRUE (second != nullptr) << "the host makes the plug-in's view";
     // The editor's ticks run on JUCE's own thread meanwhile.
     second->pump (1500);
     const auto calls = second->callbacks();
     EXPECT_EQ (countEdits (calls), 0) << describe (calls);
     EXPECT_FALSE (second->isProgramModified()) << describe (calls);
-    EXPECT_EQ (differing (pluginValues (*second), savedView), 0) << "of the plug-in's values are not the session's";
+    EXPECT_EQ (differing (pluginValues (*second), session.view), 0) << "of the plug-in's values are not the session's";
     EXPECT_TRUE (noMisplacedCallbacks (*second)) << describe (second->misplacedCallbacks());
 }

@@ -377,8 +377,6 @@ public:
     tresult PLUGIN_API registerTimer (Linux::ITimerHandler* h, Linux::TimerInterval ms) override
     {
         host.noteCallInto ("IRunLoop::registerTimer");
-        if (host.whileRegisteringTimer)
-            host.whileRegisteringTimer();
         timers.push_back ({ h, static_cast<int> (ms), std::chrono::steady_clock::now() });
         return kResultOk;
     }
@@ -419,7 +417,6 @@ public:
     }
 
     bool hasHandlers() const { return ! handlers.empty(); }
-    size_t timerCount() const { return timers.size(); }
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
@@ -660,7 +657,6 @@ void RawVST3Host::queueProgram (double value)
     programModified = false;
 }
 
-int RawVST3Host::registeredTimers() const { return static_cast<int> (frame->timerCount()); }
 
 double RawVST3Host::heldValue (Vst::ParamID id) const
 {

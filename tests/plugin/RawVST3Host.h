@@ -167,10 +167,6 @@ public:
     // Runs the host's message loop: the plug-in's file descriptors and timers
     // while the editor is open, otherwise a plain wait.
     void pump (int ms);
-    // Timers the plug-in has registered with the host's run loop.
-    int registeredTimers() const;
-    // Run inside the host's registerTimer, on the thread that registers.
-    std::function<void()> whileRegisteringTimer;
     bool pumpUntil (const std::function<bool()>& done, int maxMs);
 
     std::vector<Callback> callbacks() const;

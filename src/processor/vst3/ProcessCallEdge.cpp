@@ -4,6 +4,7 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <cstring>
+#include <optional>
 
 static_assert (JUCE_VERSION == 0x70005,
                "JUCE update: re-check that the VST3 client's component is the processor's play head and an "
@@ -71,14 +72,11 @@ Steinberg::tresult PLUGIN_API ProcessCallEdge::process (Steinberg::Vst::ProcessD
         }
         Steinberg::Vst::IParameterChanges& changes;
     };
+    // A host that gives no output list is told nothing now; the call's end
+    // still counts.
+    std::optional<Output> output;
     if (data.outputParameterChanges != nullptr)
-    {
-        Output output (*data.outputParameterChanges);
-        m_processor.processCallEnded (&output);
-    }
-    else
-    {
-        m_processor.processCallEnded (nullptr);
-    }
+        output.emplace (*data.outputParameterChanges);
+    m_processor.processCallEnded (output ? &*output : nullptr);
     return result;
 }
