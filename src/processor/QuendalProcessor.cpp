@@ -272,6 +272,7 @@ void QuendalAudioProcessor::setCurrentProgram (int index)
     auto& set = m_dado_param_manager.getParamManager();
     std::vector<int> changed;
     {
+        const juce::ScopedLock viewLock (m_host_view_lock);
         const juce::ScopedLock sl (m_dado_param_manager.getLock());
         std::vector<float> before;
         before.reserve (static_cast<size_t> (set.size()));
@@ -354,6 +355,7 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const auto xml = parsable ? getXmlFromBinary (data, sizeInBytes) : nullptr;
 
     {
+        const juce::ScopedLock viewLock (m_host_view_lock);
         const juce::ScopedLock sl (m_dado_param_manager.getLock());
         if (xml != nullptr && xml->hasTagName (stateRootTag()))
         {

@@ -302,6 +302,15 @@ private:
     // Every listener, the controllers among them, for tellHost.
     std::vector<juce::AudioProcessorListener*> m_listeners;
     juce::CriticalSection m_host_controllers_lock;
+    // Held while a state load or a program applies its values, and while a
+    // request to re-read reads the values and writes them into the host
+    // controllers' copies. A copy written with a value other than the
+    // processor's hands that value to the processor (JUCE's controller takes
+    // it as the host's), and the program's copy chooses its program: a request
+    // that read the values before a load or a program and wrote them after it
+    // would undo it. Never taken by the audio thread, nor held across a call
+    // into the host.
+    juce::CriticalSection m_host_view_lock;
     // Per host parameter: the plug-in changed it on its own and the host has
     // not heard of it yet; and its id in the host's edit controller, learnt
     // from the controller before the first value is to go out.

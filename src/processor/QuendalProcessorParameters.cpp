@@ -472,18 +472,19 @@ void QuendalAudioProcessor::deliverReread()
         return;
     for (size_t j = 0; j < m_host_parameters.size(); ++j)
         m_unheard[j].store (false, std::memory_order_relaxed);
-    // A state load marks its values unheard only once it has applied them
-    // all, so a request that took a load's marks reads the loaded values; one
-    // that ran during a load and read some older ones is followed by the
-    // load's own request (or, prepared by then, its next process call).
     forEachHostController ([&] (juce::AudioProcessorListener* controller) {
-        for (size_t j = 0; j < m_host_parameters.size(); ++j)
         {
-            const float value = m_host_parameters[j]->getValue();
-            noteTold (j, value);
-            HostControllerView::setValue (controller, static_cast<int> (j), value);
+            // Read and written wholly before or wholly after a state load or
+            // a program (see m_host_view_lock).
+            const juce::ScopedLock viewLock (m_host_view_lock);
+            for (size_t j = 0; j < m_host_parameters.size(); ++j)
+            {
+                const float value = m_host_parameters[j]->getValue();
+                noteTold (j, value);
+                HostControllerView::setValue (controller, static_cast<int> (j), value);
+            }
+            HostControllerView::setProgram (controller, getCurrentProgram());
         }
-        HostControllerView::setProgram (controller, getCurrentProgram());
         HostControllerView::askToReread (controller);
     });
 }

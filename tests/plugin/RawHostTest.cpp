@@ -13,7 +13,10 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <random>
 #include <sstream>
+#include <thread>
+#include <chrono>
 
 namespace
 {
@@ -876,4 +879,55 @@ TEST (HostOrders, ASessionReopenedOnAProgramWithTheViewMadeIsNotModified)
     EXPECT_FALSE (second->isProgramModified()) << describe (calls);
     EXPECT_EQ (differing (pluginValues (*second), session.view), 0) << "of the plug-in's values are not the session's";
     EXPECT_TRUE (noMisplacedCallbacks (*second)) << describe (second->misplacedCallbacks());
+}
+
+// A host stepping through programs and loading projects while it does not
+// process (its user pressing the next-program key, say): each choice and
+// load asks the host to re-read, from JUCE's own thread, while the next may
+// already be under way on the host's. A request must never choose the
+// program it read before that again, nor write the values it read then back
+// into the plug-in: what the host chose or loaded last is what the plug-in
+// holds.
+TEST (HostOrders, ProgramsAndLoadsInQuickSuccessionWithoutProcessingStayChosen)
+{
+    std::vector<char> componentState, controllerState;
+    ASSERT_NO_FATAL_FAILURE (savedProject (componentState, controllerState));
+    // The project ("Triple S" with one value changed) and three other
+    // programs (JUCE's controller does not choose the current program again).
+    const std::vector<std::string> names { "the project", "Default", "Double S", "Double Notch" };
+    const auto choose = [&] (RawVST3Host& host, size_t which) {
+        if (which == 0)
+            host.setState (componentState, controllerState);
+        else
+            host.chooseProgram (host.programValue (host.programIndex (names[which])));
+    };
+    std::vector<std::vector<double>> expected;
+    for (size_t which = 0; which < names.size(); ++which)
+    {
+        RawVST3Host reference (RawVST3Host::builtBundle());
+        ASSERT_TRUE (reference.isLoaded()) << reference.loadError();
+        choose (reference, which);
+        expected.push_back (pluginValues (reference));
+    }
+
+    RawVST3Host host (RawVST3Host::builtBundle());
+    ASSERT_TRUE (host.isLoaded()) << host.loadError();
+    std::mt19937 random (7);
+    for (int round = 0; round < 100; ++round)
+    {
+        // Two or three choices, the later ones while the earlier ones'
+        // requests may still run.
+        size_t last = 0;
+        const int choices = 2 + static_cast<int> (random() % 2);
+        for (int c = 0; c < choices; ++c)
+        {
+            last = random() % names.size();
+            choose (host, last);
+            std::this_thread::sleep_for (std::chrono::microseconds (random() % 400));
+        }
+        SCOPED_TRACE (testing::Message() << "round " << round << ", " << names[last] << " last");
+        ASSERT_TRUE (hostLearns (host, pluginValues (host), 5000)) << "the requests have run";
+        ASSERT_EQ (differing (pluginValues (host), expected[last]), 0) << "of the values are not what was chosen last";
+    }
+    EXPECT_TRUE (noMisplacedCallbacks (host)) << describe (host.misplacedCallbacks());
 }

@@ -780,6 +780,119 @@ TEST_F (ParameterPass, AProgramTheHostChoseReachesItAfterItsCall)
     }
 }
 
+// JUCE's controller hands a value written into its copy that is not the
+// processor's to the processor, as the host's, and chooses a program written
+// into its copy that is not the processor's.
+class HandingOnControllerCopy : public ControllerCopy
+{
+public:
+    using ControllerCopy::ControllerCopy;
+
+    // Run once, at the next write of the given parameter into the copy.
+    Steinberg::Vst::ParamID hookedId = 0;
+    std::function<void()> atHookedWrite;
+
+    Steinberg::tresult PLUGIN_API setParamNormalized (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue v) override
+    {
+        if (id == hookedId)
+            if (auto fn = std::exchange (atHookedWrite, nullptr))
+                fn();
+        ControllerCopy::setParamNormalized (id, v);
+        if (static_cast<int> (id) == programIndex())
+        {
+            const int program = juce::roundToInt (v * (processor.getNumPrograms() - 1));
+            if (program != processor.getCurrentProgram())
+                processor.setCurrentProgram (program);
+        }
+        else if (auto* hp = processor.getParameters()[static_cast<int> (id)]; hp->getValue() != static_cast<float> (v))
+        {
+            hp->setValue (static_cast<float> (v));
+        }
+        return Steinberg::kResultOk;
+    }
+};
+
+// A request to re-read runs on the message thread while the host, on a
+// thread of its own, chooses a program or loads a state (a host that does not
+// process yet, opening a project), the call coming as the request writes a
+// value the call changes. Nothing the request read before the call hands an
+// old value back to the processor or chooses the old program again.
+TEST_F (ParameterPass, ARequestToRereadUndoesNoProgramOrStateTheHostSetsMeanwhile)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const HostAccessForTheTest access;
+    ASSERT_GE (TestProcessor().getNumPrograms(), 3);
+    juce::MemoryBlock state;
+    {
+        TestProcessor saved;
+        saved.setCurrentProgram (1);
+        saved.host (KVP.output).setValue (0.8f);
+        saved.settle();
+        saved.getStateInformation (state);
+    }
+    // The program the plug-in tells the host of with a request to re-read,
+    // and what the host does while that request runs.
+    struct Case
+    {
+        int programBefore;
+        std::function<void (TestProcessor&)> hostAction;
+    };
+    const Case cases[] = {
+        { 1, [] (TestProcessor& p) { p.setCurrentProgram (2); } },
+        { 2, [&] (TestProcessor& p) { p.setStateInformation (state.getData(), static_cast<int> (state.getSize())); } },
+    };
+    for (const auto& [programBefore, hostAction] : cases)
+    {
+        std::vector<float> before, expected;
+        int expectedProgram = -1;
+        {
+            TestProcessor reference;
+            reference.setCurrentProgram (programBefore);
+            for (auto* hp : reference.getParameters())
+                before.push_back (hp->getValue());
+            hostAction (reference);
+            reference.settle();
+            for (auto* hp : reference.getParameters())
+                expected.push_back (hp->getValue());
+            expectedProgram = reference.getCurrentProgram();
+        }
+
+        TestProcessor p;
+        HandingOnControllerCopy controller (p);
+        p.settle();
+        runMessages();
+        p.setCurrentProgram (programBefore);
+        // The host's call comes as the request writes a value the call
+        // changes: the value the request has just read is the old one.
+        const auto changed = std::mismatch (before.begin(), before.end(), expected.begin()).first - before.begin();
+        ASSERT_LT (changed, static_cast<long> (before.size())) << "the host's call changes a value";
+        controller.hookedId = static_cast<Steinberg::Vst::ParamID> (changed);
+        std::thread host;
+        std::atomic<bool> done { false };
+        controller.atHookedWrite = [&] {
+            host = std::thread ([&] {
+                hostAction (p);
+                done = true;
+            });
+            // The host's call runs to its end now, unless it waits for the
+            // request.
+            for (int i = 0; i < 300 && ! done; ++i)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        };
+        runMessages();
+        ASSERT_TRUE (host.joinable()) << "no request wrote the copy";
+        host.join();
+        runMessages();
+        p.settle();
+
+        EXPECT_EQ (p.getCurrentProgram(), expectedProgram);
+        for (int i = 0; i < static_cast<int> (expected.size()); ++i)
+            EXPECT_EQ (p.host (i).getValue(), expected[static_cast<size_t> (i)]) << "host index " << i;
+        for (int i = 0; i < controller.programIndex(); ++i)
+            EXPECT_EQ (controller.values[static_cast<size_t> (i)], p.host (i).getValue()) << "the copy of host index " << i;
+    }
+}
+
 // A flat automation lane sends, after a state load, the value it sent before.
 // In the first process call after the load that is indistinguishable from a
 // copy queued before the load, and the state's value stays; from the next
