@@ -485,6 +485,18 @@ void QuendalAudioProcessor::deliverReread()
             }
             HostControllerView::setProgram (controller, getCurrentProgram());
         }
+        // The host prepared again while the copy was written (Ardour 7.3
+        // releases and prepares a plug-in within its first cycle after a
+        // program, so the release's request can meet the new preparation):
+        // its next process call tells it, as while prepared, and no request
+        // reaches it then (Ardour takes one as the user's edits).
+        if (m_prepared.load())
+        {
+            for (size_t j = 0; j < m_host_parameters.size(); ++j)
+                m_unheard[j].store (true, std::memory_order_relaxed);
+            m_unheard_any.store (true, std::memory_order_release);
+            return;
+        }
         HostControllerView::askToReread (controller);
     });
 }

@@ -893,6 +893,39 @@ TEST_F (ParameterPass, ARequestToRereadUndoesNoProgramOrStateTheHostSetsMeanwhil
     }
 }
 
+// Ardour 7.3 releases and prepares a plug-in again within its first cycle
+// after a program it chose, before any process call told it the program's
+// values: the release asks it to re-read them, and the host prepares again
+// while that request writes the controller's copy. The request then asks
+// nothing of the host (Ardour would take the values as the user's edits);
+// the next process call tells it, every value at what it is then.
+TEST_F (ParameterPass, AHostPreparingAgainWhileARequestToRereadRunsHearsTheValuesWithItsNextCall)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const HostAccessForTheTest access;
+    TestProcessor p;
+    HandingOnControllerCopy controller (p);
+    p.prepareToPlay (48000.0, 512);
+    p.settle();
+    runMessages();
+    p.setCurrentProgram (2);
+    p.releaseResources();
+    theHandler.rereads = 0;
+    controller.hookedId = 0;
+    controller.atHookedWrite = [&] { p.prepareToPlay (48000.0, 512); };
+    runMessages();
+    ASSERT_EQ (controller.atHookedWrite, nullptr) << "no request wrote the copy";
+    EXPECT_EQ (theHandler.rereads.load(), 0) << "asked to re-read while prepared";
+
+    ProcessOutput output;
+    p.processCallEnded (&output);
+    std::vector<std::pair<std::uint32_t, float>> all;
+    for (int i = 0; i < controller.programIndex(); ++i)
+        all.emplace_back (static_cast<std::uint32_t> (i), p.host (i).getValue());
+    EXPECT_EQ (output.heard, all);
+    p.releaseResources();
+}
+
 // A flat automation lane sends, after a state load, the value it sent before.
 // In the first process call after the load that is indistinguishable from a
 // copy queued before the load, and the state's value stays; from the next
