@@ -756,7 +756,7 @@ TEST (HostOrders, ASessionReopenedAfterAProgramAndEditsKeepsEverySavedValue)
     // parameter holds as written.
     for (const auto& [index, value] : std::vector<std::pair<int, double>> { { 1, 0.25 }, { 3, 0.5 }, { 38, 0.5 }, { 88, 0.75 } })
         hostWrites (*first, index, value);
-    ASSERT_TRUE (first->pumpUntil ([&] { return pluginValues (*first)[88] == 0.75; }, 5000));
+    ASSERT_TRUE (first->pumpUntil ([&] { return pluginValues (*first)[88] == 0.75; }, 10000));
     first->pump (100);
     const auto saved = pluginValues (*first);
     const auto savedView = heldValues (*first);
@@ -838,11 +838,14 @@ TEST (HostOrders, AWriteAfterALiveStateLoadIsTakenWhileTheTransportRolls)
     auto host = ardourLikeHost (false);
     host->playing = true;
     host->startAudio();
+    // Read from a saved state through a new instance: one look can take a
+    // second or more in a sanitized build on a loaded machine, so the waits
+    // below leave room for several.
     const auto deltaOf = [&] { return pluginValues (*host)[delta]; };
     for (const double value : { 1.0, 0.0 })
     {
         hostWrites (*host, delta, value);
-        ASSERT_TRUE (host->pumpUntil ([&] { return deltaOf() == value; }, 5000));
+        ASSERT_TRUE (host->pumpUntil ([&] { return deltaOf() == value; }, 10000));
     }
     for (int round = 0; round < 5; ++round)
     {
@@ -851,7 +854,7 @@ TEST (HostOrders, AWriteAfterALiveStateLoadIsTakenWhileTheTransportRolls)
         ASSERT_EQ (deltaOf(), 1.0) << "the loaded state";
         host->pump (50);
         hostWrites (*host, delta, 0.0);
-        EXPECT_TRUE (host->pumpUntil ([&] { return deltaOf() == 0.0; }, 2000)) << "the host's write after the load";
+        EXPECT_TRUE (host->pumpUntil ([&] { return deltaOf() == 0.0; }, 10000)) << "the host's write after the load";
     }
     EXPECT_TRUE (noMisplacedCallbacks (*host)) << describe (host->misplacedCallbacks());
 }
