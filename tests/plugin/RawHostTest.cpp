@@ -852,7 +852,11 @@ TEST (HostOrders, AWriteAfterALiveStateLoadIsTakenWhileTheTransportRolls)
         SCOPED_TRACE (testing::Message() << "round " << round);
         host->setState (componentState, controllerState);
         ASSERT_EQ (deltaOf(), 1.0) << "the loaded state";
-        host->pump (50);
+        // The user's write comes a few cycles after the load, not in the
+        // first one: there a copy the host queued before the load and a new
+        // write of the same value look alike, and the load's value stays.
+        const int blocks = host->blocksProcessed();
+        ASSERT_TRUE (host->pumpUntil ([&] { return host->blocksProcessed() > blocks + 2; }, 10000));
         hostWrites (*host, delta, 0.0);
         EXPECT_TRUE (host->pumpUntil ([&] { return deltaOf() == 0.0; }, 10000)) << "the host's write after the load";
     }
