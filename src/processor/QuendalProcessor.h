@@ -106,6 +106,8 @@ public:
     protected:
         ~HostValueSink() = default;
     };
+    // The host's process call begins, on its thread.
+    void processCallBegins() noexcept;
     // The host's process call has returned, on its thread: one that reached no
     // block (a flush of parameter changes) still ends the writes it brought.
     // The call's output hears (once) every value the plug-in changed on its

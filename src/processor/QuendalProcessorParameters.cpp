@@ -444,6 +444,11 @@ void QuendalAudioProcessor::askHostToRereadLater()
         m_reread_request->post();
 }
 
+void QuendalAudioProcessor::processCallBegins() noexcept
+{
+    m_host_copies->callBegins();
+}
+
 void QuendalAudioProcessor::processCallEnded (HostValueSink* output) noexcept
 {
     // The writes a host flushes with no audio end with the call too.

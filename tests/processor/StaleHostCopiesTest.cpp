@@ -78,6 +78,39 @@ TEST (StaleHostCopies, ACopyOfAnyOfTheLastFewWritesBeforeTheLoadIsACopy)
     EXPECT_FALSE (staleOn (false, many, 0.1f)) << "older than the last four";
 }
 
+// A host that tells when each process call begins: the call under way when
+// the load ends (its block's pass behind it or still to come) is older than
+// the load, and its end closes nothing. The next call may bring what the host
+// queued before the load (JUCE's own hosting takes each call's queue when it
+// begins), and its pass closes the window.
+TEST (StaleHostCopies, ACallUnderWayAtTheLoadClosesNothingTheNextOneDoes)
+{
+    for (const bool blockPassedBeforeTheLoad : { false, true })
+    {
+        SCOPED_TRACE (blockPassedBeforeTheLoad ? "the load after the call's block" : "the load before the call's block");
+        StaleHostCopies copies (4);
+        copies.noteHostWrite (0, preLoadWrite);
+        auto onAudio = [] (auto&& f) { std::thread (f).join(); };
+        onAudio ([&] {
+            copies.callBegins();
+            if (blockPassedBeforeTheLoad)
+                copies.blockPassed();
+        });
+        copies.stateLoaded (true);
+        onAudio ([&] {
+            if (! blockPassedBeforeTheLoad)
+                copies.blockPassed();
+            copies.blockPassed(); // the call's end
+        });
+        EXPECT_TRUE (copies.isOpen()) << "the call under way at the load has ended";
+        onAudio ([&] { copies.callBegins(); });
+        EXPECT_TRUE (staleOn (false, copies, preLoadWrite)) << "the next call's queue, taken before the load";
+        onAudio ([&] { copies.blockPassed(); });
+        EXPECT_FALSE (copies.isOpen()) << "the next call's block has passed";
+        EXPECT_FALSE (staleOn (false, copies, preLoadWrite));
+    }
+}
+
 // A flat automation lane re-asserted after the load sends the value it sent
 // before: in the first call after the load it cannot be told from a copy,
 // from the next one on it is the lane's and wins.

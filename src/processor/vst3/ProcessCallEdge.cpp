@@ -54,6 +54,8 @@ Steinberg::tresult PLUGIN_API ProcessCallEdge::queryInterface (const Steinberg::
 
 Steinberg::tresult PLUGIN_API ProcessCallEdge::process (Steinberg::Vst::ProcessData& data)
 {
+    // Before the client hands over any of the call's writes.
+    m_processor.processCallBegins();
     const auto result = m_client.process (data);
 
     // After what the client wrote there itself: a host takes a parameter's

@@ -8,8 +8,9 @@ class QuendalAudioProcessor;
 
 // The host's process call as the processor needs it, around JUCE's VST3
 // client: the host reaches the client's audio processor through this one,
-// which passes every call on unchanged. When a process call has returned from
-// the client, on the call's own thread, the processor hears that the writes it
+// which passes every call on unchanged. The processor hears when a process
+// call begins, before the client hands over its writes; when it has returned
+// from the client, on the call's own thread, it hears that the writes it
 // brought have ended (JUCE's client hands a call with no audio at all, how a
 // host hands over parameter changes while it does not process, to no block),
 // and the call's output parameter changes carry the values the plug-in changed

@@ -4,7 +4,10 @@ StaleHostCopies::StaleHostCopies (std::size_t parameterCount, std::int64_t first
     : m_count (parameterCount),
       m_last_writes (new std::atomic<float>[parameterCount * kept]),
       m_writes_before_load (new std::atomic<float>[parameterCount * kept]),
-      m_passes (firstPass)
+      m_passes (firstPass),
+      m_calls (firstPass),
+      m_passed_call (firstPass),
+      m_call_at_load (firstPass)
 {
     for (std::size_t i = 0; i < m_count * kept; ++i)
     {
@@ -36,13 +39,22 @@ void StaleHostCopies::stateLoaded (bool prepared)
     for (std::size_t i = 0; i < m_count * kept; ++i)
         m_writes_before_load[i].store (m_last_writes[i].load (std::memory_order_relaxed), std::memory_order_relaxed);
     m_load_thread.store (std::this_thread::get_id(), std::memory_order_relaxed);
-    m_pass_at_load.store (m_passes.load (std::memory_order_acquire), std::memory_order_relaxed);
+    m_call_at_load.store (m_calls.load (std::memory_order_acquire), std::memory_order_relaxed);
     m_open.store (prepared, std::memory_order_release);
     m_loads_done.fetch_add (1, std::memory_order_acq_rel);
 }
 
+void StaleHostCopies::callBegins()
+{
+    m_calls_told.store (true, std::memory_order_relaxed);
+    m_calls.fetch_add (1, std::memory_order_acq_rel);
+}
+
 void StaleHostCopies::blockPassed()
 {
+    if (! m_calls_told.load (std::memory_order_relaxed))
+        m_calls.fetch_add (1, std::memory_order_acq_rel);
+    m_passed_call.store (m_calls.load (std::memory_order_acquire), std::memory_order_release);
     m_passes.fetch_add (1, std::memory_order_acq_rel);
 }
 
@@ -63,10 +75,12 @@ bool StaleHostCopies::isInABlockBegunBeforeALoad()
 
 bool StaleHostCopies::isOpen() const
 {
-    // Writes that come after the first pass since the load belong to a call
-    // the host began after it, with its queue taken after it.
+    // The call under way when the load ended took its queue before the load;
+    // the next one brings what the host queued before the load that the call
+    // under way had not taken. Writes after that one's pass belong to a queue
+    // made after the load.
     return m_open.load (std::memory_order_acquire)
-           && m_passes.load (std::memory_order_acquire) == m_pass_at_load.load (std::memory_order_relaxed);
+           && m_passed_call.load (std::memory_order_acquire) <= m_call_at_load.load (std::memory_order_relaxed);
 }
 
 void StaleHostCopies::close()

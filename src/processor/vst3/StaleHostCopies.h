@@ -17,8 +17,8 @@
 // way when the load ended or it carries one of the host's last writes before
 // the load, on a thread other than the one that loaded (the host's own thread
 // writes through its controller, never as a queued copy). Anything else is a
-// new write and is taken, and from the first call the host begins after the
-// load on, every write is.
+// new write and is taken, and once the first call the host began after the
+// load has passed its block, every write is.
 //
 // One of the last writes, not the last one: a host that takes a block's queue
 // before it calls the block can deliver a copy of an older write after a
@@ -37,6 +37,11 @@ public:
     // A state load has ended on the calling thread. prepared: whether the host
     // may process blocks now (before preparing nothing is in flight).
     void stateLoaded (bool prepared);
+
+    // A host's process call begins, before it hands over any of its writes.
+    // Where a host's calls are not told, each pass counts as a call of its
+    // own.
+    void callBegins();
 
     // An audio block's parameter pass, after the block's own writes; or the
     // end of a host's process call, with or without audio.
@@ -59,7 +64,8 @@ public:
     bool isInABlockBegunBeforeALoad();
 
     // Whether copies of replaced writes may still arrive: from a load made
-    // while the host may process until the first pass after it.
+    // while the host may process until the first pass of a call begun after
+    // it.
     bool isOpen() const;
 
     // State loads completed so far.
@@ -79,9 +85,12 @@ private:
     std::atomic<std::uint32_t> m_loads_done { 0 };
     // 64 bits: a count that wrapped would reopen a closed window.
     std::atomic<std::int64_t> m_passes;
-    // The pass count when the last load ended: the window closes with the
-    // next pass.
-    std::atomic<std::int64_t> m_pass_at_load { 0 };
+    // Calls begun, the call the last pass belonged to, and the calls begun
+    // when the last load ended: the window closes with a pass of a later one.
+    std::atomic<std::int64_t> m_calls;
+    std::atomic<std::int64_t> m_passed_call;
+    std::atomic<std::int64_t> m_call_at_load;
+    std::atomic<bool> m_calls_told { false };
     // Loads on two threads at once keep their copies apart.
     std::mutex m_load_lock;
     // The audio thread's own: the pass count of the block that brought the
