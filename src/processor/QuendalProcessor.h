@@ -261,6 +261,8 @@ private:
     // (see tellHostLater in the .cpp).
     void tellHostLater (int hostIndex);
     void tellHostLaterOfAll();
+    // The next process call tells the host every value.
+    void markAllUnheard();
     void askHostToRereadLater();
     // The ids a process call's output gives the values under.
     void learnHostIds();

@@ -409,12 +409,16 @@ void QuendalAudioProcessor::tellHostLaterOfAll()
 {
     learnHostIds();
     for (size_t j = 0; j < m_host_parameters.size(); ++j)
-    {
         m_changed_since_told[j].store (true, std::memory_order_release);
-        m_unheard[j].store (true, std::memory_order_relaxed);
-    }
-    m_unheard_any.store (true, std::memory_order_release);
+    markAllUnheard();
     askHostToRereadLater();
+}
+
+void QuendalAudioProcessor::markAllUnheard()
+{
+    for (size_t j = 0; j < m_host_parameters.size(); ++j)
+        m_unheard[j].store (true, std::memory_order_relaxed);
+    m_unheard_any.store (true, std::memory_order_release);
 }
 
 void QuendalAudioProcessor::learnHostIds()
@@ -477,6 +481,7 @@ void QuendalAudioProcessor::deliverReread()
         return;
     for (size_t j = 0; j < m_host_parameters.size(); ++j)
         m_unheard[j].store (false, std::memory_order_relaxed);
+    bool preparedAgain = false;
     forEachHostController ([&] (juce::AudioProcessorListener* controller) {
         {
             // Read and written wholly before or wholly after a state load or
@@ -495,15 +500,12 @@ void QuendalAudioProcessor::deliverReread()
         // program, so the release's request can meet the new preparation):
         // its next process call tells it, as while prepared, and no request
         // reaches it then (Ardour takes one as the user's edits).
-        if (m_prepared.load())
-        {
-            for (size_t j = 0; j < m_host_parameters.size(); ++j)
-                m_unheard[j].store (true, std::memory_order_relaxed);
-            m_unheard_any.store (true, std::memory_order_release);
-            return;
-        }
-        HostControllerView::askToReread (controller);
+        preparedAgain = preparedAgain || m_prepared.load();
+        if (! preparedAgain)
+            HostControllerView::askToReread (controller);
     });
+    if (preparedAgain)
+        markAllUnheard();
 }
 
 template <typename Fn>

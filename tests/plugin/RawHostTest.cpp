@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
@@ -16,7 +17,6 @@
 #include <random>
 #include <sstream>
 #include <thread>
-#include <chrono>
 
 namespace
 {
@@ -838,9 +838,9 @@ TEST (HostOrders, AWriteAfterALiveStateLoadIsTakenWhileTheTransportRolls)
     auto host = ardourLikeHost (false);
     host->playing = true;
     host->startAudio();
-    // Read from a saved state through a new instance: one look can take a
-    // second or more in a sanitized build on a loaded machine, so the waits
-    // below leave room for several.
+    // Read from a saved state through a new instance. The waits are ceilings
+    // for a sanitized build on a loaded machine: each ends as soon as its
+    // condition holds.
     const auto deltaOf = [&] { return pluginValues (*host)[delta]; };
     for (const double value : { 1.0, 0.0 })
     {

@@ -657,7 +657,6 @@ void RawVST3Host::queueProgram (double value)
     programModified = false;
 }
 
-
 double RawVST3Host::heldValue (Vst::ParamID id) const
 {
     const std::lock_guard<std::mutex> lock (viewMutex);
