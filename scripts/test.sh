@@ -42,9 +42,12 @@ run_tests() {
   # Tests that open windows need a display; give every run a private one. The
   # server must not reset whenever its last client leaves: short test processes
   # come and go all the time, and a connection made during a reset is dropped
-  # (the process then dies of SIGPIPE).
+  # (the process then dies of SIGPIPE). The display carries a desktop's
+  # settings (tests/support/XSettingsOwner.cpp), so that no test program
+  # starts a tool to ask for them.
   xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" \
-    ctest --test-dir "$1" --output-on-failure -j "$jobs"
+    sh -c '"$1/tests/sorvane_test_xsettings" && exec ctest --test-dir "$1" --output-on-failure -j "$2"' \
+    run_tests "$1" "$jobs"
 }
 
 # Both halves always run, so a failure in the plain tests still shows what the

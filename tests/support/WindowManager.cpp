@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sstream>
 #include <thread>
@@ -31,9 +32,26 @@ std::string findProgram (const std::string& name)
 
 // Starts a program that ends with this process, its output thrown away, on
 // `display` (when given). `keepOpen` is the one descriptor the child keeps.
+// All the child needs is made before the fork: a child of a multi-threaded
+// program must not allocate (a sanitized one can hang there for good).
 pid_t launch (const std::string& program, std::vector<std::string> arguments, const std::string& display, int keepOpen)
 {
     arguments.insert (arguments.begin(), program);
+    std::vector<char*> argv;
+    for (auto& a : arguments)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (display.empty() || std::strncmp (*e, "DISPLAY=", 8) != 0)
+            environment.emplace_back (*e);
+    if (! display.empty())
+        environment.push_back ("DISPLAY=" + display);
+    std::vector<char*> envp;
+    for (auto& e : environment)
+        envp.push_back (e.data());
+    envp.push_back (nullptr);
+
     const pid_t child = fork();
     if (child != 0)
         return child;
@@ -48,13 +66,7 @@ pid_t launch (const std::string& program, std::vector<std::string> arguments, co
     dup2 (quiet, STDIN_FILENO);
     dup2 (quiet, STDOUT_FILENO);
     dup2 (quiet, STDERR_FILENO);
-    if (! display.empty())
-        setenv ("DISPLAY", display.c_str(), 1);
-    std::vector<char*> argv;
-    for (auto& a : arguments)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-    execv (program.c_str(), argv.data());
+    execve (program.c_str(), argv.data(), envp.data());
     _exit (127);
 }
 
@@ -136,6 +148,25 @@ bool managerFramesWindows (const std::string& display, std::chrono::steady_clock
     XCloseDisplay (d);
     return framed;
 }
+
+// Runs the settings publisher on `display`: it returns once the settings are
+// there, leaving them with a process of its own that ends with the server.
+bool settingsPublished (const std::string& display)
+{
+    pid_t child = launch (SORVANE_TEST_XSETTINGS, { display }, display, -1);
+    int status = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (child > 0 && waitpid (child, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() > until)
+        {
+            end (child);
+            return false;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    return child > 0 && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+}
 } // namespace
 
 TestWindowManager* TestWindowManager::inThisProcess()
@@ -211,6 +242,14 @@ void TestWindowManager::SetUp()
     if (! managerRuns (display) || ! managerFramesWindows (display, until))
     {
         problem = "openbox did not take over the display";
+        stop();
+        return;
+    }
+    // A desktop's settings, as on the shared test display (see
+    // support/XSettingsOwner.cpp): JUCE then starts no tool to ask for them.
+    if (! settingsPublished (display))
+    {
+        problem = "the display's settings could not be published (" SORVANE_TEST_XSETTINGS ")";
         stop();
         return;
     }
