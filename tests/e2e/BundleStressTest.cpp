@@ -17,8 +17,10 @@
 
 #include <algorithm>
 #include <dlfcn.h>
+#include <link.h>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <thread>
@@ -88,6 +90,42 @@ CodeRange findJuceListenerCode()
 }
 
 CodeRange juceListenerCode;
+
+// All of the plug-in's code. Locks the hosting layer takes on the audio
+// thread are the host's: JUCE 7's takes the lock of its message-thread check
+// for each value the plug-in reports with a process call.
+CodeRange findPluginCode()
+{
+    struct Search
+    {
+        const char* file = nullptr;
+        CodeRange range;
+    } search;
+    Dl_info info {};
+    void* handle = dlopen ((juce::String (SORVANE_VST3_BINARY_DIR) + "/Sorvane.so").toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+    void* factory = handle != nullptr ? dlsym (handle, "GetPluginFactory") : nullptr;
+    if (factory == nullptr || dladdr (factory, &info) == 0)
+        return {};
+    search.file = info.dli_fname;
+    dl_iterate_phdr (
+        [] (dl_phdr_info* object, size_t, void* data)
+        {
+            auto& s = *static_cast<Search*> (data);
+            if (object->dlpi_name == nullptr || std::strcmp (object->dlpi_name, s.file) != 0)
+                return 0;
+            for (int i = 0; i < object->dlpi_phnum; ++i)
+                if (const auto& segment = object->dlpi_phdr[i]; segment.p_type == PT_LOAD && (segment.p_flags & PF_X) != 0)
+                {
+                    const auto* begin = reinterpret_cast<const char*> (object->dlpi_addr + segment.p_vaddr);
+                    s.range = { begin, begin + segment.p_memsz };
+                }
+            return 1;
+        },
+        &search);
+    return search.range;
+}
+
+CodeRange pluginCode;
 
 bool isJuceListenerLock (const void* caller)
 {
@@ -162,9 +200,9 @@ public:
     int blocks() const { return processed.load(); }
     // The most heap operations (allocations plus frees) any block made.
     std::size_t worstBlock() const { return worst.load(); }
-    // Locks the audio thread found held by another thread, over all counted
-    // blocks, JUCE's VST3 layer handing a host value to a parameter's
-    // listeners among them.
+    // Locks the plug-in's code on the audio thread found held by another
+    // thread, over all counted blocks, JUCE's VST3 layer handing a host value
+    // to a parameter's listeners among them.
     std::size_t lockWaits() const { return waits.load(); }
     // Where the first wait came from, and how many were in JUCE's listener lock.
     juce::String firstWaiter() const
@@ -208,7 +246,7 @@ private:
                     buffer.setSample (c, i, noise (rng) + 0.4f * static_cast<float> (std::sin (phase[c])));
                 }
             {
-                const ScopedLockWaitCounter lockWaits;
+                const ScopedLockWaitCounter lockWaits (pluginCode.begin, pluginCode.end);
                 const ScopedAllocationCounter counter;
                 instance.processBlock (buffer, midi);
                 if (counting.load())
@@ -308,6 +346,9 @@ protected:
             if (juceListenerCode.begin == nullptr)
                 juceListenerCode = findJuceListenerCode();
             EXPECT_NE (juceListenerCode.begin, nullptr) << "the plug-in's symbols are not readable with nm";
+            if (pluginCode.begin == nullptr)
+                pluginCode = findPluginCode();
+            EXPECT_NE (pluginCode.begin, nullptr) << "the plug-in's code is not found";
         }
         return instance.get();
     }
@@ -672,6 +713,10 @@ TEST_F (BundleStress, EightInstancesWithEditorsAudioAndAutomationInOneProcess)
     const auto share = hostingShare (*tracks[0].instance);
     juceListenerCode = findJuceListenerCode();
     ASSERT_NE (juceListenerCode.begin, nullptr) << "the plug-in's symbols are not readable with nm";
+    pluginCode = findPluginCode();
+    ASSERT_NE (pluginCode.begin, nullptr) << "the plug-in's code is not found";
+    ASSERT_TRUE (pluginCode.begin <= juceListenerCode.begin && juceListenerCode.end <= pluginCode.end)
+        << "the plug-in's code holds its JUCE's listener lock";
     ASSERT_TRUE (desktop::moveTo ({ 1560, 1160 }));
 
     // Two columns of four; the left one opens last and lies on top, so every
@@ -778,7 +823,7 @@ TEST_F (BundleStress, EightInstancesWithEditorsAudioAndAutomationInOneProcess)
         hostTurn();
 
     // Every audio thread ran on throughout, within the hosting layer's own
-    // heap use and never waiting for a lock.
+    // heap use, and the plug-in's code never waited for a lock.
     // The last automated values reach each instance with its next blocks.
     for (auto& t : tracks)
         t.automation.reset();

@@ -27,6 +27,14 @@ std::atomic<LockFn> realLock { nullptr }, realTryLock { nullptr };
 thread_local int waitCountingDepth = 0;
 thread_local std::size_t waitCount = 0;
 thread_local void* firstWaitCaller = nullptr;
+thread_local const char* countedBegin = nullptr;
+thread_local const char* countedEnd = nullptr;
+
+bool counted (const void* caller) noexcept
+{
+    const auto* c = static_cast<const char*> (caller);
+    return countedBegin == nullptr || (c >= countedBegin && c < countedEnd);
+}
 
 std::atomic<const void*> watchedMutex { nullptr };
 std::atomic<pthread_t> allowedThread {};
@@ -54,8 +62,8 @@ int pthread_mutex_lock (pthread_mutex_t* m)
                 noteAcquired (m);
             return tried;
         }
-        if (waitCount++ == 0)
-            firstWaitCaller = __builtin_return_address (0);
+        if (void* caller = __builtin_return_address (0); counted (caller) && waitCount++ == 0)
+            firstWaitCaller = caller;
     }
     const int result = realFunction (realLock, "pthread_mutex_lock") (m);
     if (result == 0)
@@ -72,10 +80,14 @@ int pthread_mutex_trylock (pthread_mutex_t* m)
 }
 }
 
-ScopedLockWaitCounter::ScopedLockWaitCounter()
+ScopedLockWaitCounter::ScopedLockWaitCounter (const void* codeBegin, const void* codeEnd)
 {
     if (waitCountingDepth++ == 0)
+    {
         waitCount = 0;
+        countedBegin = static_cast<const char*> (codeBegin);
+        countedEnd = static_cast<const char*> (codeEnd);
+    }
 }
 
 ScopedLockWaitCounter::~ScopedLockWaitCounter()

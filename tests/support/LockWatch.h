@@ -17,7 +17,10 @@
 class ScopedLockWaitCounter
 {
 public:
-    ScopedLockWaitCounter();
+    // With a code range, only locks asked for by code in [codeBegin, codeEnd)
+    // count: a plug-in's own, say, beside the host's layer on the same thread,
+    // whose locks are the host's.
+    ScopedLockWaitCounter (const void* codeBegin = nullptr, const void* codeEnd = nullptr);
     ~ScopedLockWaitCounter();
     ScopedLockWaitCounter (const ScopedLockWaitCounter&) = delete;
     ScopedLockWaitCounter& operator= (const ScopedLockWaitCounter&) = delete;
