@@ -45,6 +45,7 @@ run_tests() {
   # (the process then dies of SIGPIPE). The display carries a desktop's
   # settings (tests/support/XSettingsOwner.cpp), so that no test program
   # starts a tool to ask for them.
+  rm -f "$1/Testing/Temporary/LastTestsFailed.log"
   xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" \
     sh -c '"$1/tests/sorvane_test_xsettings" && exec ctest --test-dir "$1" --output-on-failure -j "$2"' \
     run_tests "$1" "$jobs"
@@ -67,5 +68,14 @@ phase_done "sanitized tests"
 echo "== all took $(elapsed $(( $(date +%s) - started )))"
 
 result() { if [ "$1" -eq 0 ]; then echo "passed"; else echo "FAILED (exit $1)"; fi; }
+# A failing half names its failed tests again here, at the end, where a log cut
+# to its last lines still shows them (ctest keeps the list of its last run).
+failed_tests() {
+  local list="$1/Testing/Temporary/LastTestsFailed.log"
+  [ "$2" -ne 0 ] && [ -f "$list" ] && sed "s/^/== failed ($3): /" "$list"
+  return 0
+}
+failed_tests "$plain" "$plain_rc" plain
+failed_tests "$sanitized" "$sanitized_rc" sanitized
 echo "== result: plain tests $(result $plain_rc); sanitized tests $(result $sanitized_rc)"
 [ "$plain_rc" -eq 0 ] && [ "$sanitized_rc" -eq 0 ]

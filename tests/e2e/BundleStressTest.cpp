@@ -60,53 +60,34 @@ int pixelsNear (juce::Rectangle<int> area, juce::Colour c, int tolerance)
 // notifications hold that lock while its edit controller calls the host's
 // performEdit, so the plug-in tells the host's listeners itself and never
 // holds it across a call into the host: a wait there is a fault like any
-// other, and a failure names it. Where that function lies in the loaded
-// plug-in, from its symbol table.
+// other, and a failure names it. Locks the hosting layer takes on the audio
+// thread are the host's (JUCE 7's takes the lock of its message-thread check
+// for each value the plug-in reports with a process call): only waits of the
+// plug-in's own code count.
 struct CodeRange
 {
     const char* begin = nullptr;
     const char* end = nullptr;
 };
 
-CodeRange findJuceListenerCode()
+CodeRange pluginCode;       // the loaded plug-in's executable segment
+CodeRange juceListenerCode; // JUCE's listener function within it
+
+// Finds both where the plug-in is loaded now; false when either is not found.
+bool locatePluginCode()
 {
     // Any exported function of the plug-in gives its file and load address.
-    CodeRange range;
-    Dl_info info {};
-    void* handle = dlopen ((juce::String (SORVANE_VST3_BINARY_DIR) + "/Sorvane.so").toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
-    void* factory = handle != nullptr ? dlsym (handle, "GetPluginFactory") : nullptr;
-    juce::ChildProcess nm;
-    if (factory == nullptr || dladdr (factory, &info) == 0
-        || ! nm.start (juce::StringArray { "nm", "-C", "-S", "--defined-only", info.dli_fname }))
-        return range;
-    for (const auto& line : juce::StringArray::fromLines (nm.readAllProcessOutput()))
-        if (line.contains ("AudioProcessorParameter::sendValueChangedMessageToListeners(float)") && ! line.contains ("[clone"))
-        {
-            const auto words = juce::StringArray::fromTokens (line, " ", "");
-            range.begin = static_cast<const char*> (info.dli_fbase) + words[0].getHexValue64();
-            range.end = range.begin + words[1].getHexValue64();
-        }
-    return range;
-}
-
-CodeRange juceListenerCode;
-
-// All of the plug-in's code. Locks the hosting layer takes on the audio
-// thread are the host's: JUCE 7's takes the lock of its message-thread check
-// for each value the plug-in reports with a process call.
-CodeRange findPluginCode()
-{
-    struct Search
-    {
-        const char* file = nullptr;
-        CodeRange range;
-    } search;
     Dl_info info {};
     void* handle = dlopen ((juce::String (SORVANE_VST3_BINARY_DIR) + "/Sorvane.so").toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
     void* factory = handle != nullptr ? dlsym (handle, "GetPluginFactory") : nullptr;
     if (factory == nullptr || dladdr (factory, &info) == 0)
-        return {};
-    search.file = info.dli_fname;
+        return false;
+
+    struct Search
+    {
+        const char* file = nullptr;
+        CodeRange range;
+    } search { info.dli_fname, {} };
     dl_iterate_phdr (
         [] (dl_phdr_info* object, size_t, void* data)
         {
@@ -122,10 +103,25 @@ CodeRange findPluginCode()
             return 1;
         },
         &search);
-    return search.range;
-}
+    pluginCode = search.range;
 
-CodeRange pluginCode;
+    // The function's place in the file, from its symbol table, read once.
+    static juce::int64 offset = 0, size = 0;
+    juce::ChildProcess nm;
+    if (size == 0 && nm.start (juce::StringArray { "nm", "-C", "-S", "--defined-only", info.dli_fname }))
+        for (const auto& line : juce::StringArray::fromLines (nm.readAllProcessOutput()))
+            if (line.contains ("AudioProcessorParameter::sendValueChangedMessageToListeners(float)") && ! line.contains ("[clone"))
+            {
+                const auto words = juce::StringArray::fromTokens (line, " ", "");
+                offset = words[0].getHexValue64();
+                size = words[1].getHexValue64();
+            }
+    const auto* begin = static_cast<const char*> (info.dli_fbase) + offset;
+    juceListenerCode = size == 0 ? CodeRange {} : CodeRange { begin, begin + size };
+
+    return pluginCode.begin != nullptr && juceListenerCode.begin != nullptr && pluginCode.begin <= juceListenerCode.begin
+           && juceListenerCode.end <= pluginCode.end;
+}
 
 bool isJuceListenerLock (const void* caller)
 {
@@ -342,13 +338,8 @@ protected:
         {
             EXPECT_TRUE (VST3TestHost::setLayout (*instance, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
             instance->prepareToPlay (rate, block);
-            // The audio threads name waits in JUCE's listener lock.
-            if (juceListenerCode.begin == nullptr)
-                juceListenerCode = findJuceListenerCode();
-            EXPECT_NE (juceListenerCode.begin, nullptr) << "the plug-in's symbols are not readable with nm";
-            if (pluginCode.begin == nullptr)
-                pluginCode = findPluginCode();
-            EXPECT_NE (pluginCode.begin, nullptr) << "the plug-in's code is not found";
+            // The audio threads count the plug-in's lock waits and name those in JUCE's listener lock.
+            EXPECT_TRUE (locatePluginCode()) << "the plug-in's code, or its symbols through nm, not found";
         }
         return instance.get();
     }
@@ -711,12 +702,7 @@ TEST_F (BundleStress, EightInstancesWithEditorsAudioAndAutomationInOneProcess)
         t.instance->prepareToPlay (44100.0, 256);
     }
     const auto share = hostingShare (*tracks[0].instance);
-    juceListenerCode = findJuceListenerCode();
-    ASSERT_NE (juceListenerCode.begin, nullptr) << "the plug-in's symbols are not readable with nm";
-    pluginCode = findPluginCode();
-    ASSERT_NE (pluginCode.begin, nullptr) << "the plug-in's code is not found";
-    ASSERT_TRUE (pluginCode.begin <= juceListenerCode.begin && juceListenerCode.end <= pluginCode.end)
-        << "the plug-in's code holds its JUCE's listener lock";
+    ASSERT_TRUE (locatePluginCode()) << "the plug-in's code, or its symbols through nm, not found";
     ASSERT_TRUE (desktop::moveTo ({ 1560, 1160 }));
 
     // Two columns of four; the left one opens last and lies on top, so every

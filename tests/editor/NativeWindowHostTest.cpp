@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,7 +78,10 @@ TEST (NativeWindowHostGone, QueriesAboutTheHostsVanishedWindowsNeverReachTheHost
 {
     Display* host = XOpenDisplay (nullptr);
     if (host == nullptr)
+    {
+        ASSERT_EQ (std::getenv ("CI"), nullptr) << "no X display";
         GTEST_SKIP() << "no X display";
+    }
     const auto hostsHandler = currentHandler();
     {
         juce::ScopedJuceInitialiser_GUI juce;
@@ -141,7 +145,10 @@ TEST (NativeWindowHostKeys, AKeyPassedOnCarriesExactlyItsModifiersToTheHostsWind
 {
     Display* host = XOpenDisplay (nullptr);
     if (host == nullptr)
+    {
+        ASSERT_EQ (std::getenv ("CI"), nullptr) << "no X display";
         GTEST_SKIP() << "no X display";
+    }
     {
         juce::ScopedJuceInitialiser_GUI juce;
         const auto embedding = XCreateSimpleWindow (host, DefaultRootWindow (host), 30, 30, 200, 100, 0, 0, 0);

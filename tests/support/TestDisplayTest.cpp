@@ -18,7 +18,10 @@
 TEST (TestDisplay, OpeningAWindowStartsNoChildProcess)
 {
     if (std::getenv ("DISPLAY") == nullptr)
+    {
+        ASSERT_EQ (std::getenv ("CI"), nullptr) << "no display";
         GTEST_SKIP() << "no display (scripts/test.sh runs the tests on one)";
+    }
     {
         juce::ScopedJuceInitialiser_GUI gui;
         juce::Component window;

@@ -70,6 +70,19 @@ pid_t launch (const std::string& program, std::vector<std::string> arguments, co
     _exit (127);
 }
 
+// Waits for a child to end; false when it still runs after `patience`.
+bool endsWithin (pid_t child, int& status, std::chrono::seconds patience)
+{
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (waitpid (child, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    return true;
+}
+
 // Asks a child to end, and ends it when it does not (openbox now and then
 // stays after its SIGTERM).
 void end (pid_t& child)
@@ -78,16 +91,10 @@ void end (pid_t& child)
         return;
     kill (child, SIGTERM);
     int status = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (5);
-    while (waitpid (child, &status, WNOHANG) == 0)
+    if (! endsWithin (child, status, std::chrono::seconds (5)))
     {
-        if (std::chrono::steady_clock::now() > until)
-        {
-            kill (child, SIGKILL);
-            waitpid (child, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        kill (child, SIGKILL);
+        waitpid (child, &status, 0);
     }
     child = 0;
 }
@@ -154,18 +161,15 @@ bool managerFramesWindows (const std::string& display, std::chrono::steady_clock
 bool settingsPublished (const std::string& display)
 {
     pid_t child = launch (SORVANE_TEST_XSETTINGS, { display }, display, -1);
+    if (child <= 0)
+        return false;
     int status = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-    while (child > 0 && waitpid (child, &status, WNOHANG) == 0)
+    if (! endsWithin (child, status, std::chrono::seconds (30)))
     {
-        if (std::chrono::steady_clock::now() > until)
-        {
-            end (child);
-            return false;
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        end (child);
+        return false;
     }
-    return child > 0 && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }
 } // namespace
 
