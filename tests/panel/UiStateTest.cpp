@@ -245,11 +245,16 @@ TEST_F (Poller, ReadAndClearLoseNoChangeThatAnotherThreadMakesMeanwhile)
     state.watch (dspIndex);
     state.addListener (&first);
 
-    std::atomic<int> running { 2 };
+    std::atomic<int> running { 2 }, polls { 0 };
     const auto writer = [&] (bool host)
     {
         for (int k = 1; k <= writes; ++k)
         {
+            // Ten polls at least fall among the writes, however the threads
+            // are scheduled: on a busy machine the writers could otherwise
+            // finish before the poller first ran.
+            while (polls.load() < k * 10 / writes)
+                std::this_thread::yield();
             const float v = static_cast<float> (k) / writes;
             if (host)
                 dado.setParameterFromHost (hostIndex, v);
@@ -259,7 +264,6 @@ TEST_F (Poller, ReadAndClearLoseNoChangeThatAnotherThreadMakesMeanwhile)
         --running;
     };
     std::thread a (writer, true), b (writer, false);
-    int polls = 0;
     while (running.load() > 0)
     {
         state.checkForUpdates();
@@ -280,7 +284,7 @@ TEST_F (Poller, ReadAndClearLoseNoChangeThatAnotherThreadMakesMeanwhile)
     }
     EXPECT_DOUBLE_EQ (last[hostIndex], 1.0);
     EXPECT_DOUBLE_EQ (last[dspIndex], 1.0);
-    EXPECT_GT (polls, 0);
+    EXPECT_GE (polls.load(), 10);
 
     // Settled: nothing left for the editor, the other consumers' bits intact.
     for (int i : { hostIndex, dspIndex })
