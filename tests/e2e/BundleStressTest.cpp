@@ -77,10 +77,16 @@ CodeRange juceListenerCode; // JUCE's listener function within it
 bool locatePluginCode()
 {
     // Any exported function of the plug-in gives its file and load address.
+    // The lookup holds no reference of its own: the host's instance keeps the
+    // plug-in loaded, and it unloads when the host lets it go.
     Dl_info info {};
     void* handle = dlopen ((juce::String (SORVANE_VST3_BINARY_DIR) + "/Sorvane.so").toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
-    void* factory = handle != nullptr ? dlsym (handle, "GetPluginFactory") : nullptr;
-    if (factory == nullptr || dladdr (factory, &info) == 0)
+    if (handle == nullptr)
+        return false;
+    void* factory = dlsym (handle, "GetPluginFactory");
+    const bool found = factory != nullptr && dladdr (factory, &info) != 0;
+    dlclose (handle);
+    if (! found)
         return false;
 
     struct Search
