@@ -108,10 +108,16 @@ void DadoParamManager::selectPresetFromUI (int index)
 
 void DadoParamManager::selectPresetFromHost (int index)
 {
+    const juce::ScopedLock sl (lock);
     const auto& set = *paramManager;
     if (index < 0 || index >= set.getNumPresets() || set.isEmptyUserPreset (index))
         return;
-    selectPresetFromUI (index);
+    // The host's choice is no edit of the user's, so no undo step: the host
+    // shows its own choice, and undoing it in the editor would leave the two
+    // disagreeing. A host reopening a project sets the saved program before
+    // it loads the saved state, with its history.
+    paramManager->setCurrentPreset (index, true);
+    refresh (ChangeCause::Preset);
 }
 
 bool DadoParamManager::stepPresetFromUI (bool upwards)
@@ -409,6 +415,9 @@ void DadoParamManager::loadState (const juce::XmlElement& root)
     paramManager->loadState (root);
     if (undoEnabled)
     {
+        // The saved history as it was, not added to what this instance held:
+        // those steps were made on values the state has replaced.
+        undoInfo.clear();
         undoInfo.loadFromXml (root);
         undoChanged = true;
     }

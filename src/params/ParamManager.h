@@ -96,7 +96,8 @@ public:
     // Preset XML and the user presets in the configuration file.
     void savePresetValuesToXml (const Preset& preset, juce::XmlElement& element, bool withLogical) const;
     void loadPresetValuesFromXml (Preset& preset, const juce::XmlElement& element) const;
-    void loadPresetsFromXml (const juce::XmlElement& presetList, bool skipActive);
+    // The indices of the presets the list holds, in its order.
+    std::vector<int> loadPresetsFromXml (const juce::XmlElement& presetList, bool skipActive);
     void setFactoryDefaults (const juce::XmlElement& presetList);
     void loadGlobalPresets (const juce::String& configName);
     // Writers answer whether the file was written; a configuration file that

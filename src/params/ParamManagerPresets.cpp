@@ -149,10 +149,11 @@ void ParamManager::loadPresetValuesFromXml (Preset& preset, const juce::XmlEleme
 //==============================================================================
 // Preset lists
 
-void ParamManager::loadPresetsFromXml (const juce::XmlElement& presetList, bool skipActive)
+std::vector<int> ParamManager::loadPresetsFromXml (const juce::XmlElement& presetList, bool skipActive)
 {
     const int activeIndex = presetAttributeToIndex (presetList.getIntAttribute ("active", 1));
     int running = 1;
+    std::vector<int> listed;
 
     for (auto* child : presetList.getChildWithTagNameIterator (presetTag))
     {
@@ -163,6 +164,7 @@ void ParamManager::loadPresetsFromXml (const juce::XmlElement& presetList, bool 
             continue;
 
         auto& preset = presets[static_cast<size_t> (index)];
+        listed.push_back (index);
         if (preset.setName (child->getStringAttribute (PRESET_NAME_ATTRIBUTE)))
             presetListChanged = true;
 
@@ -173,6 +175,7 @@ void ParamManager::loadPresetsFromXml (const juce::XmlElement& presetList, bool 
         loadPresetValuesFromXml (preset, values != nullptr ? *values : *child);
         ++running;
     }
+    return listed;
 }
 
 void ParamManager::finishPresetLoad()

@@ -1,5 +1,8 @@
 #include "params/ParamManager.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace
 {
 constexpr const char* presetsTag = "presets";
@@ -70,9 +73,11 @@ void ParamManager::loadState (const juce::XmlElement& root)
 {
     loadActiveValues (root, true);
 
+    // Whether the state saved the current preset as modified (listed it).
+    std::optional<bool> currentListed;
     if (const auto* presetList = root.getChildByName (presetsTag))
     {
-        loadPresetsFromXml (*presetList, true);
+        const auto listed = loadPresetsFromXml (*presetList, true);
         const int active = juce::jlimit (0, std::max (0, getNumPresets() - 1),
                                          presetAttributeToIndex (presetList->getIntAttribute ("active", 1)));
         if (active != currentPreset && isPresetIndexValid (active))
@@ -84,6 +89,7 @@ void ParamManager::loadState (const juce::XmlElement& root)
                 if (auto* p = ParamList::operator[] (j))
                     p->setDefaultValueLogical (preset.loadedValueAt (j));
         }
+        currentListed = std::find (listed.begin(), listed.end(), currentPreset) != listed.end();
     }
 
     auto readSide = [&] (const char* tag, Preset& side) {
@@ -106,4 +112,9 @@ void ParamManager::loadState (const juce::XmlElement& root)
     // A/B side(s), as any store of the live state does.
     storeLiveState (true);
     presetApplied = true;
+    // A factory preset takes the live values only here, not when the state
+    // is saved: its mark stays what the state saved, so that a state loaded
+    // and saved again is the same, however often.
+    if (currentListed.has_value() && isPresetIndexValid (currentPreset) && currentPreset < numFactoryPresets)
+        presets[static_cast<size_t> (currentPreset)].modified = *currentListed;
 }

@@ -74,6 +74,13 @@ DadoUndoInfo::DadoUndoInfo (int valueCountArg, int capacityArg)
 {
 }
 
+void DadoUndoInfo::clear()
+{
+    for (auto& entry : entries)
+        entry.reset();
+    oldest = writePos = redoEnd = 0;
+}
+
 void DadoUndoInfo::pushUndoEntry (const UndoEntry& step)
 {
     redoEnd = writePos;

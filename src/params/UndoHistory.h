@@ -93,6 +93,8 @@ public:
     int erradicatePresetFromHistory (int presetIndex);
     void saveToXml (juce::XmlElement& parent) const;
     void loadFromXml (const juce::XmlElement& state);
+    // Every step gone: the history is empty.
+    void clear();
 
     // The newest undo step, or nullptr when there is none.
     UndoEntry* newestUndoStep();

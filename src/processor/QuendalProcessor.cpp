@@ -1,6 +1,5 @@
 #include "processor/QuendalProcessor.h"
 #include "processor/ProductInfo.h"
-#include "processor/vst3/ProcessCallEdge.h"
 #include "processor/vst3/HostControllerView.h"
 
 #include "lookandfeel/FontManager.h"
@@ -62,23 +61,12 @@ QuendalAudioProcessor::QuendalAudioProcessor (ParamManager* paramManager, int nu
 
     m_deferred_values.reset (new std::atomic<float>[static_cast<size_t> (count)]);
     m_deferred_flags.reset (new std::atomic<bool>[static_cast<size_t> (count)]);
-    m_deferred_loads.reset (new std::atomic<std::uint32_t>[static_cast<size_t> (count)]);
-    m_host_copies = std::make_unique<StaleHostCopies> (static_cast<size_t> (count));
-    m_unheard.reset (new std::atomic<bool>[static_cast<size_t> (count)]);
-    m_told.reset (new std::atomic<float>[static_cast<size_t> (count)]);
-    m_changed_since_told.reset (new std::atomic<bool>[static_cast<size_t> (count)]);
-    m_host_ids.reset (new std::atomic<std::uint32_t>[static_cast<size_t> (count)]);
     for (int i = 0; i < count; ++i)
     {
         m_deferred_values[static_cast<size_t> (i)].store (0.0f);
         m_deferred_flags[static_cast<size_t> (i)].store (false);
-        m_deferred_loads[static_cast<size_t> (i)].store (0);
-        m_unheard[static_cast<size_t> (i)].store (false);
-        m_told[static_cast<size_t> (i)].store (-1.0f);
-        m_changed_since_told[static_cast<size_t> (i)].store (false);
-        m_host_ids[static_cast<size_t> (i)].store (0);
     }
-    m_reread_request = std::make_unique<RereadRequest> (*this);
+    m_host_controllers = HostControllers::create();
 
     for (int i = 0; i < count; ++i)
         if (auto* p = set[i]; p != nullptr && (p->getFlags() & ParamFlag::Meta) != 0)
@@ -99,9 +87,6 @@ QuendalAudioProcessor::QuendalAudioProcessor (ParamManager* paramManager, int nu
 
 QuendalAudioProcessor::~QuendalAudioProcessor()
 {
-    // A request to re-read that the message thread runs now finishes first.
-    m_reread_request->cancelAndWait();
-
     {
         const juce::ScopedLock sl (m_valid_processors_lock);
         m_valid_processors.erase (this);
@@ -184,14 +169,9 @@ void QuendalAudioProcessor::releaseResources()
 {
     m_audio_started = false;
     m_prepared = false;
-    // No block is in flight once the host has stopped processing.
-    m_host_copies->close();
     m_dado_param_manager.getSmoother().reset();
     // What waited for a block while the host was pausing goes now.
     processParametersChangeWhileAudioStopped();
-    // And values the host has not heard of: its process calls told it.
-    if (m_unheard_any.load())
-        askHostToRereadLater();
 }
 
 void QuendalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -270,18 +250,21 @@ int QuendalAudioProcessor::getCurrentProgram()
 void QuendalAudioProcessor::setCurrentProgram (int index)
 {
     auto& set = m_dado_param_manager.getParamManager();
-    std::vector<int> changed;
     {
-        const juce::ScopedLock viewLock (m_host_view_lock);
         const juce::ScopedLock sl (m_dado_param_manager.getLock());
+        // As with a state load, host writes made before come first.
+        applyDeferredHostWrites();
         std::vector<float> before;
         before.reserve (static_cast<size_t> (set.size()));
         for (int i = 0; i < set.size(); ++i)
             before.push_back (normalizedValueOf (i));
         m_dado_param_manager.selectPresetFromHost (index);
+        // The host chose the program: the values it changed reach the host as
+        // the plug-in's own, after its call (see tellHostOfOwnChange).
         for (int i = 0; i < set.size(); ++i)
             if (normalizedValueOf (i) != before[static_cast<size_t> (i)])
-                changed.push_back (i);
+                tellHostOfOwnChange (i);
+        m_host_controllers->setProgram (set.getCurrentPreset());
     }
 
     processParametersChangeWhileAudioStopped();
@@ -296,21 +279,8 @@ void QuendalAudioProcessor::setCurrentProgram (int index)
         m_in_host_program = false;
     }
 
-    // The host chose the program; the values the plug-in changed for it reach
-    // the host after its call, as the plug-in's own (see tellHostLater), and
-    // nothing calls into the host from inside it. A host may hold its own
-    // lock around the program change that a request to re-read takes; and
-    // one that takes a value reported inside the call as an edit hands it
-    // back with its next block, after anything else the call was part of:
-    // opening a session, Ardour 7.3 sets the saved program, then the saved
-    // values and the saved state, and a program value handed back then
-    // undid the user's edits made after the program.
-    for (const int i : changed)
-        tellHostLater (toHostIndex (i));
-    // None goes out again with the editor's next command as its own.
-    for (int i = 0; i < set.size(); ++i)
-        if (auto* p = m_dado_param_manager.getParameter (i))
-            p->clearChangedBits (ChangedBit::Host);
+    m_host_controllers->askToReread (HostControllers::Change::ownValues);
+    clearHostReports();
 }
 
 const juce::String QuendalAudioProcessor::getProgramName (int index)
@@ -355,8 +325,10 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const auto xml = parsable ? getXmlFromBinary (data, sizeInBytes) : nullptr;
 
     {
-        const juce::ScopedLock viewLock (m_host_view_lock);
         const juce::ScopedLock sl (m_dado_param_manager.getLock());
+        // Host writes made before the load that waited for the lock come
+        // first, as the host made them; the state then replaces them.
+        applyDeferredHostWrites();
         if (xml != nullptr && xml->hasTagName (stateRootTag()))
         {
             m_dado_param_manager.loadState (*xml);
@@ -369,24 +341,16 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
             m_dado_param_manager.changedByUser = set.isChangedByUser();
             m_dado_param_manager.setParamChangeFlags (ChangeCause::HostRestore, -1);
         }
-
-        // Host writes that arrived while the state was being applied (the audio
-        // thread found the lock busy and left them waiting) are older than the
-        // state and must not outlive it: read back, they would hide the restored
-        // value, and the next pass would apply them over it.
-        for (int i = 0; i < static_cast<int> (m_host_parameters.size()); ++i)
-            clearDeferredHostWrite (i);
-        m_deferred_any = false;
-        // So are the copies of earlier host writes that the next audio blocks may
-        // still bring. Before preparing (a project being opened) the host
-        // processes nothing, so no block can bring a copy older than this load.
-        m_host_copies->stateLoaded (m_prepared.load());
+        // A host write that finds the lock taken by the load came while the
+        // state was applied: it applies with the next pass, over the state,
+        // as every host write does. The host's view takes the state now (a
+        // host that hands the controller the state too, setComponentState,
+        // reads the values back itself; one that does not learns them this
+        // way).
+        tellHostOfOwnChanges();
+        clearHostReports();
     }
-
-    // A host that hands the controller the state too (setComponentState)
-    // reads the values back itself; one that does not learns them after its
-    // call.
-    tellHostLaterOfAll();
+    m_host_controllers->askToReread (HostControllers::Change::stateLoad);
 }
 
 //==============================================================================
@@ -395,13 +359,12 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
 void QuendalAudioProcessor::addListener (juce::AudioProcessorListener* listener)
 {
     {
-        const juce::ScopedLock sl (m_host_controllers_lock);
+        const juce::ScopedLock sl (m_listeners_lock);
         if (std::find (m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
             m_listeners.push_back (listener);
-        if (HostControllerView::isController (listener)
-            && std::find (m_host_controllers.begin(), m_host_controllers.end(), listener) == m_host_controllers.end())
-            m_host_controllers.push_back (listener);
     }
+    if (HostControllerView::isController (listener))
+        m_host_controllers->add (listener);
     juce::AudioProcessor::addListener (listener);
 }
 
@@ -409,16 +372,13 @@ void QuendalAudioProcessor::removeListener (juce::AudioProcessorListener* listen
 {
     juce::AudioProcessor::removeListener (listener);
     {
-        const juce::ScopedLock sl (m_host_controllers_lock);
+        const juce::ScopedLock sl (m_listeners_lock);
         m_listeners.erase (std::remove (m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
-        m_host_controllers.erase (std::remove (m_host_controllers.begin(), m_host_controllers.end(), listener),
-                                  m_host_controllers.end());
     }
-    // JUCE's controller leaves as the host terminates it: a request to
-    // re-read that the message thread is delivering to it ends before the
-    // host takes the controller's objects away, and none is left waiting.
+    // JUCE's controller leaves as the host terminates it: nothing of the
+    // plug-in's reaches it or its host afterwards.
     if (HostControllerView::isController (listener))
-        m_reread_request->cancelAndWait();
+        m_host_controllers->remove (listener);
 }
 
 //==============================================================================
@@ -435,17 +395,6 @@ void QuendalAudioProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
     // them) clears its play head on teardown only when getPlayHead() still
     // returns the pointer it handed over.
     juce::AudioProcessor::setPlayHead (newPlayHead);
-}
-
-int32_t QuendalAudioProcessor::queryIAudioProcessor (const Steinberg::TUID iid, void** obj)
-{
-    {
-        // The client's audio processor is its play head from its start on.
-        const std::lock_guard<std::mutex> lock (m_process_edge_lock);
-        if (m_process_edge == nullptr)
-            m_process_edge = ProcessCallEdge::around (juce::AudioProcessor::getPlayHead(), *this);
-    }
-    return ProcessCallEdge::query (m_process_edge.get(), iid, obj);
 }
 
 QuendalAudioProcessor::QuendalAudioPlayHead::QuendalAudioPlayHead (QuendalAudioProcessor& processor,

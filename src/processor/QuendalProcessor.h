@@ -3,22 +3,17 @@
 #include "params/DadoParamManager.h"
 #include "params/ParamList.h"
 #include "processor/DataInterface.h"
-#include "processor/vst3/HostControllerView.h"
 #include "processor/ReaperExtensions.h"
-#include "processor/vst3/StaleHostCopies.h"
+#include "processor/vst3/HostControllerView.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <set>
-#include <thread>
 #include <vector>
 
 // The maker's processor framework: everything between a product's parameter
@@ -28,17 +23,18 @@
 // the presets, hands changed parameters to the product's
 // processParameterChange, and names the instance uniquely among the live ones.
 //
-// Locks, always taken in this order: the AudioProcessor callback lock, then the
-// parameter front end's lock. The audio thread only ever tries the front end's
-// lock: the message thread holds it around file input and output. From
-// prepareToPlay to releaseResources no other thread takes the callback lock,
-// which the host's process waits for, however long the host pauses between
-// blocks: changes then reach the product through the audio thread's passes (or
-// releaseResources). Nor does the audio thread wait for any lock held across a
-// call into the host (see tellHost).
-class ProcessCallEdge;
-
-class QuendalAudioProcessor : public juce::AudioProcessor, public DataInterface, public juce::VST3ClientExtensions
+// Locks, always taken in this order: the AudioProcessor callback lock, the
+// parameter front end's lock, then the host controllers' lock (held while the
+// controllers' copies of the values are written, which calls nothing in the
+// host) or the listeners' lock (held only to copy the list). The audio thread
+// only ever tries the front end's lock: the message thread holds it around
+// file input and output. From prepareToPlay to releaseResources no other
+// thread takes the callback lock, which the host's process waits for, however
+// long the host pauses between blocks: changes then reach the product through
+// the audio thread's passes (or releaseResources). No lock of the plug-in's is
+// held across a call into the host (see tellHost), so the audio thread never
+// waits for one.
+class QuendalAudioProcessor : public juce::AudioProcessor, public DataInterface
 {
 public:
     class QuendalAudioProcessorParameter;
@@ -95,24 +91,6 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
-    // In JUCE's VST3 client the host processes through a ProcessCallEdge.
-    int32_t queryIAudioProcessor (const Steinberg::TUID iid, void** obj) override;
-    // Where the values the host has not heard of yet go: the host parameter's
-    // id in the host's edit controller and its value.
-    struct HostValueSink
-    {
-        virtual void hostValue (std::uint32_t id, float value) noexcept = 0;
-
-    protected:
-        ~HostValueSink() = default;
-    };
-    // The host's process call begins, on its thread.
-    void processCallBegins() noexcept;
-    // The host's process call has returned, on its thread: one that reached no
-    // block (a flush of parameter changes) still ends the writes it brought.
-    // The call's output hears (once) every value the plug-in changed on its
-    // own since the host last heard of it; null where the call brought none.
-    void processCallEnded (HostValueSink* output) noexcept;
     void updateTrackProperties (const TrackProperties& properties) override;
     // Also note which listeners keep a copy of the host's values (see
     // HostControllerView).
@@ -136,8 +114,8 @@ public:
     // The editor's write of a user change; tells the host.
     void setParameterNotifyingHost (int index, float normalized);
     // The editor's write of a value that is part of a change made elsewhere
-    // (a program or state the host chose, undo): the host learns it as it
-    // learns that change, never as the user's edit.
+    // (a program or state the host chose): the host learns it as it learns
+    // that change (see tellHostOfOwnChange), never as the user's edit.
     void setParameterAsPartOfChange (int index, float normalized);
     // Set by an open editor, on the message thread: brings what the editor
     // shows up to date with the values now, writing what follows from them
@@ -153,12 +131,9 @@ public:
     // Sends the host every value flagged for it (the host-report bit) as the
     // plug-in's own change, without a gesture, and clears the flags.
     void reportPendingHostValues();
-    // The host's write of a value at a host index, in its two steps: the
-    // check that it is no stale copy of a write a state load replaced (the
-    // loads it saw, or nothing when it is one to drop), then the write. A host
-    // parameter's setValue takes both; a state load may come in between.
-    std::optional<std::uint32_t> admitHostWrite (int hostIndex, float hostValue);
-    void commitHostWrite (int hostIndex, float hostValue, std::uint32_t loadsSeen);
+    // The host's write of a value at a host index (a host parameter's
+    // setValue). Every write is taken, in the order the host makes them.
+    void writeFromHost (int hostIndex, float hostValue);
     // Applies pending changes when the audio thread is not busy and asks the
     // host to refresh everything. Hides juce::AudioProcessor's non-virtual one.
     void updateHostDisplay();
@@ -250,29 +225,22 @@ private:
     // A host write taken in, a waiting one or not: the value, and the host's
     // bypass state with a write of the bypass. Front end's lock held.
     void applyHostWrite (int hostIndex, float hostValue);
-    void deferHostWrite (int index, float hostValue, std::uint32_t loadsSeen);
+    void deferHostWrite (int index, float hostValue);
     bool getDeferredHostWrite (int index, float& hostValue) const;
     void clearDeferredHostWrite (int index);
-    // Values the plug-in changed on its own (a program the host chose, a
-    // state it loaded, what an editor derived from them) go to the host
-    // without a call into it while its own call runs: with the next process
-    // call's output, or, while the host does not process, by asking it to
-    // re-read every value from the message thread once its call has returned
-    // (see tellHostLater in the .cpp).
-    void tellHostLater (int hostIndex);
-    void tellHostLaterOfAll();
-    // The next process call tells the host every value.
-    void markAllUnheard();
-    void askHostToRereadLater();
-    // The ids a process call's output gives the values under.
-    void learnHostIds();
-    void noteTold (size_t hostIndex, float value) noexcept;
-    class RereadRequest;
-    // On the message thread: the controllers' copies take every value, and
-    // their hosts are asked to read them again; nothing while prepared.
-    void deliverReread();
-    template <typename Fn>
-    bool forEachHostController (Fn&& fn);
+    // A value the plug-in changed on its own (a program the host chose, a
+    // state it loaded, what an editor derived from them) reaches the host
+    // without a call into it while its own call runs: the host controllers'
+    // copies take it at once, and the hosts are asked to read the values again
+    // once the call has returned (see tellHostOfOwnChange in the .cpp). Front
+    // end's lock held, so that the copies change in the same order as the
+    // values.
+    void tellHostOfOwnChange (int index);
+    void tellHostOfOwnChanges();
+    void followOwnBypass();
+    // None of the values the host learns this way goes out again with the
+    // editor's next command (notifyHost) as its own.
+    void clearHostReports();
     // Tells the host's listeners of a value or a gesture of a host parameter,
     // as the parameter's own notifications would, but outside every lock (see
     // tellHost in the .cpp).
@@ -302,34 +270,12 @@ private:
     std::atomic<ReaperExtensions*> m_reaper { nullptr };
     std::unique_ptr<QuendalAudioPlayHead> m_play_head;
     std::unique_ptr<LatencyAsyncUpdater> m_latency_updater;
-    std::vector<juce::AudioProcessorListener*> m_host_controllers;
+    // The hosts' edit controllers among the listeners: their copies of the
+    // values, and the requests that their hosts read them again.
+    std::shared_ptr<HostControllers> m_host_controllers;
     // Every listener, the controllers among them, for tellHost.
     std::vector<juce::AudioProcessorListener*> m_listeners;
-    juce::CriticalSection m_host_controllers_lock;
-    // Held while a state load or a program applies its values, and while a
-    // request to re-read reads the values and writes them into the host
-    // controllers' copies. A copy written with a value other than the
-    // processor's hands that value to the processor (JUCE's controller takes
-    // it as the host's), and the program's copy chooses its program: a request
-    // that read the values before a load or a program and wrote them after it
-    // would undo it. Never taken by the audio thread, nor held across a call
-    // into the host.
-    juce::CriticalSection m_host_view_lock;
-    // Per host parameter: the plug-in changed it on its own and the host has
-    // not heard of it yet; and its id in the host's edit controller, learnt
-    // from the controller before the first value is to go out.
-    std::unique_ptr<std::atomic<bool>[]> m_unheard;
-    std::atomic<bool> m_unheard_any { false };
-    // Per host parameter: the value the host was last told, and whether the
-    // plug-in has changed it on its own since. A host hands told values back
-    // (Ardour 7.3 writes them into the controller from its editor's timer and
-    // queues them for the processor's next block); one the plug-in has
-    // changed since is that value's echo, not the host's edit.
-    std::unique_ptr<std::atomic<float>[]> m_told;
-    std::unique_ptr<std::atomic<bool>[]> m_changed_since_told;
-    std::unique_ptr<std::atomic<std::uint32_t>[]> m_host_ids;
-    std::atomic<bool> m_host_ids_known { false };
-    std::unique_ptr<RereadRequest> m_reread_request;
+    juce::CriticalSection m_listeners_lock;
     // Set as the editor is made and goes, on the host's UI thread, and used
     // inside the host's program call only when that thread is JUCE's message
     // thread (an editor on screen).
@@ -349,16 +295,6 @@ private:
     std::unique_ptr<std::atomic<float>[]> m_deferred_values;
     std::unique_ptr<std::atomic<bool>[]> m_deferred_flags;
     std::atomic<bool> m_deferred_any { false };
-
-    // Copies of host writes that a state load replaced, which the process
-    // call under way and the next one may still bring (see StaleHostCopies).
-    std::unique_ptr<StaleHostCopies> m_host_copies;
-    std::mutex m_process_edge_lock;
-    std::unique_ptr<ProcessCallEdge> m_process_edge;
-    // The loads a waiting host write was checked against: one checked before
-    // the last load ended is older than the state.
-    std::unique_ptr<std::atomic<std::uint32_t>[]> m_deferred_loads;
-    bool isCurrentDeferredHostWrite (int index) const;
 
     static std::set<QuendalAudioProcessor*> m_valid_processors;
     static juce::CriticalSection m_valid_processors_lock;
@@ -412,49 +348,6 @@ public:
 
 private:
     QuendalAudioProcessor& m_processor;
-};
-
-//==============================================================================
-// Asks the hosts' controllers to re-read every value, from the message thread
-// (see tellHostLater in the .cpp).
-class QuendalAudioProcessor::RereadRequest : public juce::AsyncUpdater
-{
-public:
-    explicit RereadRequest (QuendalAudioProcessor& p) : processor (p) {}
-    ~RereadRequest() override { cancelAndWait(); }
-
-    void post() { triggerAsyncUpdate(); }
-
-    // None waits afterwards, and none runs (unless on the message thread,
-    // where the one that runs is the caller's own).
-    void cancelAndWait()
-    {
-        cancelPendingUpdate();
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            return;
-        std::unique_lock<std::mutex> lock (mutex);
-        idle.wait (lock, [this] { return ! running; });
-    }
-
-    void handleAsyncUpdate() override
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            running = true;
-        }
-        processor.deliverReread();
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            running = false;
-        }
-        idle.notify_all();
-    }
-
-private:
-    QuendalAudioProcessor& processor;
-    std::mutex mutex;
-    std::condition_variable idle;
-    bool running = false;
 };
 
 //==============================================================================

@@ -67,8 +67,7 @@ float QuendalAudioProcessor::QuendalAudioProcessorParameter::getValue() const
 
 void QuendalAudioProcessor::QuendalAudioProcessorParameter::setValue (float newValue)
 {
-    if (const auto loadsSeen = m_processor.admitHostWrite (m_index, newValue))
-        m_processor.commitHostWrite (m_index, newValue, *loadsSeen);
+    m_processor.writeFromHost (m_index, newValue);
 }
 
 float QuendalAudioProcessor::QuendalAudioProcessorParameter::getDefaultValue() const
@@ -153,68 +152,32 @@ void QuendalAudioProcessor::LatencyAsyncUpdater::handleAsyncUpdate()
 }
 
 //==============================================================================
-// Copies of host writes queued before a state load
+// Host writes
 
-std::optional<std::uint32_t> QuendalAudioProcessor::admitHostWrite (int hostIndex, float hostValue)
-{
-    // The copies arrive as a block's queued changes, which JUCE's VST3 layer
-    // hands to the parameters before it calls processBlock.
-    // Read before the check: a load that ends after it shows in the count.
-    const auto loadsSeen = m_host_copies->loadsDone();
-    // Any write of a block the host had begun handing over before a load
-    // that has ended since (asked first: it follows every write of a block).
-    if (isAudioThread && m_host_copies->isInABlockBegunBeforeALoad())
-        return std::nullopt;
-    // The copy, brought by an audio block, of a host write that a state
-    // load has replaced since.
-    if (hostIndex >= 0 && m_host_copies->isStaleCopy (static_cast<size_t> (hostIndex), hostValue))
-        return std::nullopt;
-    // A value the host was told and hands back after the plug-in changed it
-    // again (see m_told).
-    if (hostIndex >= 0 && hostIndex < static_cast<int> (m_host_parameters.size())
-        && m_changed_since_told[static_cast<size_t> (hostIndex)].load (std::memory_order_acquire)
-        && m_told[static_cast<size_t> (hostIndex)].load (std::memory_order_relaxed) == hostValue)
-        return std::nullopt;
-    return loadsSeen;
-}
-
-void QuendalAudioProcessor::commitHostWrite (int hostIndex, float hostValue, std::uint32_t loadsSeen)
+void QuendalAudioProcessor::writeFromHost (int hostIndex, float hostValue)
 {
     if (hostIndex < 0 || hostIndex >= static_cast<int> (m_host_parameters.size()))
         return;
-    const auto slot = static_cast<size_t> (hostIndex);
 
     auto& manager = m_dado_param_manager;
     const auto& lock = manager.getLock();
 
     // The host calls this from its audio thread too, which must not wait while
     // the message thread holds the lock around file input and output: there
-    // the value waits for the next parameter pass, which drops it if a state
-    // load has come since the check. Tried first, and an audio thread is
-    // known without asking JUCE, whose check for the message thread takes a
-    // lock that every instance's threads share.
+    // the value waits for the next parameter pass (or state call), which
+    // applies it; meanwhile the host reads it back as written. Tried first,
+    // and an audio thread is known without asking JUCE, whose check for the
+    // message thread takes a lock that every instance's threads share.
     if (! lock.tryEnter())
     {
         if (isAudioThread || ! juce::MessageManager::existsAndIsCurrentThread())
         {
-            // The host reads the waiting value back meanwhile; the bypass
-            // state follows when the write is applied.
-            m_host_copies->noteHostWrite (slot, hostValue);
-            deferHostWrite (hostIndex, hostValue, loadsSeen);
+            deferHostWrite (hostIndex, hostValue);
             return;
         }
         lock.enter();
     }
-
-    // Loads change the count with the lock held: one that ended after the
-    // check is seen here, and the write, checked before it, is older than
-    // the state.
-    if (m_host_copies->loadsDone() != loadsSeen)
-    {
-        lock.exit();
-        return;
-    }
-    m_host_copies->noteHostWrite (slot, hostValue);
+    // A write that waited is older than this one.
     clearDeferredHostWrite (hostIndex);
     applyHostWrite (hostIndex, hostValue);
     lock.exit();
@@ -230,29 +193,17 @@ void QuendalAudioProcessor::applyHostWrite (int hostIndex, float hostValue)
 //==============================================================================
 // Deferred host writes
 
-void QuendalAudioProcessor::deferHostWrite (int index, float hostValue, std::uint32_t loadsSeen)
+void QuendalAudioProcessor::deferHostWrite (int index, float hostValue)
 {
-    if (index < 0 || index >= static_cast<int> (m_host_parameters.size()))
-        return;
     m_deferred_values[static_cast<size_t> (index)].store (hostValue, std::memory_order_relaxed);
-    m_deferred_loads[static_cast<size_t> (index)].store (loadsSeen, std::memory_order_relaxed);
     m_deferred_flags[static_cast<size_t> (index)].store (true, std::memory_order_release);
     m_deferred_any.store (true, std::memory_order_release);
-}
-
-bool QuendalAudioProcessor::isCurrentDeferredHostWrite (int index) const
-{
-    // A write checked before the last load ended is older than the state,
-    // even when it was left waiting after the load cleared the others.
-    return m_deferred_loads[static_cast<size_t> (index)].load (std::memory_order_relaxed)
-           == m_host_copies->loadsDone();
 }
 
 bool QuendalAudioProcessor::getDeferredHostWrite (int index, float& hostValue) const
 {
     if (index < 0 || index >= static_cast<int> (m_host_parameters.size())
-        || ! m_deferred_flags[static_cast<size_t> (index)].load (std::memory_order_acquire)
-        || ! isCurrentDeferredHostWrite (index))
+        || ! m_deferred_flags[static_cast<size_t> (index)].load (std::memory_order_acquire))
         return false;
     hostValue = m_deferred_values[static_cast<size_t> (index)].load (std::memory_order_relaxed);
     return true;
@@ -269,7 +220,7 @@ void QuendalAudioProcessor::applyDeferredHostWrites()
     if (! m_deferred_any.exchange (false, std::memory_order_acq_rel))
         return;
     for (int i = 0; i < static_cast<int> (m_host_parameters.size()); ++i)
-        if (m_deferred_flags[static_cast<size_t> (i)].exchange (false, std::memory_order_acq_rel) && isCurrentDeferredHostWrite (i))
+        if (m_deferred_flags[static_cast<size_t> (i)].exchange (false, std::memory_order_acq_rel))
             applyHostWrite (i, m_deferred_values[static_cast<size_t> (i)].load (std::memory_order_relaxed));
 }
 
@@ -332,13 +283,17 @@ void QuendalAudioProcessor::setParameterNotifyingHost (int index, float normaliz
 
 void QuendalAudioProcessor::setParameterAsPartOfChange (int index, float normalized)
 {
-    m_dado_param_manager.changeParameterFromUI (index, normalized);
+    {
+        // No edit of the user's: the host learns it as it learns the change it
+        // is part of, not inside a gesture.
+        const juce::ScopedLock sl (m_dado_param_manager.getLock());
+        m_dado_param_manager.changeParameterFromUI (index, normalized);
+        tellHostOfOwnChange (index);
+        if (auto* p = m_dado_param_manager.getParameter (index))
+            p->clearChangedBits (ChangedBit::Host);
+    }
     processParametersChangeWhileAudioStopped();
-    // No edit of the user's: the host learns it as it learns the change it
-    // is part of, not inside a gesture.
-    tellHostLater (toHostIndex (index));
-    if (auto* p = m_dado_param_manager.getParameter (index))
-        p->clearChangedBits (ChangedBit::Host);
+    m_host_controllers->askToReread (HostControllers::Change::ownValues);
 }
 
 void QuendalAudioProcessor::beginParameterChangeGesture (int index)
@@ -379,155 +334,54 @@ void QuendalAudioProcessor::reportPendingHostValues()
 }
 
 //==============================================================================
-// Values the host has not heard of yet
+// Values the plug-in changed on its own
 
-// A process call's output (IParameterChanges) is where a VST3 processor tells
-// the host of values it changed itself: written on the audio thread inside
-// the host's own call, it calls nothing in the host and waits for nothing,
-// and every host reads it. Such a value goes out there, at what it is when
-// the call ends, so a later state load or program replaces an earlier one
-// that never went out. Ardour 7.3 takes it into its view without marking the
-// chosen program modified. A host that is not processing has no such calls:
-// the message thread then brings its controller's copy up to date and asks it
-// to re-read the values, once the host's call has returned (a host may hold
-// its lock around its call that the request takes). That is the host's own
-// thread while an editor is on screen; otherwise, like JUCE's own notices of
-// a changed latency, a thread of JUCE's, and the controller's termination and
-// the processor's end wait for a request under way.
-void QuendalAudioProcessor::tellHostLater (int hostIndex)
+// A value the plug-in changes on its own while the host calls it (a program
+// the host chose, a state it loaded) must not go out from inside that call:
+// a host may hold a lock of its own around it that its callbacks take
+// (Ardour 7.3 around a preset, which then never comes back), and one that
+// takes a value reported as the user's edit (performEdit) hands it back to
+// the processor after whatever the call was part of (Ardour 7.3, reopening a
+// session, after the saved values, undoing the user's edits). So the hosts'
+// controllers' copies take the value at once, through the controllers' own
+// parameter objects (no call into the host), and the hosts are asked to read
+// every value again (restartComponent) from JUCE's message thread once the
+// call has returned: a host reading its view from the copy has it right at
+// once, one that keeps a view of its own (Ardour's controls, Carla's values)
+// takes it then. The copies change with the values, under the front end's
+// lock, so that whenever a host reads them they are the processor's values,
+// and the request itself reads and writes nothing.
+void QuendalAudioProcessor::clearHostReports()
 {
-    if (hostIndex < 0 || hostIndex >= static_cast<int> (m_host_parameters.size()))
-        return;
-    learnHostIds();
-    m_changed_since_told[static_cast<size_t> (hostIndex)].store (true, std::memory_order_release);
-    m_unheard[static_cast<size_t> (hostIndex)].store (true, std::memory_order_relaxed);
-    m_unheard_any.store (true, std::memory_order_release);
-    askHostToRereadLater();
+    for (int i = 0; i < m_dado_param_manager.getParamManager().size(); ++i)
+        if (auto* p = m_dado_param_manager.getParameter (i))
+            p->clearChangedBits (ChangedBit::Host);
 }
 
-void QuendalAudioProcessor::tellHostLaterOfAll()
+void QuendalAudioProcessor::followOwnBypass()
 {
-    learnHostIds();
+    // The host's bypass is what the plug-in holds now, whatever the host
+    // wrote before: the host reads it back.
+    if (const auto* p = m_dado_param_manager.getParameter (m_bypass_parameter->getManagerIndex()))
+        m_host_bypassed = p->getNormalizedValue() != 0.0f;
+}
+
+void QuendalAudioProcessor::tellHostOfOwnChange (int index)
+{
+    const int hostIndex = toHostIndex (index);
+    if (m_bypass_parameter != nullptr && index == m_bypass_parameter->getManagerIndex())
+        followOwnBypass();
+    if (hostIndex >= 0 && hostIndex < static_cast<int> (m_host_parameters.size()))
+        m_host_controllers->setValue (hostIndex, m_host_parameters[static_cast<size_t> (hostIndex)]->getValue());
+}
+
+void QuendalAudioProcessor::tellHostOfOwnChanges()
+{
+    if (m_bypass_parameter != nullptr)
+        followOwnBypass();
     for (size_t j = 0; j < m_host_parameters.size(); ++j)
-        m_changed_since_told[j].store (true, std::memory_order_release);
-    markAllUnheard();
-    askHostToRereadLater();
-}
-
-void QuendalAudioProcessor::markAllUnheard()
-{
-    for (size_t j = 0; j < m_host_parameters.size(); ++j)
-        m_unheard[j].store (true, std::memory_order_relaxed);
-    m_unheard_any.store (true, std::memory_order_release);
-}
-
-void QuendalAudioProcessor::learnHostIds()
-{
-    // From the first controller that lists every parameter (JUCE's lists them
-    // only after it has registered as a listener), before the audio thread
-    // may need them.
-    if (m_host_ids_known.load (std::memory_order_acquire))
-        return;
-    forEachHostController ([&] (juce::AudioProcessorListener* controller) {
-        if (m_host_ids_known.load (std::memory_order_acquire) || m_host_parameters.empty()
-            || HostControllerView::parameterId (controller, static_cast<int> (m_host_parameters.size()) - 1) == 0)
-            return;
-        for (size_t j = 0; j < m_host_parameters.size(); ++j)
-            m_host_ids[j].store (HostControllerView::parameterId (controller, static_cast<int> (j)), std::memory_order_relaxed);
-        m_host_ids_known.store (true, std::memory_order_release);
-    });
-}
-
-void QuendalAudioProcessor::askHostToRereadLater()
-{
-    // While prepared the next process call tells the host. A request made on
-    // the message thread then, running while the host is still inside the
-    // call that posted it (opening a session, say), would have the host take
-    // the values in before the rest of that call replaced them.
-    if (! m_prepared.load())
-        m_reread_request->post();
-}
-
-void QuendalAudioProcessor::processCallBegins() noexcept
-{
-    m_host_copies->callBegins();
-}
-
-void QuendalAudioProcessor::processCallEnded (HostValueSink* output) noexcept
-{
-    // The writes a host flushes with no audio end with the call too.
-    m_host_copies->blockPassed();
-    if (output == nullptr || ! m_host_ids_known.load (std::memory_order_acquire)
-        || ! m_unheard_any.exchange (false, std::memory_order_acq_rel))
-        return;
-    for (size_t j = 0; j < m_host_parameters.size(); ++j)
-        if (m_unheard[j].exchange (false, std::memory_order_acq_rel))
-        {
-            const float value = m_host_parameters[j]->getValue();
-            noteTold (j, value);
-            output->hostValue (m_host_ids[j].load (std::memory_order_relaxed), value);
-        }
-}
-
-void QuendalAudioProcessor::noteTold (size_t hostIndex, float value) noexcept
-{
-    m_told[hostIndex].store (value, std::memory_order_relaxed);
-    m_changed_since_told[hostIndex].store (false, std::memory_order_release);
-}
-
-void QuendalAudioProcessor::deliverReread()
-{
-    if (m_prepared.load() || ! m_unheard_any.exchange (false))
-        return;
-    for (size_t j = 0; j < m_host_parameters.size(); ++j)
-        m_unheard[j].store (false, std::memory_order_relaxed);
-    bool preparedAgain = false;
-    forEachHostController ([&] (juce::AudioProcessorListener* controller) {
-        {
-            // Read and written wholly before or wholly after a state load or
-            // a program (see m_host_view_lock).
-            const juce::ScopedLock viewLock (m_host_view_lock);
-            for (size_t j = 0; j < m_host_parameters.size(); ++j)
-            {
-                const float value = m_host_parameters[j]->getValue();
-                noteTold (j, value);
-                HostControllerView::setValue (controller, static_cast<int> (j), value);
-            }
-            HostControllerView::setProgram (controller, getCurrentProgram());
-        }
-        // The host prepared again while the copy was written (Ardour 7.3
-        // releases and prepares a plug-in within its first cycle after a
-        // program, so the release's request can meet the new preparation):
-        // its next process call tells it, as while prepared, and no request
-        // reaches it then (Ardour takes one as the user's edits).
-        preparedAgain = preparedAgain || m_prepared.load();
-        if (! preparedAgain)
-            HostControllerView::askToReread (controller);
-    });
-    if (preparedAgain)
-        markAllUnheard();
-}
-
-template <typename Fn>
-bool QuendalAudioProcessor::forEachHostController (Fn&& fn)
-{
-    // A controller may leave (the host terminates it) while this runs on
-    // another thread: each is held by a reference of its own, taken while it
-    // is still registered, and called outside the list's lock, since the
-    // call may reach a host that is itself busy removing it.
-    std::vector<juce::AudioProcessorListener*> controllers;
-    {
-        const juce::ScopedLock sl (m_host_controllers_lock);
-        controllers = m_host_controllers;
-        for (auto* c : controllers)
-            HostControllerView::retain (c);
-    }
-    for (auto* c : controllers)
-    {
-        fn (c);
-        HostControllerView::release (c);
-    }
-    return ! controllers.empty();
+        m_host_controllers->setValue (static_cast<int> (j), m_host_parameters[j]->getValue());
+    m_host_controllers->setProgram (m_dado_param_manager.getParamManager().getCurrentPreset());
 }
 
 void QuendalAudioProcessor::tellHost (juce::AudioProcessorParameter& hostParameter, HostNotice notice, float value)
@@ -546,7 +400,7 @@ void QuendalAudioProcessor::tellHost (juce::AudioProcessorParameter& hostParamet
     // call.
     std::vector<juce::AudioProcessorListener*> listeners;
     {
-        const juce::ScopedLock sl (m_host_controllers_lock);
+        const juce::ScopedLock sl (m_listeners_lock);
         listeners = m_listeners;
         for (auto* l : listeners)
             HostControllerView::retain (l);
@@ -639,10 +493,7 @@ void QuendalAudioProcessor::processParametersChangeWhileAudioStopped()
 void QuendalAudioProcessor::processParametersChange (bool fromAudioThread, bool wholePass)
 {
     if (fromAudioThread)
-    {
         isAudioThread = true;
-        m_host_copies->blockPassed();
-    }
     if (getRemoteDSPBackend() != nullptr)
         return;
     if (fromAudioThread)

@@ -278,53 +278,6 @@ TEST_F (ParameterPass, SavedStateIncludesAHostWriteThatWaited)
     EXPECT_FLOAT_EQ (q.param (KVP.output).getNormalizedValue(), 0.8f);
 }
 
-// A block's copy of a host write, checked before a state load ends and written
-// after it: the audio thread was held up in between, or found the lock taken by
-// the load and left the value waiting. Either way the write is older than the
-// state, and the state's value is what the host reads back and what plays.
-TEST_F (ParameterPass, HostWriteOvertakenByAStateLoadLeavesTheState)
-{
-    struct Case
-    {
-        int index;
-        bool lockBusy;
-    };
-    // The host's bypass as well: its read-back has a state of its own.
-    for (const auto c : { Case { KVP.output, false }, Case { KVP.output, true }, Case { KVP.bypass_master, false },
-                          Case { KVP.bypass_master, true } })
-    {
-        SCOPED_TRACE (testing::Message() << "host index " << c.index << (c.lockBusy ? ", the write waits for the lock" : ", the lock is free"));
-        TestProcessor p;
-        p.prepareToPlay (48000.0, 512);
-        p.settle();
-        juce::MemoryBlock state;
-        p.getStateInformation (state);
-        const float stateValue = p.host (c.index).getValue();
-        const float stateNormalized = p.param (c.index).getNormalizedValue();
-        const float copyValue = stateValue < 0.5f ? 0.8f : 0.2f;
-
-        // The host's audio thread, a thread of its own (the test's thread loads).
-        std::optional<std::uint32_t> loadsSeen;
-        std::thread ([&] {
-            p.runBlock();
-            loadsSeen = p.admitHostWrite (c.index, copyValue);
-        }).join();
-        ASSERT_TRUE (loadsSeen.has_value()) << "no load yet: a write to take";
-
-        p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-        {
-            std::unique_ptr<LockHolder> holder;
-            if (c.lockBusy)
-                holder = std::make_unique<LockHolder> (p.m_dado_param_manager.getLock());
-            std::thread ([&] { p.commitHostWrite (c.index, copyValue, *loadsSeen); }).join();
-            EXPECT_EQ (p.host (c.index).getValue(), stateValue) << "the host reads back the state's value";
-        }
-        std::thread ([&] { p.runBlock(); }).join();
-        EXPECT_EQ (p.host (c.index).getValue(), stateValue);
-        EXPECT_EQ (p.param (c.index).getNormalizedValue(), stateNormalized) << "what plays";
-    }
-}
-
 TEST_F (ParameterPass, AudioPathAllocatesNothing)
 {
     TestProcessor p;
@@ -692,21 +645,28 @@ struct RereadCounter : Steinberg::Vst::IComponentHandler
 
 RereadCounter theHandler;
 
+// Run once, on the thread that writes it, at the next write into a
+// controller's copy (inside the call that changed the value).
+std::function<void()> atNextCopyWrite;
+
 struct HostAccessForTheTest
 {
     HostAccessForTheTest()
     {
-        HostControllerView::setHostAccess ([] (juce::AudioProcessorListener*) -> void* { return &theHandler; });
+        HostControllerView::setAccess ({ [] (juce::AudioProcessorListener*) -> void* { return &theHandler; },
+                                         [] (juce::AudioProcessorListener*, std::uint32_t, double) {
+                                             if (auto fn = std::exchange (atNextCopyWrite, nullptr))
+                                                 fn();
+                                             // The copy itself is written through the controller.
+                                             return false;
+                                         } });
         theHandler.rereads = 0;
     }
-    ~HostAccessForTheTest() { HostControllerView::setHostAccess (nullptr); }
-};
-
-// What a process call's output hears.
-struct ProcessOutput : QuendalAudioProcessor::HostValueSink
-{
-    void hostValue (std::uint32_t id, float value) noexcept override { heard.emplace_back (id, value); }
-    std::vector<std::pair<std::uint32_t, float>> heard;
+    ~HostAccessForTheTest()
+    {
+        HostControllerView::setAccess ({});
+        atNextCopyWrite = nullptr;
+    }
 };
 
 void runMessages()
@@ -718,110 +678,17 @@ void runMessages()
 }
 } // namespace
 
-// A program the host chose through its controller calls nothing in the host
-// inside the call (the host may hold its lock around it, or hand a reported
-// value back after whatever the call is part of). While the host processes,
-// its next process call's output carries exactly the values the program
-// changed, at what they are then, once; while it does not, its controller's
-// copy takes them and it is asked to re-read them, from the message thread.
-TEST_F (ParameterPass, AProgramTheHostChoseReachesItAfterItsCall)
+// A program the host chose through its controller, or a state it loaded,
+// calls nothing in the host inside the call (the host may hold its lock
+// around it, or hand a reported value back after whatever the call is part
+// of): the controller's copy holds the new values when the call returns, and
+// the host is asked once, from the message thread, to read them again,
+// whether it processes or not, and whether it prepares before the request
+// has run (Carla does at the end of loading a project).
+TEST_F (ParameterPass, AProgramOrStateTheHostChoseReachesItAfterItsCall)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
     const HostAccessForTheTest access;
-    for (const bool processing : { true, false })
-    {
-        SCOPED_TRACE (processing ? "the host processes" : "the host does not process");
-        TestProcessor p;
-        ControllerCopy controller (p);
-        if (processing)
-            p.prepareToPlay (48000.0, 512);
-        p.settle();
-        runMessages();
-        controller.events.clear();
-        theHandler.rereads = 0;
-        const auto copyBefore = controller.values;
-        std::vector<float> before;
-        for (auto* hp : p.getParameters())
-            before.push_back (hp->getValue());
-
-        const int program = p.getNumPrograms() > 2 ? 2 : 1;
-        p.setCurrentProgram (program);
-        ASSERT_EQ (p.getCurrentProgram(), program);
-        EXPECT_TRUE (controller.events.empty()) << controller.events.size() << " notices inside the call";
-        EXPECT_EQ (theHandler.rereads.load(), 0) << "asked to re-read inside the call";
-        EXPECT_EQ (controller.values, copyBefore) << "the controller's copy changed inside the call";
-
-        std::vector<std::pair<std::uint32_t, float>> changed;
-        for (int i = 0; i < controller.programIndex(); ++i)
-            if (const float v = p.getParameters()[i]->getValue(); v != before[static_cast<size_t> (i)])
-                changed.emplace_back (static_cast<std::uint32_t> (i), v);
-        ASSERT_GE (changed.size(), 10u) << "the program sets many values";
-
-        ProcessOutput first, second;
-        runMessages();
-        p.processCallEnded (&first);
-        p.processCallEnded (&second);
-        EXPECT_TRUE (controller.events.empty()) << "told as the plug-in's edits";
-        if (processing)
-        {
-            EXPECT_EQ (first.heard, changed);
-            EXPECT_TRUE (second.heard.empty()) << "heard twice";
-            EXPECT_EQ (theHandler.rereads.load(), 0);
-        }
-        else
-        {
-            EXPECT_TRUE (first.heard.empty()) << "the re-read told the host already";
-            EXPECT_EQ (theHandler.rereads.load(), 1);
-            for (int i = 0; i < controller.programIndex(); ++i)
-                EXPECT_EQ (controller.values[static_cast<size_t> (i)], p.getParameters()[i]->getValue()) << "host index " << i;
-        }
-        p.notifyHost();
-        EXPECT_TRUE (controller.valueIndices().empty()) << controller.valueIndices().size() << " values went out as the plug-in's own";
-    }
-}
-
-// JUCE's controller hands a value written into its copy that is not the
-// processor's to the processor, as the host's, and chooses a program written
-// into its copy that is not the processor's.
-class HandingOnControllerCopy : public ControllerCopy
-{
-public:
-    using ControllerCopy::ControllerCopy;
-
-    // Run once, at the next write of the given parameter into the copy.
-    Steinberg::Vst::ParamID hookedId = 0;
-    std::function<void()> atHookedWrite;
-
-    Steinberg::tresult PLUGIN_API setParamNormalized (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue v) override
-    {
-        if (id == hookedId)
-            if (auto fn = std::exchange (atHookedWrite, nullptr))
-                fn();
-        ControllerCopy::setParamNormalized (id, v);
-        if (static_cast<int> (id) == programIndex())
-        {
-            const int program = juce::roundToInt (v * (processor.getNumPrograms() - 1));
-            if (program != processor.getCurrentProgram())
-                processor.setCurrentProgram (program);
-        }
-        else if (auto* hp = processor.getParameters()[static_cast<int> (id)]; hp->getValue() != static_cast<float> (v))
-        {
-            hp->setValue (static_cast<float> (v));
-        }
-        return Steinberg::kResultOk;
-    }
-};
-
-// A request to re-read runs on the message thread while the host, on a
-// thread of its own, chooses a program or loads a state (a host that does not
-// process yet, opening a project), the call coming as the request writes a
-// value the call changes. Nothing the request read before the call hands an
-// old value back to the processor or chooses the old program again.
-TEST_F (ParameterPass, ARequestToRereadUndoesNoProgramOrStateTheHostSetsMeanwhile)
-{
-    const juce::ScopedJuceInitialiser_GUI gui;
-    const HostAccessForTheTest access;
-    ASSERT_GE (TestProcessor().getNumPrograms(), 3);
     juce::MemoryBlock state;
     {
         TestProcessor saved;
@@ -830,132 +697,147 @@ TEST_F (ParameterPass, ARequestToRereadUndoesNoProgramOrStateTheHostSetsMeanwhil
         saved.settle();
         saved.getStateInformation (state);
     }
-    // The program the plug-in tells the host of with a request to re-read,
-    // and what the host does while that request runs.
-    struct Case
+    enum class Host
     {
-        int programBefore;
-        std::function<void (TestProcessor&)> hostAction;
+        processing,
+        notProcessing,
+        preparingBeforeTheRequest
     };
-    const Case cases[] = {
-        { 1, [] (TestProcessor& p) { p.setCurrentProgram (2); } },
-        { 2, [&] (TestProcessor& p) { p.setStateInformation (state.getData(), static_cast<int> (state.getSize())); } },
-    };
-    for (const auto& [programBefore, hostAction] : cases)
-    {
-        std::vector<float> before, expected;
-        int expectedProgram = -1;
+    for (const auto host : { Host::processing, Host::notProcessing, Host::preparingBeforeTheRequest })
+        for (const bool loadsAState : { false, true })
         {
-            TestProcessor reference;
-            reference.setCurrentProgram (programBefore);
-            for (auto* hp : reference.getParameters())
+            SCOPED_TRACE (testing::Message() << (loadsAState ? "a state" : "a program") << ", host " << static_cast<int> (host));
+            TestProcessor p;
+            ControllerCopy controller (p);
+            if (host == Host::processing)
+                p.prepareToPlay (48000.0, 512);
+            p.settle();
+            runMessages();
+            controller.events.clear();
+            theHandler.rereads = 0;
+            std::vector<float> before;
+            for (auto* hp : p.getParameters())
                 before.push_back (hp->getValue());
-            hostAction (reference);
-            reference.settle();
-            for (auto* hp : reference.getParameters())
-                expected.push_back (hp->getValue());
-            expectedProgram = reference.getCurrentProgram();
+
+            if (loadsAState)
+                p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+            else
+                p.setCurrentProgram (2);
+            EXPECT_TRUE (controller.events.empty()) << controller.events.size() << " notices inside the call";
+            EXPECT_EQ (theHandler.rereads.load(), 0) << "asked to re-read inside the call";
+            int changed = 0;
+            for (int i = 0; i < controller.programIndex(); ++i)
+            {
+                changed += p.host (i).getValue() != before[static_cast<size_t> (i)] ? 1 : 0;
+                EXPECT_EQ (controller.values[static_cast<size_t> (i)], p.host (i).getValue()) << "the copy of host index " << i;
+            }
+            EXPECT_GE (changed, loadsAState ? 1 : 10) << "values the call changed";
+            EXPECT_EQ (controller.values.back(), static_cast<double> (p.getCurrentProgram()) / (p.getNumPrograms() - 1));
+
+            if (host == Host::preparingBeforeTheRequest)
+                p.prepareToPlay (48000.0, 512);
+            runMessages();
+            EXPECT_EQ (theHandler.rereads.load(), 1);
+            EXPECT_TRUE (controller.events.empty()) << "told as the plug-in's edits";
+            p.notifyHost();
+            EXPECT_TRUE (controller.valueIndices().empty()) << controller.valueIndices().size() << " values went out as the plug-in's own";
+            if (host != Host::notProcessing)
+                p.releaseResources();
         }
-
-        TestProcessor p;
-        HandingOnControllerCopy controller (p);
-        p.settle();
-        runMessages();
-        p.setCurrentProgram (programBefore);
-        // The host's call comes as the request writes a value the call
-        // changes: the value the request has just read is the old one.
-        const auto changed = std::mismatch (before.begin(), before.end(), expected.begin()).first - before.begin();
-        ASSERT_LT (changed, static_cast<long> (before.size())) << "the host's call changes a value";
-        controller.hookedId = static_cast<Steinberg::Vst::ParamID> (changed);
-        std::thread host;
-        std::atomic<bool> done { false };
-        controller.atHookedWrite = [&] {
-            host = std::thread ([&] {
-                hostAction (p);
-                done = true;
-            });
-            // The host's call runs to its end now, unless it waits for the
-            // request.
-            for (int i = 0; i < 300 && ! done; ++i)
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        };
-        runMessages();
-        ASSERT_TRUE (host.joinable()) << "no request wrote the copy";
-        host.join();
-        runMessages();
-        p.settle();
-
-        EXPECT_EQ (p.getCurrentProgram(), expectedProgram);
-        for (int i = 0; i < static_cast<int> (expected.size()); ++i)
-            EXPECT_EQ (p.host (i).getValue(), expected[static_cast<size_t> (i)]) << "host index " << i;
-        for (int i = 0; i < controller.programIndex(); ++i)
-            EXPECT_EQ (controller.values[static_cast<size_t> (i)], p.host (i).getValue()) << "the copy of host index " << i;
-    }
 }
 
-// Ardour 7.3 releases and prepares a plug-in again within its first cycle
-// after a program it chose, before any process call told it the program's
-// values: the release asks it to re-read them, and the host prepares again
-// while that request writes the controller's copy. The request then asks
-// nothing of the host (Ardour would take the values as the user's edits);
-// the next process call tells it, every value at what it is then.
-TEST_F (ParameterPass, AHostPreparingAgainWhileARequestToRereadRunsHearsTheValuesWithItsNextCall)
+// A host that hands its controller the component's state after each load
+// (as the VST3 interface asks, and Ardour 7.3 does) reads the values itself
+// then; asked to re-read as well, its reading and the plug-in's request run
+// side by side. It is asked after a program, never after a state load.
+TEST_F (ParameterPass, AHostThatHandsItsControllerTheStateIsNotAskedAgainAfterALoad)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
     const HostAccessForTheTest access;
     TestProcessor p;
-    HandingOnControllerCopy controller (p);
-    p.prepareToPlay (48000.0, 512);
-    p.settle();
-    runMessages();
-    p.setCurrentProgram (2);
-    p.releaseResources();
-    theHandler.rereads = 0;
-    controller.hookedId = 0;
-    controller.atHookedWrite = [&] { p.prepareToPlay (48000.0, 512); };
-    runMessages();
-    ASSERT_EQ (controller.atHookedWrite, nullptr) << "no request wrote the copy";
-    EXPECT_EQ (theHandler.rereads.load(), 0) << "asked to re-read while prepared";
-
-    ProcessOutput output;
-    p.processCallEnded (&output);
-    std::vector<std::pair<std::uint32_t, float>> all;
-    for (int i = 0; i < controller.programIndex(); ++i)
-        all.emplace_back (static_cast<std::uint32_t> (i), p.host (i).getValue());
-    EXPECT_EQ (output.heard, all);
-    p.releaseResources();
-}
-
-// A flat automation lane sends, after a state load, the value it sent before.
-// In the first process call after the load that is indistinguishable from a
-// copy queued before the load, and the state's value stays; from the next
-// call on, the lane's value is the host's write and wins.
-TEST_F (ParameterPass, AutomationReassertedAfterAStateLoadWins)
-{
-    const juce::ScopedJuceInitialiser_GUI gui;
-    TestProcessor p;
     ControllerCopy controller (p);
-    p.prepareToPlay (48000.0, 512);
-    p.settle();
     juce::MemoryBlock state;
     p.getStateInformation (state);
-    const float stateValue = p.host (KVP.output).getValue();
-    const float lane = stateValue < 0.5f ? 0.8f : 0.2f;
-    // The host's audio thread: one block with the lane's value.
-    auto block = [&] {
-        std::thread ([&] {
-            p.host (KVP.output).setValue (lane);
-            p.runBlock();
-        }).join();
-    };
-
-    block();
-    ASSERT_EQ (p.host (KVP.output).getValue(), lane);
+    HostControllers::componentStateTaken (&controller);
+    runMessages();
+    theHandler.rereads = 0;
     p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    block();
-    EXPECT_EQ (p.host (KVP.output).getValue(), stateValue) << "a copy queued before the load";
-    block();
-    EXPECT_EQ (p.host (KVP.output).getValue(), lane);
+    runMessages();
+    EXPECT_EQ (theHandler.rereads.load(), 0);
+    p.setCurrentProgram (2);
+    runMessages();
+    EXPECT_EQ (theHandler.rereads.load(), 1);
+}
+
+// A host write that waited for the lock before a state load came before it,
+// and the state replaces it; one that arrives while the load holds the lock
+// (the audio thread leaves it waiting), or right after the load in the first
+// block, is the host's word and applies over the state. The host reads back
+// what it wrote meanwhile. The host's bypass as well: its read-back has a
+// state of its own.
+TEST_F (ParameterPass, HostWritesAroundAStateLoadApplyInTheHostsOrder)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const HostAccessForTheTest access;
+    enum class When
+    {
+        waitingBefore,
+        during,
+        inTheFirstBlockAfter
+    };
+    for (const int index : { KVP.output, KVP.bypass_master })
+        for (const auto when : { When::waitingBefore, When::during, When::inTheFirstBlockAfter })
+        {
+            SCOPED_TRACE (testing::Message() << "host index " << index << ", case " << static_cast<int> (when));
+            TestProcessor p;
+            ControllerCopy controller (p);
+            p.prepareToPlay (48000.0, 512);
+            p.settle();
+            juce::MemoryBlock state;
+            p.getStateInformation (state);
+            const float stateValue = p.host (index).getValue();
+            const float written = stateValue < 0.5f ? 1.0f : 0.0f;
+            // The same value written before the load too, as a user toggling a
+            // switch back does.
+            std::thread ([&] {
+                p.host (index).setValue (written);
+                p.runBlock();
+            }).join();
+            ASSERT_EQ (p.host (index).getValue(), written);
+
+            // The host's audio thread is a thread of its own; the test's
+            // thread loads.
+            const auto audioWrite = [&] { std::thread ([&] { p.host (index).setValue (written); }).join(); };
+            switch (when)
+            {
+                case When::waitingBefore:
+                {
+                    LockHolder holder (p.m_dado_param_manager.getLock());
+                    audioWrite();
+                    EXPECT_EQ (p.host (index).getValue(), written) << "the host reads back what it wrote";
+                    holder.letGo();
+                    p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+                    break;
+                }
+                case When::during:
+                    atNextCopyWrite = audioWrite;
+                    p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+                    ASSERT_EQ (atNextCopyWrite, nullptr) << "the load wrote the host's copy";
+                    break;
+                case When::inTheFirstBlockAfter:
+                    p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+                    ASSERT_EQ (p.host (index).getValue(), stateValue) << "the state loaded";
+                    audioWrite();
+                    break;
+            }
+            const float expected = when == When::waitingBefore ? stateValue : written;
+            EXPECT_EQ (p.host (index).getValue(), expected) << "what the host reads back";
+            std::thread ([&] { p.runBlock(); }).join();
+            EXPECT_EQ (p.host (index).getValue(), expected);
+            EXPECT_EQ (p.param (index).getNormalizedValue(), expected) << "what plays";
+            runMessages();
+            p.releaseResources();
+        }
 }
 
 // JUCE's VST3 layer hands the host's automation to a parameter on the audio

@@ -52,15 +52,19 @@ TEST_F (PresetCommands, SteppingPastTheEndRecordsNothingButSetsTheCause)
     EXPECT_EQ (set().getCurrentPreset(), 3);
 }
 
-TEST_F (PresetCommands, HostSelectionSkipsEmptySlots)
+// The host's choice is no edit of the user's: it records no undo step (the
+// host shows its own choice; the editor's undo would leave the two
+// disagreeing).
+TEST_F (PresetCommands, HostSelectionSkipsEmptySlotsAndIsNoUndoStep)
 {
     manager->selectPresetFromHost (7);
     manager->selectPresetFromHost (25);
-    EXPECT_EQ (steps(), 0);
     EXPECT_EQ (set().getCurrentPreset(), 0);
     manager->selectPresetFromHost (3);
     EXPECT_EQ (set().getCurrentPreset(), 3);
-    EXPECT_EQ (steps(), 1);
+    EXPECT_NE (causes (0) & ChangeCause::Preset, 0u);
+    EXPECT_EQ (steps(), 0);
+    EXPECT_FALSE (manager->undoInfo.canUndo());
 }
 
 TEST_F (PresetCommands, Renaming)

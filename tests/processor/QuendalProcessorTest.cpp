@@ -281,6 +281,44 @@ TEST_F (Framework, StateRoundTripsBetweenInstances)
         EXPECT_NE (b.param (i).getChangeCauseBits() & ChangeCause::StateLoaded, 0u) << i;
 }
 
+// A host reopening a project sets the saved program before it loads the saved
+// state (Ardour 7.3 does): neither the program nor the load adds to the saved
+// history, so a project saved on a program and reopened again and again saves
+// the same state each time, and its history is the one the user made. A state
+// loaded into an instance that holds a history of its own replaces it: those
+// steps were made on values the state has replaced.
+TEST_F (Framework, AProjectReopenedOnAProgramSavesTheSameStateEachTime)
+{
+    juce::MemoryBlock saved;
+    int program = 0;
+    {
+        TestProcessor first;
+        first.setCurrentProgram (first.getNumPrograms() > 3 ? 3 : 1);
+        program = first.getCurrentProgram();
+        first.setParameterNotifyingHost (KVP.output, 0.6125f);
+        first.setParameterNotifyingHost (KVP.depth, 0.33f);
+        first.getStateInformation (saved);
+    }
+    const auto historyOf = [] (const juce::MemoryBlock& block) {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+        return xml != nullptr && xml->getChildByName ("undo") != nullptr ? xml->getChildByName ("undo")->toString() : juce::String();
+    };
+    ASSERT_TRUE (historyOf (saved).contains ("op=")) << "the user's edits are in the history";
+    auto state = saved;
+    for (int reopen = 0; reopen < 10; ++reopen)
+    {
+        SCOPED_TRACE (testing::Message() << "reopen " << reopen);
+        TestProcessor p;
+        p.setParameterNotifyingHost (KVP.guard, 0.9f); // a step of this instance's own
+        p.setCurrentProgram (program);
+        p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        juce::MemoryBlock again;
+        p.getStateInformation (again);
+        ASSERT_EQ (again, saved) << historyOf (again);
+        state = again;
+    }
+}
+
 TEST_F (Framework, EmptyOrForeignStateRestoresFactoryDefaults)
 {
     const juce::String notXml = "not a state at all";

@@ -15,7 +15,9 @@
 // preset load), as it does after any successful setComponentState. So here
 // the controller syncs its copy as JUCE does, the request from inside the call
 // is held back, and the host hears that the call succeeded. The plug-in tells
-// a host that does not re-read on its own through its next process call.
+// a host that does not re-read on its own, unless it has handed the controller
+// a state before: such a host is not asked again after a state load (see
+// HostControllers in HostControllerView.h).
 //
 // JUCE's controller derives from the SDK's EditController: its base is this
 // class instead, which takes the host's call and hands it to JUCE's own code
@@ -28,6 +30,13 @@ static_assert (JUCE_VERSION == 0x70005,
                "answers setComponentState by reading the processor and calling getComponentHandler()->restartComponent "
                "from inside it, and returns Vst::EditController::setComponentState's result");
 
+namespace HostControllerView
+{
+// The host has handed the controller the component's state (defined where the
+// plug-in's VST3 entry reaches the processor's controllers).
+void componentStateTaken (Steinberg::Vst::EditController* controller);
+} // namespace HostControllerView
+
 namespace Steinberg::Vst
 {
 class EditControllerTakingComponentState : public EditController
@@ -35,8 +44,11 @@ class EditControllerTakingComponentState : public EditController
 public:
     tresult PLUGIN_API setComponentState (IBStream* state) override
     {
-        const Inside scope;
-        juceSetComponentState (state);
+        {
+            const Inside scope;
+            juceSetComponentState (state);
+        }
+        HostControllerView::componentStateTaken (this);
         return kResultOk;
     }
 

@@ -2,7 +2,7 @@
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
-#include <atomic>
+#include <algorithm>
 
 namespace
 {
@@ -12,13 +12,8 @@ Steinberg::Vst::IEditController* controllerOf (juce::AudioProcessorListener* lis
     return dynamic_cast<Steinberg::Vst::IEditController*> (listener);
 }
 
-std::atomic<HostControllerView::HostObjectOf> handlerOf { nullptr };
-
-Steinberg::Vst::IComponentHandler* handlerOfController (juce::AudioProcessorListener* listener)
-{
-    const auto fn = handlerOf.load();
-    return fn != nullptr ? static_cast<Steinberg::Vst::IComponentHandler*> (fn (listener)) : nullptr;
-}
+// Set once, as the plug-in's VST3 entry runs, before any controller exists.
+HostControllerView::Access hostAccess;
 
 // JUCE's controller lists the processor's parameters first, in the
 // processor's order.
@@ -26,6 +21,12 @@ bool infoOf (Steinberg::Vst::IEditController* controller, int hostIndex, Steinbe
 {
     return controller != nullptr && hostIndex >= 0 && hostIndex < controller->getParameterCount()
            && controller->getParameterInfo (hostIndex, info) == Steinberg::kResultOk;
+}
+
+void setCopy (juce::AudioProcessorListener* listener, Steinberg::Vst::IEditController* controller, Steinberg::Vst::ParamID id, double value)
+{
+    if (hostAccess.setCopy == nullptr || ! hostAccess.setCopy (listener, id, value))
+        controller->setParamNormalized (id, value);
 }
 } // namespace
 
@@ -50,17 +51,9 @@ void release (juce::AudioProcessorListener* listener)
 
 void setValue (juce::AudioProcessorListener* listener, int hostIndex, float value)
 {
-    // Setting the copy to the value the processor already holds hands nothing
-    // back to the processor and tells the host nothing.
     auto* controller = controllerOf (listener);
     if (Steinberg::Vst::ParameterInfo info {}; infoOf (controller, hostIndex, info))
-        controller->setParamNormalized (info.id, static_cast<double> (value));
-}
-
-std::uint32_t parameterId (juce::AudioProcessorListener* listener, int hostIndex)
-{
-    Steinberg::Vst::ParameterInfo info {};
-    return infoOf (controllerOf (listener), hostIndex, info) ? info.id : 0;
+        setCopy (listener, controller, info.id, static_cast<double> (value));
 }
 
 void setProgram (juce::AudioProcessorListener* listener, int program)
@@ -74,25 +67,157 @@ void setProgram (juce::AudioProcessorListener* listener, int program)
         if (controller->getParameterInfo (i, info) == Steinberg::kResultOk
             && (info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0 && info.stepCount > 0)
         {
-            // The program the copy holds already is not chosen again.
-            controller->setParamNormalized (info.id, static_cast<double> (program) / static_cast<double> (info.stepCount));
+            setCopy (listener, controller, info.id, static_cast<double> (program) / static_cast<double> (info.stepCount));
             return;
         }
     }
 }
 
-void setHostAccess (HostObjectOf handler)
+void setAccess (const Access& newAccess)
 {
-    handlerOf = handler;
+    hostAccess = newAccess;
 }
 
-void askToReread (juce::AudioProcessorListener* listener)
+void* acquireHandler (juce::AudioProcessorListener* listener)
 {
-    if (auto* handler = handlerOfController (listener))
+    return hostAccess.acquireHandler != nullptr ? hostAccess.acquireHandler (listener) : nullptr;
+}
+
+void askToReread (void* handlerObject)
+{
+    if (auto* handler = static_cast<Steinberg::Vst::IComponentHandler*> (handlerObject))
     {
-        handler->addRef();
         handler->restartComponent (Steinberg::Vst::kParamValuesChanged);
         handler->release();
     }
 }
 } // namespace HostControllerView
+
+//==============================================================================
+namespace
+{
+// Every live set of controllers, for the host's setComponentState, which
+// reaches a controller only.
+std::mutex registryLock;
+std::vector<HostControllers*> registry;
+} // namespace
+
+std::shared_ptr<HostControllers> HostControllers::create()
+{
+    std::shared_ptr<HostControllers> made (new HostControllers());
+    const std::lock_guard<std::mutex> lock (registryLock);
+    registry.push_back (made.get());
+    return made;
+}
+
+HostControllers::~HostControllers()
+{
+    const std::lock_guard<std::mutex> lock (registryLock);
+    registry.erase (std::remove (registry.begin(), registry.end(), this), registry.end());
+}
+
+HostControllers::Controller* HostControllers::find (juce::AudioProcessorListener* controller)
+{
+    for (auto& c : m_controllers)
+        if (c.listener == controller)
+            return &c;
+    return nullptr;
+}
+
+void HostControllers::add (juce::AudioProcessorListener* controller)
+{
+    const std::lock_guard<std::mutex> lock (m_lock);
+    if (find (controller) == nullptr)
+        m_controllers.push_back ({ controller });
+}
+
+void HostControllers::remove (juce::AudioProcessorListener* controller)
+{
+    std::unique_lock<std::mutex> lock (m_lock);
+    m_controllers.erase (std::remove_if (m_controllers.begin(), m_controllers.end(),
+                                         [&] (const Controller& c) { return c.listener == controller; }),
+                         m_controllers.end());
+    // A host that terminates the controller from inside the request's own
+    // call has nothing to wait for.
+    if (m_calling_thread != std::this_thread::get_id())
+        m_idle.wait_for (lock, patienceAtTermination, [&] { return m_calling != controller; });
+}
+
+void HostControllers::setValue (int hostIndex, float value)
+{
+    const std::lock_guard<std::mutex> lock (m_lock);
+    for (auto& c : m_controllers)
+        HostControllerView::setValue (c.listener, hostIndex, value);
+}
+
+void HostControllers::setProgram (int program)
+{
+    const std::lock_guard<std::mutex> lock (m_lock);
+    for (auto& c : m_controllers)
+        HostControllerView::setProgram (c.listener, program);
+}
+
+void HostControllers::askToReread (Change change)
+{
+    bool any = false;
+    {
+        const std::lock_guard<std::mutex> lock (m_lock);
+        for (auto& c : m_controllers)
+            if (change == Change::ownValues || ! c.takesState)
+                any = c.needsReread = true;
+    }
+    if (! any || m_posted.exchange (true))
+        return;
+    // The message holds this object: the processor may go before it runs.
+    if (! juce::MessageManager::callAsync ([self = shared_from_this()] { self->deliver(); }))
+        m_posted = false;
+}
+
+void HostControllers::componentStateTaken (juce::AudioProcessorListener* controller)
+{
+    const std::lock_guard<std::mutex> registered (registryLock);
+    for (auto* controllers : registry)
+    {
+        const std::lock_guard<std::mutex> lock (controllers->m_lock);
+        if (auto* c = controllers->find (controller))
+        {
+            c->takesState = true;
+            c->needsReread = false;
+        }
+    }
+}
+
+void HostControllers::deliver()
+{
+    // What changes from here on asks again.
+    m_posted = false;
+    for (;;)
+    {
+        juce::AudioProcessorListener* controller = nullptr;
+        void* handler = nullptr;
+        {
+            // Only a controller still registered, which its host has not
+            // begun to terminate: its handler is taken before the host may
+            // take it away, and the call goes out with no lock held.
+            const std::lock_guard<std::mutex> lock (m_lock);
+            for (auto& c : m_controllers)
+                if (std::exchange (c.needsReread, false))
+                    if ((handler = HostControllerView::acquireHandler (c.listener)) != nullptr)
+                    {
+                        controller = c.listener;
+                        break;
+                    }
+            if (controller == nullptr)
+                return;
+            m_calling = controller;
+            m_calling_thread = std::this_thread::get_id();
+        }
+        HostControllerView::askToReread (handler);
+        {
+            const std::lock_guard<std::mutex> lock (m_lock);
+            m_calling = nullptr;
+            m_calling_thread = {};
+        }
+        m_idle.notify_all();
+    }
+}

@@ -2,15 +2,23 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cstdint>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 // The host's own copy of the parameter values, where the plug-in format keeps
 // one beside the processor: a VST3 edit controller, which JUCE's VST3 client
-// registers as a listener of the processor. JUCE 7 gives the processor no way
-// to update that copy other than reporting each value as the user's edit
-// (IComponentHandler::performEdit, a call into the host); these reach the
-// controller through its own VST3 interface instead, which calls nothing in
-// the host, and ask the host to read the copy again.
+// registers as a listener of the processor. The host reads its view of the
+// values from that copy (and re-reads it when asked to); JUCE 7's client
+// keeps it up to date only for the values it sees change on its message
+// thread, which it also reports to the host as the user's edits. Values the
+// plug-in changes on its own (a program the host chose, a state it loaded)
+// are written into the copy here, through the controller's own parameter
+// objects, which calls nothing in the host and hands nothing back to the
+// processor.
 namespace HostControllerView
 {
 // Whether the listener is such a controller.
@@ -20,26 +28,101 @@ bool isController (juce::AudioProcessorListener* listener);
 void retain (juce::AudioProcessorListener* controller);
 void release (juce::AudioProcessorListener* controller);
 
-// Sets the controller's copy of host parameter `hostIndex` to `value`. Calls
-// nothing in the host, so it may run inside any call the host makes.
+// Sets the controller's copy of host parameter `hostIndex` to `value`, and
+// of the program parameter to `program`. Calls nothing in the host and
+// hands nothing to the processor, so it may run inside any call the host
+// makes.
 void setValue (juce::AudioProcessorListener* controller, int hostIndex, float value);
-
-// The id under which the controller lists host parameter `hostIndex` (0 when
-// it lists none there). Calls nothing in the host.
-std::uint32_t parameterId (juce::AudioProcessorListener* controller, int hostIndex);
-
-// Sets the controller's copy of the program parameter to `program`. Calls
-// nothing in the host.
 void setProgram (juce::AudioProcessorListener* controller, int program);
 
-// How the host's component handler behind a controller is reached. Set by
-// the plug-in's VST3 entry, the one place that compiles the SDK's controller
-// class in; without it no host is asked to re-read.
-using HostObjectOf = void* (*) (juce::AudioProcessorListener* controller);
-void setHostAccess (HostObjectOf handler);
+// How the host objects and the parameter objects behind a controller are
+// reached. Set by the plug-in's VST3 entry, the one place that compiles the
+// SDK's controller class in; without it no host is asked to re-read, and a
+// copy is written through the controller's interface.
+struct Access
+{
+    // The host's component handler, with a reference of its own (given back
+    // by askToReread); null when the controller has none.
+    void* (*acquireHandler) (juce::AudioProcessorListener* controller) = nullptr;
+    // Writes the controller's copy of the parameter `id` as the controller's
+    // own parameter object holds it. False when it cannot.
+    bool (*setCopy) (juce::AudioProcessorListener* controller, std::uint32_t id, double value) = nullptr;
+};
+void setAccess (const Access& access);
 
-// Asks the host to read every value again (kParamValuesChanged), on the
-// calling thread. Calls the host: never from inside a call the host made, and
-// with none of the plug-in's locks held.
-void askToReread (juce::AudioProcessorListener* controller);
+// Asks the host behind a handler to read every value again
+// (kParamValuesChanged), on the calling thread, and gives the handler's
+// reference back. Calls the host: never from inside a call the host made,
+// and with none of the plug-in's locks held.
+void* acquireHandler (juce::AudioProcessorListener* controller);
+void askToReread (void* handler);
 } // namespace HostControllerView
+
+// The edit controllers registered with one processor, and the requests that
+// their hosts read the values again. A request goes out on JUCE's message
+// thread, after whatever host call made it: the host's own UI thread while
+// an editor is on screen (the host then runs JUCE's messages from its run
+// loop), otherwise a thread of JUCE's. It outlives the processor: a host may
+// release the plug-in while a request is under way.
+class HostControllers : public std::enable_shared_from_this<HostControllers>
+{
+public:
+    // How long a controller that leaves waits for a request under way to its
+    // host (see remove).
+    static constexpr std::chrono::milliseconds patienceAtTermination { 1000 };
+
+    static std::shared_ptr<HostControllers> create();
+    ~HostControllers();
+
+    void add (juce::AudioProcessorListener* controller);
+    // The controller leaves, as its host terminates it: nothing reaches it or
+    // its host from here on. A request already inside its host's
+    // restartComponent ends first, so that the host's answer runs before the
+    // host takes its objects away; but a host that holds a lock around
+    // terminate that its restartComponent takes would wait for that for good,
+    // so the wait ends after patienceAtTermination, and the host's answer
+    // runs under its lock once terminate has returned.
+    void remove (juce::AudioProcessorListener* controller);
+
+    // Every controller's copy of host parameter `hostIndex`, or of the
+    // program. Call nothing in the host.
+    void setValue (int hostIndex, float value);
+    void setProgram (int program);
+
+    // Asks the controllers' hosts to read the values again, once, from the
+    // message thread (several requests made before it runs go as one). After
+    // a state load only the hosts that have never handed their controller a
+    // state: the others hand it this one too, and read the values themselves
+    // then (Ardour 7.3, whose own reading of them a request running meanwhile
+    // would race); a request to those would only repeat it.
+    enum class Change
+    {
+        ownValues,
+        stateLoad
+    };
+    void askToReread (Change change);
+
+    // The host has handed the controller the component's state: it has read
+    // the values now, and will after every state load.
+    static void componentStateTaken (juce::AudioProcessorListener* controller);
+
+private:
+    HostControllers() = default;
+    void deliver();
+
+    struct Controller
+    {
+        juce::AudioProcessorListener* listener = nullptr;
+        bool needsReread = false;
+        bool takesState = false;
+    };
+    Controller* find (juce::AudioProcessorListener* controller);
+
+    std::mutex m_lock;
+    std::condition_variable m_idle;
+    std::vector<Controller> m_controllers;
+    // The controller whose host a request is calling, on which thread.
+    juce::AudioProcessorListener* m_calling = nullptr;
+    std::thread::id m_calling_thread;
+    std::atomic<bool> m_posted { false };
+};
