@@ -324,6 +324,9 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
     }
     const auto xml = parsable ? getXmlFromBinary (data, sizeInBytes) : nullptr;
 
+    // A host write that comes while the load is under way is replaced by it
+    // (see writeFromHost).
+    m_state_loading = true;
     {
         const juce::ScopedLock sl (m_dado_param_manager.getLock());
         // Host writes made before the load that waited for the lock come
@@ -341,14 +344,12 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
             m_dado_param_manager.changedByUser = set.isChangedByUser();
             m_dado_param_manager.setParamChangeFlags (ChangeCause::HostRestore, -1);
         }
-        // A host write that finds the lock taken by the load came while the
-        // state was applied: it applies with the next pass, over the state,
-        // as every host write does. The host's view takes the state now (a
-        // host that hands the controller the state too, setComponentState,
-        // reads the values back itself; one that does not learns them this
-        // way).
+        // The host's view takes the state now (a host that hands the
+        // controller the state too, setComponentState, reads the values back
+        // itself; one that does not learns them this way).
         tellHostOfOwnChanges();
         clearHostReports();
+        m_state_loading = false;
     }
     m_host_controllers->askToReread (HostControllers::Change::stateLoad);
 }

@@ -295,6 +295,8 @@ private:
     std::unique_ptr<std::atomic<float>[]> m_deferred_values;
     std::unique_ptr<std::atomic<bool>[]> m_deferred_flags;
     std::atomic<bool> m_deferred_any { false };
+    // Set while a state load holds the front end's lock.
+    std::atomic<bool> m_state_loading { false };
 
     static std::set<QuendalAudioProcessor*> m_valid_processors;
     static juce::CriticalSection m_valid_processors_lock;

@@ -172,7 +172,13 @@ void QuendalAudioProcessor::writeFromHost (int hostIndex, float hostValue)
     {
         if (isAudioThread || ! juce::MessageManager::existsAndIsCurrentThread())
         {
-            deferHostWrite (hostIndex, hostValue);
+            // A write that finds the lock taken by a state load comes while
+            // the host's call to load is under way, so before the load in the
+            // host's order: the state replaces it, as it replaces those made
+            // before it. (Once the load has returned, every write is taken as
+            // it comes.)
+            if (! m_state_loading.load())
+                deferHostWrite (hostIndex, hostValue);
             return;
         }
         lock.enter();

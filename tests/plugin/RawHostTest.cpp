@@ -31,7 +31,9 @@ std::string describe (const std::vector<RawVST3Host::Callback>& calls)
     return out.str();
 }
 
-// Every call into the host came on its UI thread and outside its calls.
+// No call into the host came inside one of the host's own calls on the thread
+// making it, after the host began to close the plug-in, or, as an edit, off
+// the host's UI thread.
 ::testing::AssertionResult noMisplacedCallbacks (const RawVST3Host& host)
 {
     const auto misplaced = host.misplacedCallbacks();
@@ -189,10 +191,11 @@ protected:
 } // namespace
 
 // A program the host chooses through the controller: nothing calls back into
-// the host inside the call, and the host learns the program's values after
-// it, from the plug-in's next process call, as the plug-in's own (no edit,
-// no gesture): nothing marks the program modified, the editor's curve knobs
-// taking their points' mean included.
+// the host inside the call; the controller's copy holds the program's values
+// when it returns, and the host is asked to read them again after it, as the
+// plug-in's own (no edit, no gesture), the editor's curve knobs taking their
+// points' mean included. (A host that takes what it re-reads after its call
+// as changes marks its program modified: Ardour 7.3 shows it with a "*".)
 TEST_P (RawHost, ProgramChosenInTheHostReachesItAfterItsCallAsNoEdit)
 {
     for (const auto* name : { "Double S", "Triple S", "Default" })
@@ -205,8 +208,9 @@ TEST_P (RawHost, ProgramChosenInTheHostReachesItAfterItsCallAsNoEdit)
 
         host->chooseProgram (host->programValue (program));
         EXPECT_TRUE (host->reentrantCallbacks().empty()) << describe (host->reentrantCallbacks());
-
         const auto expected = pluginValues (*host);
+        EXPECT_EQ (host->hostValues (numParameters), expected) << "the controller's copy when the call returns";
+
         EXPECT_TRUE (host->pumpUntil ([&] {
             for (int i = 0; i < numParameters; ++i)
                 if (host->heldValue (host->parameterId (i)) != expected[static_cast<size_t> (i)])
@@ -219,7 +223,7 @@ TEST_P (RawHost, ProgramChosenInTheHostReachesItAfterItsCallAsNoEdit)
         const auto calls = host->callbacks();
         EXPECT_EQ (countEdits (calls), 0) << describe (calls);
         EXPECT_EQ (count (calls, "setDirty"), 0);
-        EXPECT_FALSE (host->isProgramModified()) << describe (calls);
+        EXPECT_TRUE (askedToRereadValues (calls)) << describe (calls);
         EXPECT_TRUE (noMisplacedCallbacks (*host));
         EXPECT_TRUE (viewStaysCurrent());
     }
@@ -275,13 +279,10 @@ const char* nameOf (ProgramPath path)
 
 // A program chosen in the host, the ways hosts send it: through the edit
 // controller, queued for the processor's next block, or both (one host queues
-// it and sets the controller in one call). By the host's rule the program is
-// unmodified when its call returns and any value reported afterwards that
-// differs from what the host holds marks it modified: nothing may. None of
-// its values reaches the host in a gesture, and what the host reads once the
-// blocks have gone is what the plug-in holds, the program among them. A host
-// may send the program's value as the middle of its step rather than its
-// lower edge.
+// it and sets the controller in one call). None of its values reaches the
+// host in a gesture, and what the host reads once the blocks have gone is
+// what the plug-in holds, the program among them. A host may send the
+// program's value as the middle of its step rather than its lower edge.
 TEST_P (RawHost, ProgramChosenInTheHostIsNoEditWhicheverWayItIsSent)
 {
     const int all = host->numParameters();
@@ -315,7 +316,6 @@ TEST_P (RawHost, ProgramChosenInTheHostIsNoEditWhicheverWayItIsSent)
             const auto calls = host->callbacks();
             EXPECT_EQ (count (calls, "beginEdit") + count (calls, "endEdit"), 0) << describe (calls);
             EXPECT_EQ (count (calls, "setDirty"), 0);
-            EXPECT_FALSE (host->isProgramModified()) << describe (calls);
             // A value the editor derived in those ticks reaches the host with
             // a later block.
             EXPECT_TRUE (host->pumpUntil ([&] { return viewIsPluginsValues (*host, all); }, 5000));
@@ -470,52 +470,6 @@ TEST (RawHostEditor, PresetChosenInTheEditorCallsNothingBackFromTheHostsAnswers)
     EXPECT_TRUE (noMisplacedCallbacks (host));
 }
 
-// A host's audio thread that starts only after a state load (slow to start on
-// a loaded machine): its first blocks still bring the host's queued copies of
-// the writes the load replaced, and those must not outlive it.
-TEST (RawHostAudio, TheFirstBlocksAfterPreparingBringNoWriteTheLoadReplaced)
-{
-    RawVST3Host host (RawVST3Host::builtBundle());
-    ASSERT_TRUE (host.isLoaded()) << host.loadError();
-    host.holdAudio (true);
-    host.startAudio();
-
-    std::vector<Steinberg::Vst::ParamID> ids;
-    for (int i = 0; i < numParameters; ++i)
-        if (host.parameterId (i) != host.programParameterId())
-            ids.push_back (host.parameterId (i));
-    uint32_t seed = 29;
-    auto nextValue = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<double> (seed >> 8) / 16777216.0;
-    };
-    for (auto id : ids)
-        host.setParamNormalized (id, nextValue());
-    const auto componentState = host.getComponentState();
-    const auto controllerState = host.getControllerState();
-    std::vector<double> expected;
-    {
-        RawVST3Host saved (RawVST3Host::builtBundle());
-        ASSERT_TRUE (saved.isLoaded()) << saved.loadError();
-        saved.setState (componentState, controllerState);
-        expected = saved.hostValues (numParameters);
-    }
-    for (auto id : ids)
-    {
-        const double value = nextValue();
-        host.setParamNormalized (id, value);
-        host.queueChange (id, value);
-    }
-    host.setState (componentState, controllerState);
-
-    host.holdAudio (false);
-    ASSERT_TRUE (host.pumpUntil ([&] { return host.blocksProcessed() >= 4; }, 10000));
-    host.stopAudio();
-    const auto values = pluginValues (host);
-    EXPECT_EQ (differing (values, expected), 0);
-    EXPECT_TRUE (noMisplacedCallbacks (host));
-}
-
 // The host's audio thread, which runs one piece of work at a time when the
 // test hands it over, and stays the same thread throughout.
 class HostAudioThread
@@ -566,11 +520,8 @@ private:
 
 // A host that hands its changes over on its audio thread with process calls
 // of no audio (as hosts flush them while they do not process), which JUCE
-// passes to no block. Such a call before a state load is over before it: the
-// next call's writes are new. And once a call has ended after the load, the
-// copies the host may have queued before it are gone even if it only ever
-// flushes: a value the user sets again, equal to one of its last before the
-// load, is taken.
+// passes to no block. Every write such a call brings after a state load is
+// taken, one equal to a write from before the load included.
 TEST (RawHostAudio, CallsWithNoAudioAreTheHostsBlocksAroundAStateLoad)
 {
     std::vector<char> componentState, controllerState;
@@ -590,7 +541,7 @@ TEST (RawHostAudio, CallsWithNoAudioAreTheHostsBlocksAroundAStateLoad)
     ASSERT_EQ (pluginValues (host)[7], 0.25) << "the saved project's value";
     host.queueChange (id, 0.75);
     audio.run ([&] { host.render (silence); });
-    EXPECT_EQ (pluginValues (host)[7], 0.75) << "the block after the load is a block of its own";
+    EXPECT_EQ (pluginValues (host)[7], 0.75) << "the write after the load";
 
     host.queueChange (id, 0.625);
     flush();
@@ -598,7 +549,7 @@ TEST (RawHostAudio, CallsWithNoAudioAreTheHostsBlocksAroundAStateLoad)
     flush();
     host.queueChange (id, 0.625);
     flush();
-    EXPECT_EQ (pluginValues (host)[7], 0.625) << "set again after the first call since the load";
+    EXPECT_EQ (pluginValues (host)[7], 0.625) << "set again after the load";
 
     host.stopAudio();
     EXPECT_TRUE (noMisplacedCallbacks (host));
@@ -625,10 +576,10 @@ TEST (RawHostAudio, TheFirstBlockAfterAProjectOpenedBeforePreparingApplies)
 
 // A host that offers its run loop only through the editor's frame, the place
 // the SDK documents, with the editor closed, and that does not hand the
-// controller the component's state: after a state load the plug-in tells it
-// from a thread of JUCE's own while it does not process. Terminating the
-// plug-in straight after the load, as a host closing a project does, waits for
-// that or cancels it: nothing calls any of the host's objects afterwards.
+// controller the component's state: after a state load the plug-in asks it
+// to re-read from a thread of JUCE's own. Terminating the plug-in straight
+// after the load, as a host closing a project does, cancels that request or
+// lets it end first: nothing calls any of the host's objects afterwards.
 TEST (RawHostFrameRunLoop, AStateLoadCallsNothingOfTheHostsAfterTermination)
 {
     std::vector<char> componentState, controllerState;
@@ -639,9 +590,9 @@ TEST (RawHostFrameRunLoop, AStateLoadCallsNothingOfTheHostsAfterTermination)
         {
             SCOPED_TRACE (testing::Message() << "round " << round << (processing ? ", processing" : ", not processing")
                                              << (waitBeforeTerminating ? ", a while before terminating" : ", terminated at once"));
-            RawVST3Host host (RawVST3Host::builtBundle(), RawVST3Host::RunLoopOffer::frameOnly);
+            RawVST3Host host (RawVST3Host::builtBundle(), RawVST3Host::RunLoopOffer::frameOnly,
+                              RawVST3Host::ComponentStateToController::never);
             ASSERT_TRUE (host.isLoaded()) << host.loadError();
-            host.handsComponentStateToController = false;
             if (processing)
                 host.startAudio();
             host.setState (componentState, controllerState);
@@ -732,6 +683,7 @@ std::unique_ptr<RawVST3Host> reopenAsArdour (const SavedSession& session, bool v
     for (int i = 0; i < numParameters; ++i)
         host->queueChange (host->parameterId (i), session.view[static_cast<size_t> (i)]);
     host->setState (session.componentState, session.controllerState);
+    host->restoreProgramMark (false);
     host->holdAudio (false);
     return host;
 }
@@ -796,37 +748,49 @@ TEST (HostOrders, AUserPresetLoadsUnderTheHostsLockWithoutAFreeze)
 
 // A host that never hands the controller the component's state and offers no
 // run loop outside an editor (Carla's), the editor closed: after a state load
-// it holds the loaded values within a second, whether it processes (the
-// plug-in tells it with its next process call) or not (the plug-in asks it to
-// re-read them).
+// its controller's copy holds the loaded values when the load returns, and
+// the host, asked to re-read them from a thread of JUCE's own, holds them
+// within a second, whether it processes or not, or prepares to process
+// while the request is on its way (Carla does at the end of loading a
+// project).
 TEST (HostOrders, AHostThatNeverHandsTheControllerTheStateLearnsTheLoadedValues)
 {
     std::vector<char> componentState, controllerState;
     ASSERT_NO_FATAL_FAILURE (savedProject (componentState, controllerState));
-    for (const bool processing : { true, false })
+    enum class Audio
     {
-        SCOPED_TRACE (processing ? "processing" : "not processing");
-        RawVST3Host host (RawVST3Host::builtBundle(), RawVST3Host::RunLoopOffer::frameOnly);
+        processing,
+        notProcessing,
+        preparingAfterTheLoad
+    };
+    for (const auto audio : { Audio::processing, Audio::notProcessing, Audio::preparingAfterTheLoad })
+    {
+        SCOPED_TRACE (testing::Message() << "audio " << static_cast<int> (audio));
+        RawVST3Host host (RawVST3Host::builtBundle(), RawVST3Host::RunLoopOffer::frameOnly,
+                          RawVST3Host::ComponentStateToController::never);
         ASSERT_TRUE (host.isLoaded()) << host.loadError();
-        host.handsComponentStateToController = false;
-        if (processing)
+        if (audio == Audio::processing)
             host.startAudio();
         host.setState (componentState, controllerState);
+        if (audio == Audio::preparingAfterTheLoad)
+            host.startAudio();
         const auto loaded = pluginValues (host);
         ASSERT_EQ (loaded[7], 0.25) << "the saved project's value";
+        EXPECT_EQ (host.hostValues (numParameters), loaded) << "the controller's copy";
         EXPECT_TRUE (hostLearns (host, loaded, 1000));
         EXPECT_TRUE (noMisplacedCallbacks (host)) << describe (host.misplacedCallbacks());
     }
 }
 
-// Ardour 7.3 loading a state into a running instance while the transport
-// rolls (JUCE's controller then hands the host's writes to the processor only
-// through the blocks' queues), with no run loop offered outside an editor:
-// a switch the host writes afterwards is taken, though the host wrote that
-// same value before the load.
-TEST (HostOrders, AWriteAfterALiveStateLoadIsTakenWhileTheTransportRolls)
+// Ardour 7.3 loading a user preset into a running instance, and the user
+// setting a switch from the host in the first process call after it: the
+// write is taken, with the transport rolling (JUCE's controller then hands
+// the host's writes to the processor only through the blocks' queues) and
+// stopped, though the host wrote that same value before the load. A switch
+// written before the load and not since keeps the preset's value.
+TEST (HostOrders, AWriteInTheFirstProcessCallAfterALiveStateLoadIsTaken)
 {
-    constexpr int delta = 8;
+    constexpr int delta = 8, sidechain = 9;
     std::vector<char> componentState, controllerState;
     {
         RawVST3Host saved (RawVST3Host::builtBundle());
@@ -835,32 +799,124 @@ TEST (HostOrders, AWriteAfterALiveStateLoadIsTakenWhileTheTransportRolls)
         componentState = saved.getComponentState();
         controllerState = saved.getControllerState();
     }
-    auto host = ardourLikeHost (false);
-    host->playing = true;
-    host->startAudio();
-    // Read from a saved state through a new instance. The waits are ceilings
-    // for a sanitized build on a loaded machine: each ends as soon as its
-    // condition holds.
-    const auto deltaOf = [&] { return pluginValues (*host)[delta]; };
-    for (const double value : { 1.0, 0.0 })
+    for (const bool rolling : { true, false })
     {
-        hostWrites (*host, delta, value);
-        ASSERT_TRUE (host->pumpUntil ([&] { return deltaOf() == value; }, 10000));
+        SCOPED_TRACE (rolling ? "the transport rolls" : "the transport is stopped");
+        auto host = ardourLikeHost (false);
+        host->playing = rolling;
+        host->startAudio();
+        // Read from a saved state through a new instance. The waits are
+        // ceilings for a sanitized build on a loaded machine: each ends as
+        // soon as its condition holds.
+        const auto valueOf = [&] (int index) { return pluginValues (*host)[static_cast<size_t> (index)]; };
+        for (int round = 0; round < 5; ++round)
+        {
+            SCOPED_TRACE (testing::Message() << "round " << round);
+            hostWrites (*host, delta, 0.0);
+            hostWrites (*host, sidechain, 1.0);
+            ASSERT_TRUE (host->pumpUntil ([&] { return valueOf (delta) == 0.0 && valueOf (sidechain) == 1.0; }, 10000));
+            // The user's write before the load, as the host queues it.
+            hostWrites (*host, delta, 1.0);
+            ASSERT_TRUE (host->pumpUntil ([&] { return valueOf (delta) == 1.0; }, 10000));
+            // The load, and the user's write before the next process call.
+            host->holdAudio (true);
+            const int blocks = host->blocksProcessed();
+            host->setState (componentState, controllerState);
+            ASSERT_EQ (valueOf (delta), 1.0) << "the loaded state";
+            ASSERT_EQ (valueOf (sidechain), 0.0) << "the loaded state";
+            hostWrites (*host, delta, 0.0);
+            host->holdAudio (false);
+            ASSERT_TRUE (host->pumpUntil ([&] { return host->blocksProcessed() > blocks + 2; }, 10000));
+            EXPECT_EQ (valueOf (delta), 0.0) << "the host's write in the first process call after the load";
+            EXPECT_EQ (valueOf (sidechain), 0.0) << "the switch written before the load";
+            EXPECT_EQ (host->controlValue (host->parameterId (delta)), 0.0);
+            EXPECT_EQ (host->controlValue (host->parameterId (sidechain)), 0.0);
+        }
+        EXPECT_TRUE (noMisplacedCallbacks (*host)) << describe (host->misplacedCallbacks());
     }
-    for (int round = 0; round < 5; ++round)
+}
+
+// Ardour 7.3 choosing a factory program: what it saves and shows of each
+// parameter are its own controls, which a process call's output does not
+// reach. Within a second after its call they hold the plug-in's values.
+TEST (HostOrders, AfterAProgramTheHostChoseItsOwnControlsHoldThePlugInsValues)
+{
+    for (const bool processing : { true, false })
     {
-        SCOPED_TRACE (testing::Message() << "round " << round);
-        host->setState (componentState, controllerState);
-        ASSERT_EQ (deltaOf(), 1.0) << "the loaded state";
-        // The user's write comes a few cycles after the load, not in the
-        // first one: there a copy the host queued before the load and a new
-        // write of the same value look alike, and the load's value stays.
-        const int blocks = host->blocksProcessed();
-        ASSERT_TRUE (host->pumpUntil ([&] { return host->blocksProcessed() > blocks + 2; }, 10000));
-        hostWrites (*host, delta, 0.0);
-        EXPECT_TRUE (host->pumpUntil ([&] { return deltaOf() == 0.0; }, 10000)) << "the host's write after the load";
+        SCOPED_TRACE (processing ? "processing" : "not processing");
+        auto host = ardourLikeHost (processing);
+        for (const char* name : { "Double S", "Triple S" })
+        {
+            SCOPED_TRACE (name);
+            host->chooseProgram (host->programValue (host->programIndex (name)));
+            const auto values = pluginValues (*host);
+            const auto controls = [&] {
+                std::vector<double> result;
+                for (int i = 0; i < numParameters; ++i)
+                    result.push_back (host->controlValue (host->parameterId (i)));
+                return result;
+            };
+            EXPECT_TRUE (host->pumpUntil ([&] { return controls() == values; }, 1000))
+                << differing (controls(), values) << " of the host's controls differ from the plug-in's values";
+        }
+        EXPECT_TRUE (noMisplacedCallbacks (*host)) << describe (host->misplacedCallbacks());
     }
-    EXPECT_TRUE (noMisplacedCallbacks (*host)) << describe (host->misplacedCallbacks());
+}
+
+// Ardour 7.3 reopening a session saved on a factory program, saving it and
+// reopening it again, ten times: each save is the first, byte for byte, its
+// history among it (a program the host chooses is no step of the user's, and
+// a state load restores the saved history as it was).
+TEST (HostOrders, ASessionReopenedOnAProgramTenTimesKeepsItsStateByteForByte)
+{
+    auto first = ardourLikeHost();
+    const double program = first->programValue (first->programIndex ("Double S"));
+    first->chooseProgram (program);
+    hostWrites (*first, 1, 0.25);
+    ASSERT_TRUE (first->pumpUntil ([&] { return pluginValues (*first)[1] == 0.25; }, 10000));
+    auto session = saveSession (*first, program);
+    first.reset();
+    const auto saved = session.componentState;
+    for (int reopen = 0; reopen < 10; ++reopen)
+    {
+        SCOPED_TRACE (testing::Message() << "reopen " << reopen);
+        auto host = reopenAsArdour (session, false);
+        ASSERT_TRUE (host->pumpUntil ([&] { return host->blocksProcessed() > 8; }, 10000));
+        host->pump (100);
+        session = saveSession (*host, program);
+        ASSERT_EQ (session.componentState, saved);
+        EXPECT_TRUE (noMisplacedCallbacks (*host)) << describe (host->misplacedCallbacks());
+    }
+}
+
+// A request to re-read under way as the host terminates the plug-in, from a
+// thread of JUCE's own (no editor, no run loop offered), reaching a
+// restartComponent that takes its time. A host that holds, around
+// terminate, the lock its restartComponent takes gets terminate back (the
+// plug-in does not wait for that call for good), and the call, which came
+// before, finds the plug-in closed under that lock. A host that holds no
+// lock is left no call running into the objects it takes away: terminate
+// returns after the call has.
+TEST (HostOrders, ARequestUnderWayAtTerminationNeitherHangsNorOutlivesIt)
+{
+    for (const bool locked : { true, false })
+    {
+        SCOPED_TRACE (locked ? "the host holds its lock around terminate" : "the host holds no lock");
+        RawVST3Host host (RawVST3Host::builtBundle(), RawVST3Host::RunLoopOffer::frameOnly);
+        ASSERT_TRUE (host.isLoaded()) << host.loadError();
+        host.locksAroundItsCalls = locked;
+        host.terminatesUnderItsLock = locked;
+        host.restartTakesMs = 300;
+        // Written through the controller, which takes no lock of the host's:
+        // the plug-in asks the host to re-read after it.
+        host.setParamNormalized (host.programParameterId(), host.programValue (host.programIndex ("Double S")));
+        ASSERT_TRUE (host.pumpUntil ([&] { return host.restartsReached() > 0; }, 5000)) << "the request reached the host";
+        const auto started = std::chrono::steady_clock::now();
+        host.terminate();
+        EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (30)) << "terminate came back";
+        host.pump (500);
+        EXPECT_TRUE (noMisplacedCallbacks (host)) << describe (host.misplacedCallbacks());
+    }
 }
 
 // Ardour 7.3's GUI reopening a session saved on a factory program and left

@@ -186,7 +186,7 @@ private:
 
 struct RawVST3Host::HostLock
 {
-    explicit HostLock (RawVST3Host& h) : host (h), held (h.locksAroundItsCalls.load())
+    HostLock (RawVST3Host& h, bool locks) : host (h), held (locks)
     {
         if (held)
         {
@@ -278,23 +278,34 @@ public:
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
         note ("restartComponent", 0, 0.0, flags);
-        if ((flags & Vst::kParamValuesChanged) == 0)
-            return kResultOk;
-        // Re-read under the host's lock, as a host that holds it around its
-        // program and state calls does: from inside such a call it is never
-        // had (a freeze, recorded after a while instead of waited out).
-        std::unique_lock<std::mutex> lock (host.hostLock, std::defer_lock);
-        if (host.locksAroundItsCalls)
+        ++host.restarts;
+        if (const int ms = host.restartTakesMs.load(); ms > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (ms));
+        if ((flags & Vst::kParamValuesChanged) != 0)
         {
-            if (host.lockOwner.load() == std::this_thread::get_id())
+            // Re-read under the host's lock, as a host that holds it around
+            // its program and state calls (and, closing the plug-in, around
+            // terminate) does: from inside such a call it is never had (a
+            // freeze, recorded after a while instead of waited out).
+            std::unique_lock<std::mutex> lock (host.hostLock, std::defer_lock);
+            if (host.locksAroundItsCalls)
             {
-                note ("freeze", 0, 0.0, flags);
-                return kResultOk;
+                if (host.lockOwner.load() == std::this_thread::get_id())
+                {
+                    note ("freeze", 0, 0.0, flags);
+                    return kResultOk;
+                }
+                lock.lock();
             }
-            lock.lock();
+            // A host that took its lock to close the plug-in reads nothing of
+            // it afterwards.
+            if (host.controller != nullptr && (host.currentHostCall.load() == nullptr || std::this_thread::get_id() != host.uiThread))
+                host.rereadValues();
         }
-        if (host.currentHostCall.load() == nullptr || std::this_thread::get_id() != host.uiThread)
-            host.rereadValues();
+        // A call still under way when the host has closed the plug-in would
+        // find its objects gone, unless the host's lock kept the two apart.
+        if (host.closed.load() && ! host.terminatesUnderItsLock.load())
+            note ("restartComponent returning after the plug-in was closed", 0, 0.0, flags);
         return kResultOk;
     }
     tresult PLUGIN_API setDirty (TBool state) override { return note ("setDirty", 0, state ? 1.0 : 0.0, 0); }
@@ -459,8 +470,9 @@ std::string RawVST3Host::builtBundle()
     return binaryDir;
 }
 
-RawVST3Host::RawVST3Host (const std::string& bundlePath, RunLoopOffer offer)
-    : hostApplication (std::make_unique<HostApplication> (*this)),
+RawVST3Host::RawVST3Host (const std::string& bundlePath, RunLoopOffer offer, ComponentStateToController componentState)
+    : handsComponentStateToController (componentState == ComponentStateToController::handed),
+      hostApplication (std::make_unique<HostApplication> (*this)),
       handler (std::make_unique<ComponentHandler> (*this)),
       frame (std::make_unique<PlugFrame> (*this))
 {
@@ -520,9 +532,12 @@ RawVST3Host::RawVST3Host (const std::string& bundlePath, RunLoopOffer offer)
     controllerConnection->connect (componentConnection);
 
     // The controller learns the component's state, as after any load.
-    auto state = getComponentState();
-    Steinberg::MemoryStream stream (state.data(), static_cast<TSize> (state.size()));
-    controller->setComponentState (&stream);
+    if (handsComponentStateToController)
+    {
+        auto state = getComponentState();
+        Steinberg::MemoryStream stream (state.data(), static_cast<TSize> (state.size()));
+        controller->setComponentState (&stream);
+    }
 
     for (int32 i = 0; i < controller->getParameterCount(); ++i)
     {
@@ -539,7 +554,7 @@ RawVST3Host::RawVST3Host (const std::string& bundlePath, RunLoopOffer offer)
     {
         Vst::ParameterInfo info {};
         if (controller->getParameterInfo (i, info) == kResultOk)
-            held[info.id] = controller->getParamNormalized (info.id);
+            held[info.id] = controls[info.id] = controller->getParamNormalized (info.id);
     }
 }
 
@@ -562,12 +577,16 @@ void RawVST3Host::unload()
         }
     if (controller != nullptr)
     {
-        controller->terminate();
-        // From here on the plug-in calls nothing of the host's.
-        terminating = true;
-        controller->setComponentHandler (nullptr);
-        controller->release();
-        controller = nullptr;
+        {
+            const HostLock lock (*this, terminatesUnderItsLock.load());
+            controller->terminate();
+            // From here on the plug-in calls nothing of the host's.
+            terminating = true;
+            controller->setComponentHandler (nullptr);
+            controller->release();
+            controller = nullptr;
+        }
+        closed = true;
     }
     if (processor != nullptr)
     {
@@ -628,13 +647,13 @@ void RawVST3Host::setParamNormalized (Vst::ParamID id, double value)
         controller->setParamNormalized (id, value);
     }
     const std::lock_guard<std::mutex> lock (viewMutex);
-    held[id] = value;
+    held[id] = controls[id] = value;
 }
 
 void RawVST3Host::chooseProgram (double value, bool queued)
 {
     {
-        const HostLock lock (*this);
+        const HostLock lock (*this, locksAroundItsCalls.load());
         const Guard guard (*this, "chooseProgram");
         if (queued)
             queueChange (programId, value);
@@ -642,7 +661,7 @@ void RawVST3Host::chooseProgram (double value, bool queued)
     }
     {
         const std::lock_guard<std::mutex> lock (viewMutex);
-        held[programId] = value;
+        held[programId] = controls[programId] = value;
     }
     programModified = false;
 }
@@ -652,7 +671,7 @@ void RawVST3Host::queueProgram (double value)
     queueChange (programId, value);
     {
         const std::lock_guard<std::mutex> lock (viewMutex);
-        held[programId] = value;
+        held[programId] = controls[programId] = value;
     }
     programModified = false;
 }
@@ -664,9 +683,17 @@ double RawVST3Host::heldValue (Vst::ParamID id) const
     return it != held.end() ? it->second : -1.0;
 }
 
+double RawVST3Host::controlValue (Vst::ParamID id) const
+{
+    const std::lock_guard<std::mutex> lock (viewMutex);
+    const auto it = controls.find (id);
+    return it != controls.end() ? it->second : -1.0;
+}
+
 void RawVST3Host::takeReportedValue (Vst::ParamID id, double value)
 {
     const std::lock_guard<std::mutex> lock (viewMutex);
+    controls[id] = value;
     auto& v = held[id];
     if (v != value)
     {
@@ -683,10 +710,18 @@ void RawVST3Host::rereadValues (bool marksModified)
         if (controller->getParameterInfo (i, info) != kResultOk)
             continue;
         const double value = controller->getParamNormalized (info.id);
+        if (handsEditsBack && heldValue (info.id) != value)
+            handBack (info.id, value);
         if (marksModified)
+        {
             takeReportedValue (info.id, value);
+        }
         else
+        {
             takeOutputValue (info.id, value, false);
+            const std::lock_guard<std::mutex> lock (viewMutex);
+            controls[info.id] = value;
+        }
     }
 }
 
@@ -706,7 +741,7 @@ void RawVST3Host::handBack (Vst::ParamID id, double value)
 
 void RawVST3Host::setState (const std::vector<char>& componentState, const std::vector<char>& controllerState)
 {
-    const HostLock lock (*this);
+    const HostLock lock (*this, locksAroundItsCalls.load());
     auto copy = componentState;
     Steinberg::MemoryStream stream (copy.data(), static_cast<TSize> (copy.size()));
     {
@@ -866,7 +901,6 @@ void RawVST3Host::process (int n, bool withAudio)
         takeOutputValue (id, value, true);
         if (handsEditsBack)
             handBack (id, value);
-        outputs.fetch_add (1);
     }
 }
 
@@ -1105,8 +1139,11 @@ void RawVST3Host::record (Callback c)
 {
     const std::lock_guard<std::mutex> lock (callbackMutex);
     // Inside a call the host made (on the thread making it), after the host
-    // began to close the plug-in, or a freeze.
-    if ((c.onUiThread && ! c.insideCall.empty()) || terminating.load() || c.what == "freeze")
+    // began to close the plug-in, a freeze, or an edit off the host's UI
+    // thread. (A request to re-read may come from a thread of the plug-in's
+    // own where the host offers no run loop: the host's own locks order it.)
+    const bool edit = c.what != "restartComponent";
+    if ((c.onUiThread && ! c.insideCall.empty()) || terminating.load() || c.what == "freeze" || (edit && ! c.onUiThread))
         misplaced.push_back (c);
     recorded.push_back (std::move (c));
 }

@@ -63,7 +63,16 @@ public:
         bool onUiThread = true;
     };
 
-    explicit RawVST3Host (const std::string& bundlePath, RunLoopOffer offer = RunLoopOffer::everywhere);
+    // Whether the host hands the controller the component's state, as it
+    // connects the two and after every load (Carla never does).
+    enum class ComponentStateToController
+    {
+        handed,
+        never
+    };
+
+    explicit RawVST3Host (const std::string& bundlePath, RunLoopOffer offer = RunLoopOffer::everywhere,
+                          ComponentStateToController componentState = ComponentStateToController::handed);
     ~RawVST3Host();
 
     // The bundle this build made (the folder holding Contents/x86_64-linux).
@@ -97,9 +106,17 @@ public:
     // counts that as its program call.
     void queueProgram (double value);
     bool isProgramModified() const { return programModified.load(); }
+    // The host sets its mark as a project it reopens saved it (Ardour 7.3
+    // does, as the last step of restoring a plug-in).
+    void restoreProgramMark (bool modified) { programModified = modified; }
     // What the host holds of each value: the values it wrote itself and those
     // the plug-in reported (performEdit, or re-read on restartComponent).
     double heldValue (Steinberg::Vst::ParamID id) const;
+    // What the host's own controls show (Ardour 7.3's, and what it saves of
+    // them): the values it wrote and those the plug-in reported or the host
+    // re-read, but not a process call's output, which reaches only the
+    // host's internal copy.
+    double controlValue (Steinberg::Vst::ParamID id) const;
     // Loads a state as a host does: the component's, the controller's copy of
     // it (setComponentState: JUCE's controller asks the host to re-read the
     // values from inside it, which is JUCE's own doing and left unguarded),
@@ -195,18 +212,27 @@ public:
     // The ways of other hosts. Ardour 7.3: it holds a lock of its own around
     // its program and state calls that its restartComponent takes, and hands
     // every value the plug-in reported (by performEdit or a process call's
-    // output) back to the processor with its next block, after that block's
-    // own changes. Carla: it never hands the controller the component's state.
+    // output, or re-read on restartComponent where it differs from its view)
+    // back to the processor with its next block, after that block's own
+    // changes. Carla: it never hands the controller the component's state
+    // (see ComponentStateToController).
     std::atomic<bool> locksAroundItsCalls { false };
     std::atomic<bool> handsEditsBack { false };
-    bool handsComponentStateToController = true;
+    const bool handsComponentStateToController;
     // What the controller answered the last setComponentState.
     Steinberg::tresult lastComponentStateResult = Steinberg::kResultFalse;
     // The transport rolls: JUCE's controller then hands the host's writes to
     // the processor only through the blocks' queues.
     std::atomic<bool> playing { false };
-    // Values the plug-in's process calls have told so far.
-    int outputsTold() const { return outputs.load(); }
+    // The host holds its lock around terminate too (see restartComponent).
+    std::atomic<bool> terminatesUnderItsLock { false };
+    // How long the host's restartComponent takes before it does anything.
+    std::atomic<int> restartTakesMs { 0 };
+    // The requests to restart that have reached the host so far.
+    int restartsReached() const { return restarts.load(); }
+    // The host's lock, held by the caller as the host holds it around a call
+    // of its own.
+    std::unique_lock<std::mutex> holdLock() { return std::unique_lock<std::mutex> (hostLock); }
 
     struct Guard;
     struct HostLock;
@@ -255,7 +281,9 @@ private:
     std::mutex hostLock;
     std::atomic<std::thread::id> lockOwner {};
     std::atomic<bool> terminating { false };
-    std::atomic<int> outputs { 0 };
+    // Set once the host has released the plug-in's controller.
+    std::atomic<bool> closed { false };
+    std::atomic<int> restarts { 0 };
     // Values to put into the controller's copy on the host's thread.
     std::map<Steinberg::Vst::ParamID, double> controllerSync;
     void syncControllerCopy();
@@ -268,5 +296,6 @@ private:
     std::atomic<const char*> currentHostCall { nullptr };
     mutable std::mutex viewMutex;
     std::map<Steinberg::Vst::ParamID, double> held;
+    std::map<Steinberg::Vst::ParamID, double> controls;
     std::atomic<bool> programModified { false };
 };

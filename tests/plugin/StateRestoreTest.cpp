@@ -1,7 +1,12 @@
 // A validator's state-restoration check through the built bundle, with audio
 // running on a thread of its own: the host sets random values, takes the
 // state, sets other values, restores the state and reads every value back
-// at once. Every round must restore every parameter.
+// at once. Every round must restore every parameter. JUCE's hosting hands
+// each write to the plug-in twice, through the edit controller and queued for
+// the next block: the host here lets the blocks take its writes before it
+// restores the state. A copy it queued and then loaded over before any block
+// took it would reach the plug-in after the load, as a write of the host's,
+// and be taken as one: that race is the host's own.
 #include "StartUpCurtain.h"
 #include "VST3TestHost.h"
 
@@ -124,6 +129,9 @@ TEST_P (StateRestore, EveryRoundRestoresEveryParameterWhileAudioRuns)
         instance->getStateInformation (state);
         for (int i = 0; i < numParameters; ++i)
             parameters[i]->setValue (second.emplace_back (unit (rng)));
+        // A block that began after the writes has taken them.
+        for (const int before = blocks.load(); blocks.load() < before + 2;)
+            std::this_thread::yield();
         instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 
         reference->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
@@ -165,12 +173,10 @@ TEST_P (StateRestore, EveryRoundRestoresEveryParameterWhileAudioRuns)
     instance->releaseResources();
 }
 
-// With the editor closed and the host not processing, the plug-in's request
-// to re-read after a load reaches the host's controller from a thread of
-// JUCE's own, while the host may already be loading the next state: the
-// values the host reads back after each load are that load's, whichever way
-// the two meet. No audio: the request is the only thing running beside the
-// host (prepared, the host hears with its next process call instead).
+// Loads one after the other, prepared or not, with the editor closed: a
+// request to re-read that the plug-in sends from a thread of JUCE's own may
+// meet the host's next load. The values the host reads back after each load
+// are that load's, whichever way the two meet.
 TEST_F (StateRestore, RefreshesBesideTheNextLoadLeaveTheHostWithThatLoadsValues)
 {
   for (const bool prepared : { true, false })

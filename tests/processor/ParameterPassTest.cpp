@@ -769,12 +769,12 @@ TEST_F (ParameterPass, AHostThatHandsItsControllerTheStateIsNotAskedAgainAfterAL
     EXPECT_EQ (theHandler.rereads.load(), 1);
 }
 
-// A host write that waited for the lock before a state load came before it,
-// and the state replaces it; one that arrives while the load holds the lock
-// (the audio thread leaves it waiting), or right after the load in the first
-// block, is the host's word and applies over the state. The host reads back
-// what it wrote meanwhile. The host's bypass as well: its read-back has a
-// state of its own.
+// Host writes apply in the host's order around a state load: one that waited
+// for the lock before the load, or that comes while the load holds it (the
+// host's call to load under way), came before the state, which replaces it;
+// one in the first block after the load is the host's word and applies over
+// the state. The host reads back what it wrote while a write waits. The
+// host's bypass as well: its read-back has a state of its own.
 TEST_F (ParameterPass, HostWritesAroundAStateLoadApplyInTheHostsOrder)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
@@ -830,7 +830,7 @@ TEST_F (ParameterPass, HostWritesAroundAStateLoadApplyInTheHostsOrder)
                     audioWrite();
                     break;
             }
-            const float expected = when == When::waitingBefore ? stateValue : written;
+            const float expected = when == When::inTheFirstBlockAfter ? written : stateValue;
             EXPECT_EQ (p.host (index).getValue(), expected) << "what the host reads back";
             std::thread ([&] { p.runBlock(); }).join();
             EXPECT_EQ (p.host (index).getValue(), expected);
