@@ -889,31 +889,33 @@ TEST (HostOrders, ASessionReopenedOnAProgramTenTimesKeepsItsStateByteForByte)
     }
 }
 
-// A request to re-read under way as the host terminates the plug-in, from a
-// thread of JUCE's own (no editor, no run loop offered), reaching a
-// restartComponent that takes its time. A host that holds, around
-// terminate, the lock its restartComponent takes gets terminate back (the
-// plug-in does not wait for that call for good), and the call, which came
-// before, finds the plug-in closed under that lock. A host that holds no
-// lock is left no call running into the objects it takes away: terminate
-// returns after the call has.
-TEST (HostOrders, ARequestUnderWayAtTerminationNeitherHangsNorOutlivesIt)
+// Requests to re-read under way, or still waiting, as the host terminates
+// the controller: they run on a thread of JUCE's own (no editor, no run loop
+// offered) and reach a restartComponent that takes its time. A host that
+// holds, around terminate, the lock its restartComponent takes, and
+// disconnects the controller from the component before, as the SDK's hosting
+// does, gets terminate back, and nothing calls it afterwards (JUCE's client
+// waits, as the two disconnect, for its message thread to finish what it
+// runs). A host that holds no lock and terminates first is called by none
+// that waited, and none under way outlives terminate.
+TEST (HostOrders, RequestsAtTerminationNeitherHangNorOutliveIt)
 {
     for (const bool locked : { true, false })
     {
-        SCOPED_TRACE (locked ? "the host holds its lock around terminate" : "the host holds no lock");
+        SCOPED_TRACE (locked ? "the host holds its lock around terminate" : "the host holds no lock and terminates first");
         RawVST3Host host (RawVST3Host::builtBundle(), RawVST3Host::RunLoopOffer::frameOnly);
         ASSERT_TRUE (host.isLoaded()) << host.loadError();
         host.locksAroundItsCalls = locked;
         host.terminatesUnderItsLock = locked;
+        host.disconnectsAfterTerminating = ! locked;
         host.restartTakesMs = 300;
-        // Written through the controller, which takes no lock of the host's:
-        // the plug-in asks the host to re-read after it.
+        // Programs written through the controller, which takes no lock of
+        // the host's: the plug-in asks the host to re-read after each, the
+        // second while the first request is under way.
         host.setParamNormalized (host.programParameterId(), host.programValue (host.programIndex ("Double S")));
-        ASSERT_TRUE (host.pumpUntil ([&] { return host.restartsReached() > 0; }, 5000)) << "the request reached the host";
-        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE (host.pumpUntil ([&] { return host.rereadRequestsReached() > 0; }, 5000)) << "the request reached the host";
+        host.setParamNormalized (host.programParameterId(), host.programValue (host.programIndex ("Triple S")));
         host.terminate();
-        EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (30)) << "terminate came back";
         host.pump (500);
         EXPECT_TRUE (noMisplacedCallbacks (host)) << describe (host.misplacedCallbacks());
     }

@@ -278,11 +278,11 @@ public:
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
         note ("restartComponent", 0, 0.0, flags);
-        ++host.restarts;
-        if (const int ms = host.restartTakesMs.load(); ms > 0)
-            std::this_thread::sleep_for (std::chrono::milliseconds (ms));
         if ((flags & Vst::kParamValuesChanged) != 0)
         {
+            ++host.rereadRequests;
+            if (const int ms = host.restartTakesMs.load(); ms > 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (ms));
             // Re-read under the host's lock, as a host that holds it around
             // its program and state calls (and, closing the plug-in, around
             // terminate) does: from inside such a call it is never had (a
@@ -564,30 +564,36 @@ void RawVST3Host::unload()
 {
     closeEditor();
     stopAudio();
-    if (componentConnection != nullptr && controllerConnection != nullptr)
-    {
-        componentConnection->disconnect (controllerConnection);
-        controllerConnection->disconnect (componentConnection);
-    }
-    for (auto** c : { &componentConnection, &controllerConnection })
-        if (*c != nullptr)
+    const auto disconnect = [this] {
+        if (componentConnection != nullptr && controllerConnection != nullptr)
         {
-            (*c)->release();
-            *c = nullptr;
+            componentConnection->disconnect (controllerConnection);
+            controllerConnection->disconnect (componentConnection);
         }
+        for (auto** c : { &componentConnection, &controllerConnection })
+            if (*c != nullptr)
+            {
+                (*c)->release();
+                *c = nullptr;
+            }
+    };
+    if (! disconnectsAfterTerminating)
+        disconnect();
     if (controller != nullptr)
     {
         {
             const HostLock lock (*this, terminatesUnderItsLock.load());
-            controller->terminate();
             // From here on the plug-in calls nothing of the host's.
             terminating = true;
+            controller->terminate();
             controller->setComponentHandler (nullptr);
             controller->release();
             controller = nullptr;
         }
         closed = true;
     }
+    if (disconnectsAfterTerminating)
+        disconnect();
     if (processor != nullptr)
     {
         processor->release();

@@ -224,12 +224,16 @@ public:
     // The transport rolls: JUCE's controller then hands the host's writes to
     // the processor only through the blocks' queues.
     std::atomic<bool> playing { false };
-    // The host holds its lock around terminate too (see restartComponent).
+    // The host holds its lock around terminate too (see restartComponent),
+    // and terminates the controller before it disconnects the two. (JUCE's
+    // client waits, as it disconnects, for its message thread to finish what
+    // it runs, a request into the host among it.)
     std::atomic<bool> terminatesUnderItsLock { false };
-    // How long the host's restartComponent takes before it does anything.
+    std::atomic<bool> disconnectsAfterTerminating { false };
+    // How long the host's restartComponent takes to begin re-reading.
     std::atomic<int> restartTakesMs { 0 };
-    // The requests to restart that have reached the host so far.
-    int restartsReached() const { return restarts.load(); }
+    // The requests to re-read the values that have reached the host so far.
+    int rereadRequestsReached() const { return rereadRequests.load(); }
     // The host's lock, held by the caller as the host holds it around a call
     // of its own.
     std::unique_lock<std::mutex> holdLock() { return std::unique_lock<std::mutex> (hostLock); }
@@ -283,7 +287,7 @@ private:
     std::atomic<bool> terminating { false };
     // Set once the host has released the plug-in's controller.
     std::atomic<bool> closed { false };
-    std::atomic<int> restarts { 0 };
+    std::atomic<int> rereadRequests { 0 };
     // Values to put into the controller's copy on the host's thread.
     std::map<Steinberg::Vst::ParamID, double> controllerSync;
     void syncControllerCopy();

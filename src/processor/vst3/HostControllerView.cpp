@@ -133,14 +133,10 @@ void HostControllers::add (juce::AudioProcessorListener* controller)
 
 void HostControllers::remove (juce::AudioProcessorListener* controller)
 {
-    std::unique_lock<std::mutex> lock (m_lock);
+    const std::lock_guard<std::mutex> lock (m_lock);
     m_controllers.erase (std::remove_if (m_controllers.begin(), m_controllers.end(),
                                          [&] (const Controller& c) { return c.listener == controller; }),
                          m_controllers.end());
-    // A host that terminates the controller from inside the request's own
-    // call has nothing to wait for.
-    if (m_calling_thread != std::this_thread::get_id())
-        m_idle.wait_for (lock, patienceAtTermination, [&] { return m_calling != controller; });
 }
 
 void HostControllers::setValue (int hostIndex, float value)
@@ -193,7 +189,6 @@ void HostControllers::deliver()
     m_posted = false;
     for (;;)
     {
-        juce::AudioProcessorListener* controller = nullptr;
         void* handler = nullptr;
         {
             // Only a controller still registered, which its host has not
@@ -201,23 +196,11 @@ void HostControllers::deliver()
             // take it away, and the call goes out with no lock held.
             const std::lock_guard<std::mutex> lock (m_lock);
             for (auto& c : m_controllers)
-                if (std::exchange (c.needsReread, false))
-                    if ((handler = HostControllerView::acquireHandler (c.listener)) != nullptr)
-                    {
-                        controller = c.listener;
-                        break;
-                    }
-            if (controller == nullptr)
-                return;
-            m_calling = controller;
-            m_calling_thread = std::this_thread::get_id();
+                if (std::exchange (c.needsReread, false) && (handler = HostControllerView::acquireHandler (c.listener)) != nullptr)
+                    break;
         }
+        if (handler == nullptr)
+            return;
         HostControllerView::askToReread (handler);
-        {
-            const std::lock_guard<std::mutex> lock (m_lock);
-            m_calling = nullptr;
-            m_calling_thread = {};
-        }
-        m_idle.notify_all();
     }
 }

@@ -2,11 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <chrono>
-#include <condition_variable>
+#include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 // The host's own copy of the parameter values, where the plug-in format keeps
@@ -67,21 +65,17 @@ void askToReread (void* handler);
 class HostControllers : public std::enable_shared_from_this<HostControllers>
 {
 public:
-    // How long a controller that leaves waits for a request under way to its
-    // host (see remove).
-    static constexpr std::chrono::milliseconds patienceAtTermination { 1000 };
-
     static std::shared_ptr<HostControllers> create();
     ~HostControllers();
 
     void add (juce::AudioProcessorListener* controller);
-    // The controller leaves, as its host terminates it: nothing reaches it or
-    // its host from here on. A request already inside its host's
-    // restartComponent ends first, so that the host's answer runs before the
-    // host takes its objects away; but a host that holds a lock around
-    // terminate that its restartComponent takes would wait for that for good,
-    // so the wait ends after patienceAtTermination, and the host's answer
-    // runs under its lock once terminate has returned.
+    // The controller leaves, as its host terminates it: no request reaches
+    // it or its host from here on. One already inside the host's
+    // restartComponent is not waited for here: JUCE's client waits for its
+    // message thread to finish what it runs as the controller disconnects
+    // from the component (which the controller's termination does, if the
+    // host has not done so before), so the host's terminate returns after
+    // that call has.
     void remove (juce::AudioProcessorListener* controller);
 
     // Every controller's copy of host parameter `hostIndex`, or of the
@@ -119,10 +113,6 @@ private:
     Controller* find (juce::AudioProcessorListener* controller);
 
     std::mutex m_lock;
-    std::condition_variable m_idle;
     std::vector<Controller> m_controllers;
-    // The controller whose host a request is calling, on which thread.
-    juce::AudioProcessorListener* m_calling = nullptr;
-    std::thread::id m_calling_thread;
     std::atomic<bool> m_posted { false };
 };
