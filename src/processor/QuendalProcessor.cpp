@@ -377,9 +377,9 @@ void QuendalAudioProcessor::removeListener (juce::AudioProcessorListener* listen
         m_listeners.erase (std::remove (m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
     }
     // JUCE's controller leaves as the host terminates it: nothing of the
-    // plug-in's reaches it or its host afterwards.
-    if (HostControllerView::isController (listener))
-        m_host_controllers->remove (listener);
+    // plug-in's reaches it or its host afterwards. (Asked of every listener:
+    // one on its way out may no longer tell what it is.)
+    m_host_controllers->remove (listener);
 }
 
 //==============================================================================

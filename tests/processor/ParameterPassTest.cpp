@@ -931,28 +931,12 @@ namespace
 {
 // A host that, inside each call the plug-in makes into it, has another thread
 // of its own ask the plug-in for something that takes each of the plug-in's
-// locks the host's calls can reach: its saved state (the parameter lock) and
-// a listener of its own (the listeners' lock). Each must be had while the
-// call runs.
-struct LockProbingHost : HostRecorder
+// locks the host's calls can reach: its saved state (the parameter lock), a
+// listener of its own (the listeners' lock) and a controller of its own (the
+// controllers' lock). Each must be had while the call runs.
+struct LockProbe
 {
-    explicit LockProbingHost (QuendalAudioProcessor& p) : HostRecorder (p) {}
-
-    void audioProcessorParameterChanged (juce::AudioProcessor* p, int index, float v) override
-    {
-        HostRecorder::audioProcessorParameterChanged (p, index, v);
-        probe ("a value");
-    }
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* p, int index) override
-    {
-        HostRecorder::audioProcessorParameterChangeGestureBegin (p, index);
-        probe ("a gesture's start");
-    }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor* p, int index) override
-    {
-        HostRecorder::audioProcessorParameterChangeGestureEnd (p, index);
-        probe ("a gesture's end");
-    }
+    explicit LockProbe (QuendalAudioProcessor& p) : processor (p) {}
 
     void probe (const char* call)
     {
@@ -983,14 +967,19 @@ struct LockProbingHost : HostRecorder
             processor.addListener (&other);
             processor.removeListener (&other);
         }, "the listeners' lock");
+        ask ([this] { ControllerCopy another (processor); }, "the controllers' lock");
         probing = false;
     }
 
-    // Every probe has had its lock.
-    void waitForTheProbes()
+    // Every probe has had its lock; what was held meanwhile.
+    std::string heldLocks()
     {
         while (outstanding.load() > 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        std::string result;
+        for (auto& h : held)
+            result += h + "; ";
+        return result;
     }
 
     struct Other : juce::AudioProcessorListener
@@ -998,9 +987,44 @@ struct LockProbingHost : HostRecorder
         void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     } other;
+    QuendalAudioProcessor& processor;
     std::atomic<int> outstanding { 0 };
     bool probing = false;
     std::vector<std::string> held;
+};
+
+// The host's listener side: edits and gestures.
+struct LockProbingHost : HostRecorder, LockProbe
+{
+    explicit LockProbingHost (QuendalAudioProcessor& p) : HostRecorder (p), LockProbe (p) {}
+
+    void audioProcessorParameterChanged (juce::AudioProcessor* p, int index, float v) override
+    {
+        HostRecorder::audioProcessorParameterChanged (p, index, v);
+        probe ("a value");
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* p, int index) override
+    {
+        HostRecorder::audioProcessorParameterChangeGestureBegin (p, index);
+        probe ("a gesture's start");
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor* p, int index) override
+    {
+        HostRecorder::audioProcessorParameterChangeGestureEnd (p, index);
+        probe ("a gesture's end");
+    }
+};
+
+// The host's component handler side: requests to re-read.
+struct LockProbingHandler : RereadCounter, LockProbe
+{
+    using LockProbe::LockProbe;
+    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
+    {
+        RereadCounter::restartComponent (flags);
+        probe ("a request to re-read");
+        return Steinberg::kResultOk;
+    }
 };
 } // namespace
 
@@ -1022,10 +1046,29 @@ TEST_F (ParameterPass, ThePlugInHoldsNoLockOfItsOwnWhileItCallsTheHost)
     p.m_dado_param_manager.changeParameterFromUI (KVP.guard, 0.7f);
     p.notifyHost();
 
-    host.waitForTheProbes();
+    const auto held = host.heldLocks();
     EXPECT_GE (host.events.size(), 6u) << "the calls were made";
-    std::string held;
-    for (auto& h : host.held)
-        held += h + "; ";
-    EXPECT_TRUE (host.held.empty()) << held;
+    EXPECT_TRUE (held.empty()) << held;
+}
+
+// So does the request to re-read after a program or a state the host chose.
+TEST_F (ParameterPass, ThePlugInHoldsNoLockOfItsOwnWhileItAsksTheHostToReread)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    TestProcessor p;
+    ControllerCopy controller (p);
+    LockProbingHandler handler (p);
+    static LockProbingHandler* current = nullptr;
+    current = &handler;
+    HostControllerView::setAccess ({ [] (juce::AudioProcessorListener*) -> void* { return current; }, nullptr });
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    p.setCurrentProgram (2);
+    runMessages();
+    p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    runMessages();
+    const auto held = handler.heldLocks();
+    HostControllerView::setAccess ({});
+    EXPECT_EQ (handler.rereads.load(), 2) << "the requests were made";
+    EXPECT_TRUE (held.empty()) << held;
 }
