@@ -249,6 +249,7 @@ int QuendalAudioProcessor::getCurrentProgram()
 
 void QuendalAudioProcessor::setCurrentProgram (int index)
 {
+    m_host_controllers->hostCalled();
     auto& set = m_dado_param_manager.getParamManager();
     {
         const juce::ScopedLock sl (m_dado_param_manager.getLock());
@@ -324,6 +325,7 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
     }
     const auto xml = parsable ? getXmlFromBinary (data, sizeInBytes) : nullptr;
 
+    m_host_controllers->hostCalled();
     // A host write that comes while the load is under way is replaced by it
     // (see writeFromHost).
     m_state_loading = true;

@@ -158,6 +158,8 @@ void QuendalAudioProcessor::writeFromHost (int hostIndex, float hostValue)
 {
     if (hostIndex < 0 || hostIndex >= static_cast<int> (m_host_parameters.size()))
         return;
+    if (! isAudioThread)
+        m_host_controllers->hostCalled();
 
     auto& manager = m_dado_param_manager;
     const auto& lock = manager.getLock();

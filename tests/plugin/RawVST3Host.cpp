@@ -879,7 +879,18 @@ void RawVST3Host::process (int n, bool withAudio)
         changes.insert (changes.end(), handedBack.begin(), handedBack.end());
         handedBack.clear();
     }
-    ParameterChanges inputChanges (changes);
+    // One queue per parameter, its point at the block's start holding the
+    // last value queued, as a host's queue keeps one point per offset.
+    std::vector<std::pair<Vst::ParamID, double>> lastOfEach;
+    for (auto& [id, value] : changes)
+    {
+        auto it = std::find_if (lastOfEach.begin(), lastOfEach.end(), [id = id] (auto& c) { return c.first == id; });
+        if (it != lastOfEach.end())
+            it->second = value;
+        else
+            lastOfEach.emplace_back (id, value);
+    }
+    ParameterChanges inputChanges (lastOfEach);
     OutputChanges outputChanges;
     Vst::ProcessContext context {};
     context.state = playing ? Vst::ProcessContext::kPlaying : 0;

@@ -676,6 +676,26 @@ void runMessages()
         {
         }
 }
+
+// Runs JUCE's messages, those of its timers among them, until done() holds
+// or the ceiling has passed.
+bool runMessagesUntil (const std::function<bool()>& done, int maxMs = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (maxMs);
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+    {
+        runMessages();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return done();
+}
+
+// Long enough for a request to re-read to go out once the host's calls have
+// paused: what has not gone out by then is not asked for.
+void runMessagesPastARequest()
+{
+    runMessagesUntil ([] { return false; }, static_cast<int> (3 * HostControllers::quietTime.count()));
+}
 } // namespace
 
 // A program the host chose through its controller, or a state it loaded,
@@ -712,7 +732,7 @@ TEST_F (ParameterPass, AProgramOrStateTheHostChoseReachesItAfterItsCall)
             if (host == Host::processing)
                 p.prepareToPlay (48000.0, 512);
             p.settle();
-            runMessages();
+            runMessagesPastARequest();
             controller.events.clear();
             theHandler.rereads = 0;
             std::vector<float> before;
@@ -736,8 +756,9 @@ TEST_F (ParameterPass, AProgramOrStateTheHostChoseReachesItAfterItsCall)
 
             if (host == Host::preparingBeforeTheRequest)
                 p.prepareToPlay (48000.0, 512);
-            runMessages();
-            EXPECT_EQ (theHandler.rereads.load(), 1);
+            EXPECT_TRUE (runMessagesUntil ([] { return theHandler.rereads.load() > 0; }));
+            runMessagesPastARequest();
+            EXPECT_EQ (theHandler.rereads.load(), 1) << "asked once";
             EXPECT_TRUE (controller.events.empty()) << "told as the plug-in's edits";
             p.notifyHost();
             EXPECT_TRUE (controller.valueIndices().empty()) << controller.valueIndices().size() << " values went out as the plug-in's own";
@@ -759,14 +780,54 @@ TEST_F (ParameterPass, AHostThatHandsItsControllerTheStateIsNotAskedAgainAfterAL
     juce::MemoryBlock state;
     p.getStateInformation (state);
     HostControllers::componentStateTaken (&controller);
-    runMessages();
+    runMessagesPastARequest();
     theHandler.rereads = 0;
     p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    runMessages();
+    runMessagesPastARequest();
     EXPECT_EQ (theHandler.rereads.load(), 0);
     p.setCurrentProgram (2);
-    runMessages();
-    EXPECT_EQ (theHandler.rereads.load(), 1);
+    EXPECT_TRUE (runMessagesUntil ([] { return theHandler.rereads.load() > 0; }));
+}
+
+// A host restoring a project calls one thing after another: the saved program,
+// each saved value through the controller, the state. The plug-in asks it to
+// re-read only once its calls have paused, never between them; one whose
+// last call hands the controller the state is not asked at all.
+TEST_F (ParameterPass, ARequestToRereadWaitsForTheHostsCallsToPause)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const HostAccessForTheTest access;
+    for (const bool handsTheState : { false, true })
+    {
+        SCOPED_TRACE (handsTheState ? "the host hands the controller the state" : "the host does not");
+        TestProcessor p;
+        ControllerCopy controller (p);
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        runMessagesPastARequest();
+        theHandler.rereads = 0;
+        p.setCurrentProgram (2);
+        // The saved values, one at a time while JUCE's messages run between
+        // them, as a host's thread and JUCE's run side by side.
+        for (int i = 0; i < p.getParameters().size(); ++i)
+        {
+            std::thread ([&] { p.host (i).setValue (p.host (i).getValue()); }).join();
+            runMessagesUntil ([] { return false; }, 2);
+        }
+        EXPECT_EQ (theHandler.rereads.load(), 0) << "asked between the host's calls";
+        p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        if (handsTheState)
+            HostControllers::componentStateTaken (&controller);
+        if (handsTheState)
+        {
+            runMessagesPastARequest();
+            EXPECT_EQ (theHandler.rereads.load(), 0);
+        }
+        else
+        {
+            EXPECT_TRUE (runMessagesUntil ([] { return theHandler.rereads.load() > 0; }));
+        }
+    }
 }
 
 // Host writes apply in the host's order around a state load: one that waited
@@ -1064,9 +1125,9 @@ TEST_F (ParameterPass, ThePlugInHoldsNoLockOfItsOwnWhileItAsksTheHostToReread)
     juce::MemoryBlock state;
     p.getStateInformation (state);
     p.setCurrentProgram (2);
-    runMessages();
+    EXPECT_TRUE (runMessagesUntil ([&] { return handler.rereads.load() > 0; }));
     p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    runMessages();
+    EXPECT_TRUE (runMessagesUntil ([&] { return handler.rereads.load() > 1; }));
     const auto held = handler.heldLocks();
     HostControllerView::setAccess ({});
     EXPECT_EQ (handler.rereads.load(), 2) << "the requests were made";

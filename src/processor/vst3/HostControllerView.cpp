@@ -169,6 +169,11 @@ void HostControllers::askToReread (Change change)
         m_posted = false;
 }
 
+void HostControllers::hostCalled() noexcept
+{
+    m_last_host_call.store (std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+}
+
 void HostControllers::componentStateTaken (juce::AudioProcessorListener* controller)
 {
     const std::lock_guard<std::mutex> registered (registryLock);
@@ -185,6 +190,15 @@ void HostControllers::componentStateTaken (juce::AudioProcessorListener* control
 
 void HostControllers::deliver()
 {
+    using namespace std::chrono;
+    const auto sinceHostCall = steady_clock::now() - steady_clock::time_point (steady_clock::duration (m_last_host_call.load (std::memory_order_relaxed)));
+    if (sinceHostCall < quietTime)
+    {
+        // Still posted: what changes meanwhile goes with this request.
+        const auto wait = duration_cast<milliseconds> (quietTime - sinceHostCall).count() + 1;
+        juce::Timer::callAfterDelay (static_cast<int> (wait), [self = shared_from_this()] { self->deliver(); });
+        return;
+    }
     // What changes from here on asks again.
     m_posted = false;
     for (;;)

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -84,17 +85,27 @@ public:
     void setProgram (int program);
 
     // Asks the controllers' hosts to read the values again, once, from the
-    // message thread (several requests made before it runs go as one). After
-    // a state load only the hosts that have never handed their controller a
-    // state: the others hand it this one too, and read the values themselves
-    // then (Ardour 7.3, whose own reading of them a request running meanwhile
-    // would race); a request to those would only repeat it.
+    // message thread (several requests made before it runs go as one), once
+    // the host's calls into the plug-in have paused for `quietTime`: a host
+    // restoring a project calls one thing after another (Ardour 7.3 sets the
+    // saved program, writes every saved value through the controller, then
+    // loads the state), and a host that reads the controller's values while
+    // its own thread is writing them can take one it has just replaced for
+    // new (Ardour 7.3 then hands it to the processor after the saved one).
+    // After a state load only the hosts that have never handed their
+    // controller a state are asked: the others hand it this one too, and read
+    // the values themselves then; a request to those would only repeat it.
     enum class Change
     {
         ownValues,
         stateLoad
     };
     void askToReread (Change change);
+    static constexpr std::chrono::milliseconds quietTime { 100 };
+
+    // The host has called the plug-in (chosen a program, loaded a state,
+    // written a value) on a thread other than its audio thread.
+    void hostCalled() noexcept;
 
     // The host has handed the controller the component's state: it has read
     // the values now, and will after every state load.
@@ -115,4 +126,5 @@ private:
     std::mutex m_lock;
     std::vector<Controller> m_controllers;
     std::atomic<bool> m_posted { false };
+    std::atomic<std::chrono::steady_clock::rep> m_last_host_call { 0 };
 };
