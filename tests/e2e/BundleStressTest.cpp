@@ -832,27 +832,24 @@ TEST_F (BundleStress, EightInstancesWithEditorsAudioAndAutomationInOneProcess)
 
     // Every instance's state, saved now, restores exactly over another's. (The
     // host's own view of a value it automated is what it wrote, so the values
-    // to expect are the ones the instance shows with its state restored.)
+    // to expect are the ones the instance shows with its state restored. Each
+    // restore asks the host to read the values again, which JUCE's hosting
+    // does from its message loop: the two views are waited for until they
+    // agree.)
     std::vector<juce::MemoryBlock> states (tracks.size());
     for (size_t i = 0; i < tracks.size(); ++i)
         tracks[i].instance->getStateInformation (states[i]);
     for (auto& t : tracks)
         t.editor.reset(); // with the settings dialog open
     test_pump::pumpMessages(); // what the closing posted has run
-    std::vector<std::vector<float>> values (tracks.size());
-    for (size_t i = 0; i < tracks.size(); ++i)
-    {
-        auto& own = *tracks[i].instance;
-        own.setStateInformation (states[i].getData(), static_cast<int> (states[i].getSize()));
-        pumpFor (50);
-        values[i] = valuesOf (own);
-    }
     for (size_t i = 0; i < tracks.size(); ++i)
     {
         SCOPED_TRACE (i);
+        auto& own = *tracks[i].instance;
         auto& other = *tracks[(i + 1) % tracks.size()].instance;
+        own.setStateInformation (states[i].getData(), static_cast<int> (states[i].getSize()));
         other.setStateInformation (states[i].getData(), static_cast<int> (states[i].getSize()));
-        EXPECT_TRUE (pumpUntil ([&] { return valuesOf (other) == values[i]; }, 5000));
+        EXPECT_TRUE (pumpUntil ([&] { return valuesOf (other) == valuesOf (own); }));
     }
 
 }

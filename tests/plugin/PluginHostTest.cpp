@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -35,6 +36,40 @@ protected:
 
     // What a host's idle time does: deliver the plug-in's pending notifications.
     static void pumpMessages (int ms = 50) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    // The host's idle time until `done` holds, for at most a ceiling that a
+    // sanitized build on a busy machine stays well within; returns done().
+    static bool pumpUntil (const std::function<bool()>& done)
+    {
+        constexpr double ceilingMs = 20000.0;
+        const auto end = juce::Time::getMillisecondCounterHiRes() + ceilingMs;
+        while (! done() && juce::Time::getMillisecondCounterHiRes() < end)
+            pumpMessages (10);
+        return done();
+    }
+
+    // Waits until the bundle's background measurer has measured every plan
+    // asked of it: from then on every instance of the process transforms with
+    // the same plans, and two renders of one input and one state agree sample
+    // for sample. The plans stay for every later instance of the process, and
+    // a measurement under way holds scratch memory. Hosts have no way to ask;
+    // the bundle exports the wait for tests.
+    static bool bundlePlansMeasured()
+    {
+        const auto binary = juce::File (SORVANE_VST3_BINARY_DIR).getChildFile ("Sorvane.so").getFullPathName();
+        void* library = ::dlopen (binary.toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+        if (library == nullptr)
+        {
+            ADD_FAILURE() << "the bundle is not loaded: " << binary;
+            return false;
+        }
+        using WaitUntilIdle = bool (*) (double);
+        const auto wait = reinterpret_cast<WaitUntilIdle> (::dlsym (library, "_ZN11KV_FFTPlans13waitUntilIdleEd"));
+        const bool idle = wait != nullptr && wait (300.0);
+        EXPECT_NE (wait, nullptr) << "the bundle exports no wait for its plans";
+        ::dlclose (library);
+        return idle;
+    }
 
     static void setParameter (juce::AudioPluginInstance& instance, const juce::String& name, float normalized)
     {
@@ -170,8 +205,7 @@ TEST_F (PluginHost, LatencyFollowsTheRate)
         ASSERT_NE (instance, nullptr);
         instance->prepareToPlay (c.rate, 512);
         // The plug-in reports a changed latency from its message loop.
-        for (int waited = 0; waited < 5000 && instance->getLatencySamples() != c.latency; waited += 10)
-            pumpMessages (10);
+        pumpUntil ([&] { return instance->getLatencySamples() == c.latency; });
         EXPECT_EQ (instance->getLatencySamples(), c.latency) << c.rate;
         instance->releaseResources();
     }
@@ -182,8 +216,7 @@ TEST_F (PluginHost, DefaultPresetDelaysTheInputAndDeltaCancelsIt)
     auto instance = load();
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (44100.0, 512);
-    for (int waited = 0; waited < 5000 && instance->getLatencySamples() != 4095; waited += 10)
-        pumpMessages (10);
+    pumpUntil ([&] { return instance->getLatencySamples() == 4095; });
     const int latency = instance->getLatencySamples();
     ASSERT_EQ (latency, 4095);
 
@@ -224,6 +257,9 @@ TEST_F (PluginHost, StateRestoresIntoANewInstance)
 
     first->prepareToPlay (44100.0, 512);
     second->prepareToPlay (44100.0, 512);
+    // Both render on the transforms measured for this machine, not one of
+    // them on FFTW's estimated ones while the measurer is at work.
+    ASSERT_TRUE (bundlePlansMeasured());
     auto input = noise (2, 3 * 4096, 11);
     for (size_t i = 0; i < input[0].size(); ++i)
         input[0][i] += 0.3 * std::sin (0.142 * static_cast<double> (i)); // a resonance to reduce
@@ -274,8 +310,7 @@ TEST_F (PluginHost, ProgramChangeBringsTheHostsViewUpToDate)
                 return false;
         return true;
     };
-    for (int waited = 0; waited < 5000 && ! sameView(); waited += 20)
-        pumpMessages (20);
+    pumpUntil (sameView);
 
     int changed = 0;
     for (int i = 0; i < numParameters; ++i)
@@ -411,12 +446,11 @@ TEST_F (PluginHost, EditorOpensThroughTheViewAndSurvivesOpenCloseCyclesWhileAudi
             EXPECT_EQ (window.getContentComponent(), editor.get());
             double share = 0.0;
             juce::Image image;
-            for (int waited = 0; waited < 10000 && share < 0.5; waited += 50)
-            {
-                pumpMessages (50);
+            pumpUntil ([&] {
                 image = window.snapshot();
                 share = paintedShare (image, editor->getBounds());
-            }
+                return share >= 0.5;
+            });
             EXPECT_GE (share, 0.5) << "the product editor paints inside the host's window";
             EXPECT_EQ (editor->getWidth(), 919) << "attaching keeps the size";
             EXPECT_EQ (editor->getHeight(), 390);
@@ -444,8 +478,7 @@ TEST_F (PluginHost, EditorOpensThroughTheViewAndSurvivesOpenCloseCyclesWhileAudi
     EXPECT_EQ (shownOnDesktop, 4);
 
     const int before = blocks.load();
-    for (int waited = 0; waited < 10000 && blocks.load() == before; waited += 10)
-        pumpMessages (10);
+    pumpUntil ([&] { return blocks.load() > before; });
     stop = true;
     audio.join();
     EXPECT_GT (blocks.load(), before) << "the audio ran throughout";
@@ -558,6 +591,14 @@ TEST_F (PluginHost, ChainRendersTheSameHoweverProcessingStarted)
     const auto input = resonantNoise (signalLength, 17);
     constexpr int maxBlock = 4096;
 
+    // Every render on the transforms measured for this machine: what the
+    // comparisons are about is how processing started, not the switch from
+    // FFTW's estimated transforms, whose rounding differs by more.
+    auto keeper = load (44100.0, maxBlock);
+    ASSERT_NE (keeper, nullptr);
+    keeper->prepareToPlay (44100.0, maxBlock);
+    ASSERT_TRUE (bundlePlansMeasured());
+
     struct Start
     {
         int preRoll, firstBlock, block;
@@ -656,27 +697,6 @@ TEST_F (PluginHost, ChainRendersTheSameHoweverProcessingStarted)
 class InstanceCycles : public PluginHost
 {
 protected:
-    // Waits until the bundle's background measurer has measured every plan
-    // asked of it. Its plans stay for every later instance of the process, and
-    // a measurement under way holds scratch memory: neither is a cycle's.
-    // Hosts have no way to ask; the bundle exports the wait for tests.
-    static bool bundlePlansMeasured()
-    {
-        const auto binary = juce::File (SORVANE_VST3_BINARY_DIR).getChildFile ("Sorvane.so").getFullPathName();
-        void* library = ::dlopen (binary.toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
-        if (library == nullptr)
-        {
-            ADD_FAILURE() << "the bundle is not loaded: " << binary;
-            return false;
-        }
-        using WaitUntilIdle = bool (*) (double);
-        const auto wait = reinterpret_cast<WaitUntilIdle> (::dlsym (library, "_ZN11KV_FFTPlans13waitUntilIdleEd"));
-        const bool idle = wait != nullptr && wait (300.0);
-        EXPECT_NE (wait, nullptr) << "the bundle exports no wait for its plans";
-        ::dlclose (library);
-        return idle;
-    }
-
     void runCycles (bool besideAnother)
     {
         const auto input = noise (2, 2 * 4096, 9);

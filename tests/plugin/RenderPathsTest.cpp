@@ -183,8 +183,15 @@ TEST_F (RenderPaths, ProgramStateAndSingleValuesRenderTheSame)
         // The program's values, as the host reads them once its idle time
         // has taken in what the process calls told it (the program itself
         // only where the host chose one).
-        host->pump (20);
-        const auto got = host->hostValues (count);
+        std::vector<double> got;
+        host->pumpUntil ([&] {
+            got = host->hostValues (count);
+            for (int i = 0; i < count; ++i)
+                if (host->parameterId (i) != programId
+                    && static_cast<float> (got[static_cast<size_t> (i)]) != static_cast<float> (values[static_cast<size_t> (i)]))
+                    return false;
+            return true;
+        }, 20000);
         for (int i = 0; i < count; ++i)
         {
             if (host->parameterId (i) != programId)

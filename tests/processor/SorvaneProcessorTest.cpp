@@ -1,4 +1,5 @@
 #include "SorvaneTestSupport.h"
+#include "dsp/KV_FFTPlans.h"
 #include "support/AllocationCounter.h"
 
 #include <atomic>
@@ -17,6 +18,11 @@ const auto stereo = juce::AudioChannelSet::stereo();
 const auto disabled = juce::AudioChannelSet::disabled();
 
 constexpr int doubleSPreset = 2;
+
+// How far two renders of one state may differ when one ran on FFTW's
+// estimated transforms and the other on measured ones (the README's figure,
+// of full scale).
+constexpr double renderRounding = 5e-6;
 
 // The applied gain of the instance carrying the output at a frequency, in dB.
 double gainDbAt (SorvaneProcessor& p, double hz, int channel = 0)
@@ -952,8 +958,17 @@ TEST_F (SorvaneProcessorTest, BlocksRunWhileAnotherThreadHoldsTheParameterLock)
 //==============================================================================
 // Saved state
 
+// Renders of one state agree sample for sample on the same transforms, which
+// every instance of a process shares. Only in the first seconds of the first
+// session on a machine do FFTW's estimated transforms give way to measured
+// ones, which round differently: a render from before that switch and one
+// from after agree to within the README's figure, not sample for sample.
 TEST_F (SorvaneProcessorTest, RestoredStateGivesTheSameParametersAndOutput)
 {
+    // Estimated transforms for the first two renders, whatever this process
+    // measured before: the measurer waits until they are done.
+    auto measurerHeld = std::make_unique<KV_FFTPlans::Hold>();
+
     juce::MemoryBlock state;
     std::vector<double> values;
     {
@@ -973,15 +988,26 @@ TEST_F (SorvaneProcessorTest, RestoredStateGivesTheSameParametersAndOutput)
     const int frames = 44100;
     const auto left = signal (frames, 44100, 0.05, { { 2900, 0.3 } }, 1);
     const auto right = signal (frames, 44100, 0.05, { { 986, 0.3 } }, 2);
-    auto run = [&] (SorvaneProcessor& p) {
+    auto prepare = [&] (SorvaneProcessor& p) {
         EXPECT_TRUE (setBuses (p, stereo, disabled));
         p.prepareToPlay (44100, 512);
+    };
+    auto render = [&] (SorvaneProcessor& p) {
         Audio<float> a (p, frames);
         a.setMain (0, left);
         a.setMain (1, right);
         a.process (p, 512);
         return std::pair { a.channel (0), a.channel (1) };
     };
+    auto restore = [&] {
+        auto p = std::make_unique<SorvaneProcessor>();
+        p->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        for (int i = 0; i < KVP.numParameters; ++i)
+            EXPECT_EQ (paramValue (*p, i), values[static_cast<size_t> (i)]) << p->m_dado_param_manager.getParameter (i)->getName();
+        prepare (*p);
+        return p;
+    };
+    auto measured = [] (SorvaneProcessor& p) { return p.host.activeInstance().usesMeasuredTransforms(); };
 
     // The reference: a processor set up like the original, directly.
     SorvaneProcessor reference;
@@ -991,13 +1017,25 @@ TEST_F (SorvaneProcessorTest, RestoredStateGivesTheSameParametersAndOutput)
     setParam (reference, KVP.ch_weight_ms, 40);
     setParam (reference, KVP.output, -2.0);
     setParam (reference, KVP.bandTimingValue[7], 250);
-    const auto expected = run (reference);
+    prepare (reference);
+    PFFFTBase<float>::use_estimated_plans();
+    ASSERT_FALSE (measured (reference));
+    const auto expected = render (reference);
 
-    SorvaneProcessor restored;
-    restored.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    for (int i = 0; i < KVP.numParameters; ++i)
-        EXPECT_EQ (paramValue (restored, i), values[static_cast<size_t> (i)]) << restored.m_dado_param_manager.getParameter (i)->getName();
-    const auto out = run (restored);
-    EXPECT_EQ (out, expected);
-    EXPECT_LT (gainDbAt (restored, 2900), -1.0) << "the restored settings do process";
+    const auto restored = restore();
+    ASSERT_FALSE (measured (*restored));
+    EXPECT_EQ (render (*restored), expected) << "on the same transforms";
+    EXPECT_LT (gainDbAt (*restored, 2900), -1.0) << "the restored settings do process";
+
+    // The measured transforms arrive; a render on them against the one before.
+    measurerHeld.reset();
+    ASSERT_TRUE (KV_FFTPlans::waitUntilIdle (300.0));
+    const auto later = restore();
+    ASSERT_TRUE (measured (*later));
+    const auto out = render (*later);
+    double worst = 0.0;
+    for (const auto& [a, b] : { std::pair { &out.first, &expected.first }, std::pair { &out.second, &expected.second } })
+        for (size_t i = 0; i < a->size(); ++i)
+            worst = std::max (worst, std::abs ((*a)[i] - (*b)[i]));
+    EXPECT_LE (worst, renderRounding) << "across the switch to measured transforms";
 }

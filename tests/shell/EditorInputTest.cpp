@@ -2,6 +2,7 @@
 // product editor's window, driven by real pointer and key events (xdotool)
 // on the test display.
 #include "support/MenuWindows.h"
+#include "editor/NativeWindow.h"
 #include "shell/PluginEditor.h"
 
 #include "../processor/ProductTestHome.h"
@@ -629,13 +630,12 @@ TEST_F (EditorInput, TheKeysComeBackToThePanelWhenTheWindowGetsTheFocusAgain)
     ASSERT_TRUE (moveTo (other.getScreenBounds().getCentre()));
     ASSERT_TRUE (pumpUntilNudging ([&] { other.grabKeyboardFocus(); return other.hasKeyboardFocus (false); }));
     ASSERT_TRUE (pumpUntilNudging ([&] { return ! e.getPeer()->isFocused(); }));
-    // The editor's window hears of its loss (its focus events may wait in the
-    // client's queue until more data arrives).
-    for (int i = 0; i < 3; ++i)
-    {
-        nudgeX();
-        test_pump::pumpUntil ([] { return false; }, 100);
-    }
+    // The editor's window hears of its loss. The server made its focus events
+    // before it answered the look at the focus above, whose reply read them
+    // into JUCE's queue, where JUCE leaves them until more data arrives: they
+    // are handled now, as the editor's tick would.
+    NativeWindow::handleEventsReadAhead();
+    test_pump::pumpMessages();
     other.setVisible (false);
 
     ASSERT_TRUE (focusByWindowManager());

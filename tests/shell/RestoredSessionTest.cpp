@@ -13,12 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
+// The most a wait for the editor's ticks takes: its ticks come from a thread
+// of its own, which a sanitized build on a busy machine runs slowly.
+constexpr int ceilingMs = 60000;
+
 // Everything the host hears from the processor that would count as an edit.
 struct HostLog : juce::AudioProcessorListener
 {
@@ -142,11 +147,53 @@ protected:
         return *e;
     }
 
-    // The editor's ticks and every notification they post, for a while.
+    // The editor's ticks and every notification they post, for a while: a
+    // pause in which nothing may reach the host.
     static void runMessageLoop (int ms)
     {
         test_pump::pumpUntil ([] { return false; }, ms);
         test_pump::pumpMessages();
+    }
+
+    // The editor's ticks and what they post until `done` holds; false when it
+    // did not within the ceiling.
+    static bool runMessageLoopUntil (const std::function<bool()>& done)
+    {
+        const bool held = test_pump::pumpUntil (done, ceilingMs);
+        test_pump::pumpMessages();
+        return held && done();
+    }
+
+    // Until the editor has ticked through its start-up (the curtain, the first
+    // version check), however slowly the machine runs its ticks: everything
+    // the editor does on its own when it opens.
+    static ::testing::AssertionResult startedUp (const SorvaneEditor& e)
+    {
+        if (runMessageLoopUntil ([&e] { return e.tickCount >= QuendalEditor::lastCountedTick; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the editor ticked " << e.tickCount << " times";
+    }
+
+    // Until the user's move on the Guard curve or its knob has reached the host
+    // whole: both sides' gestures ended and the coupling's hold passed.
+    bool guardMoveDone (const SorvaneEditor& e) const
+    {
+        const auto ended = [this] (int index)
+        {
+            const auto kinds = host.of (hostIndexOf (index));
+            return ! kinds.empty() && kinds.back() == 'e';
+        };
+        return ended (KVP.guard) && ended (KVP.bandGuardValue[0])
+               && e.mainPanel.guardEditor.coupling.state == KV_CurveCoupling::idle;
+    }
+
+    // The Guard knob and the first Guard point show the processor's values.
+    bool guardShown (const SorvaneEditor& e) const
+    {
+        auto& manager = processor->m_dado_param_manager;
+        const auto* h = e.mainPanel.guardEditor.handle (0);
+        return e.mainPanel.guardSlider.entries.front().slider->getValue() == manager.getParameter (KVP.guard)->getNormalizedValue()
+               && h != nullptr && h->getParam().y == manager.getParameter (KVP.bandGuardValue[0])->getNormalizedValue();
     }
 
     // Nothing reached the host, every value is the state's, and the Guard
@@ -186,7 +233,7 @@ TEST_P (RestoredSession, AProgramChosenBeforeTheEditorExistsStaysAsItIs)
     host.events.clear();
 
     auto& e = openEditor();
-    runMessageLoop (1000);
+    ASSERT_TRUE (startedUp (e));
     expectRestoredUntouched (expected, e);
 }
 
@@ -199,7 +246,7 @@ TEST_P (RestoredSession, AStateLoadedBeforeTheEditorExistsStaysAsItIs)
     host.events.clear();
 
     auto& e = openEditor();
-    runMessageLoop (1000);
+    ASSERT_TRUE (startedUp (e));
     expectRestoredUntouched (expected, e);
 }
 
@@ -208,11 +255,15 @@ TEST_P (RestoredSession, AStateLoadedWhileTheEditorIsOpenStaysAsItIs)
     const auto state = doubleSState();
     const auto expected = valuesOf (state);
     auto& e = openEditor();
-    runMessageLoop (300);
+    ASSERT_TRUE (startedUp (e));
     host.events.clear();
 
     loadState (state);
-    runMessageLoop (1000);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return guardShown (e); })) << "the editor shows the state";
+    // What the editor could derive from what it shows (the Guard knob from
+    // the points, whose mean is not the stored Guard Band) would come with
+    // its next ticks: the pause is the check.
+    runMessageLoop (500);
     expectRestoredUntouched (expected, e);
 }
 
@@ -222,7 +273,7 @@ TEST_P (RestoredSession, TheUsersMovesAfterwardsAreEditsWithTheirGestures)
 {
     processor->setCurrentProgram (programIndex (*processor, "Double S"));
     auto& e = openEditor();
-    runMessageLoop (300);
+    ASSERT_TRUE (startedUp (e));
     host.events.clear();
 
     auto& knob = *e.mainPanel.guardSlider.entries.front().slider;
@@ -233,14 +284,14 @@ TEST_P (RestoredSession, TheUsersMovesAfterwardsAreEditsWithTheirGestures)
     juce::MouseWheelDetails wheel {};
     wheel.deltaY = 1.0f;
     knob.mouseWheelMove (wheelEvent, wheel);
-    runMessageLoop (200);
+    // The points follow at the editor's next tick.
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return guardMoveDone (e); })) << host.describe();
     auto& guard = *processor->m_dado_param_manager.getParameter (KVP.guard);
     EXPECT_NE (guard.getNormalizedValue(), before);
     EXPECT_EQ (host.of (hostIndexOf (KVP.guard)), "bve");
     EXPECT_EQ (host.of (hostIndexOf (KVP.bandGuardValue[0])), "bve") << "the points follow the knob";
 
     // A point moved as a drag moves it (the coupling's hold has passed).
-    runMessageLoop (300);
     host.events.clear();
     auto& curve = e.mainPanel.guardEditor;
     auto* h = curve.handle (0);
@@ -248,7 +299,8 @@ TEST_P (RestoredSession, TheUsersMovesAfterwardsAreEditsWithTheirGestures)
     const auto p = h->getParam();
     h->setParam (p.x, p.y + 0.1f, false);
     curve.dcValueChanged (h, false, true);
-    runMessageLoop (200);
+    // The knob follows at the editor's next tick.
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return guardMoveDone (e); })) << host.describe();
     EXPECT_EQ (host.of (hostIndexOf (KVP.bandGuardValue[0])), "bve");
     EXPECT_EQ (host.of (hostIndexOf (KVP.guard)), "bve") << "the knob follows the point";
 }
@@ -266,7 +318,7 @@ TEST_P (RestoredSession, AMoveStillOnItsWayWhenAStateLoadsGivesWayToTheState)
     {
         SCOPED_TRACE (closeAtOnce ? "the editor closes at once" : "the editor stays");
         auto& e = openEditor();
-        runMessageLoop (300);
+        ASSERT_TRUE (startedUp (e));
         auto& curve = e.mainPanel.guardEditor;
         auto* h = curve.handle (0);
         ASSERT_TRUE (h != nullptr && h->active);
@@ -281,12 +333,17 @@ TEST_P (RestoredSession, AMoveStillOnItsWayWhenAStateLoadsGivesWayToTheState)
         if (closeAtOnce)
         {
             editor.reset();
+            // The writes were on their way: what the closing sent or posted
+            // has come by now, and the pause is the check that nothing else does.
             runMessageLoop (300);
             EXPECT_TRUE (host.events.empty()) << host.describe();
             EXPECT_EQ (values(), expected);
             continue;
         }
-        runMessageLoop (1000);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return guardShown (e); })) << "the editor shows the state";
+        // The pause is the check: nothing the editor still had on its way
+        // reaches the host afterwards.
+        runMessageLoop (500);
         expectRestoredUntouched (expected, e);
         EXPECT_FLOAT_EQ (h->getParam().y, point.getNormalizedValue()) << "the point shows the state's value";
         editor.reset();
