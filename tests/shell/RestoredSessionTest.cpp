@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +150,16 @@ protected:
         test_pump::pumpMessages();
     }
 
+    // The same until done() holds, for at most 10 s: the editor ticks on a
+    // timer thread of its own, and a busy machine delays its ticks (and the
+    // curves' holds, which end on a timer) well past their intervals.
+    static bool runMessageLoopUntil (const std::function<bool()>& done)
+    {
+        test_pump::pumpUntil (done, 10000);
+        test_pump::pumpMessages();
+        return done();
+    }
+
     // Nothing reached the host, every value is the state's, and the Guard
     // knob shows the Guard Band as stored.
     void expectRestoredUntouched (const std::vector<float>& expected, const SorvaneEditor& e) const
@@ -233,24 +244,32 @@ TEST_P (RestoredSession, TheUsersMovesAfterwardsAreEditsWithTheirGestures)
     juce::MouseWheelDetails wheel {};
     wheel.deltaY = 1.0f;
     knob.mouseWheelMove (wheelEvent, wheel);
+    // The knob's write and its first point's, then a while for any that
+    // should not come.
+    const auto heard = [this] (int index) { return host.of (hostIndexOf (index)); };
+    const auto bothHeard = [&] { return ! heard (KVP.guard).empty() && ! heard (KVP.bandGuardValue[0]).empty(); };
+    runMessageLoopUntil (bothHeard);
     runMessageLoop (200);
     auto& guard = *processor->m_dado_param_manager.getParameter (KVP.guard);
     EXPECT_NE (guard.getNormalizedValue(), before);
-    EXPECT_EQ (host.of (hostIndexOf (KVP.guard)), "bve");
-    EXPECT_EQ (host.of (hostIndexOf (KVP.bandGuardValue[0])), "bve") << "the points follow the knob";
+    EXPECT_EQ (heard (KVP.guard), "bve");
+    EXPECT_EQ (heard (KVP.bandGuardValue[0]), "bve") << "the points follow the knob";
 
-    // A point moved as a drag moves it (the coupling's hold has passed).
-    runMessageLoop (300);
-    host.events.clear();
+    // A point moved as a drag moves it, once the coupling's hold after the
+    // knob's turn has passed.
     auto& curve = e.mainPanel.guardEditor;
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return curve.coupling.state == KV_CurveCoupling::idle; }))
+        << "the knob's turn still holds the curve";
+    host.events.clear();
     auto* h = curve.handle (0);
     ASSERT_TRUE (h != nullptr && h->active);
     const auto p = h->getParam();
     h->setParam (p.x, p.y + 0.1f, false);
     curve.dcValueChanged (h, false, true);
+    runMessageLoopUntil (bothHeard);
     runMessageLoop (200);
-    EXPECT_EQ (host.of (hostIndexOf (KVP.bandGuardValue[0])), "bve");
-    EXPECT_EQ (host.of (hostIndexOf (KVP.guard)), "bve") << "the knob follows the point";
+    EXPECT_EQ (heard (KVP.bandGuardValue[0]), "bve");
+    EXPECT_EQ (heard (KVP.guard), "bve") << "the knob follows the point";
 }
 
 // A point the user moved just before a state loads: its writes, still on
