@@ -11,7 +11,11 @@
 #include "editor/NativeWindow.h"
 #include "support/MessagePump.h"
 
+#include <sanitizer/asan_interface.h>
+
+#include <cstring>
 #include <memory>
+#include <new>
 
 namespace
 {
@@ -38,6 +42,41 @@ struct Editor : juce::Component
     NativeWindow::User user { *this };
     juce::Component child;
     Entries entries;
+};
+
+// Memory for an editor that outlives it: once the editor is gone its bytes are
+// overwritten (and poisoned in a sanitized build), so that anything still
+// walking it crashes there and then. A freed editor's memory often still
+// reads as an editor that has left the desktop, which a walk passes over.
+class EditorSlot
+{
+public:
+    ~EditorSlot()
+    {
+        close();
+        ASAN_UNPOISON_MEMORY_REGION (bytes, sizeof (bytes));
+    }
+
+    Editor& open()
+    {
+        ASAN_UNPOISON_MEMORY_REGION (bytes, sizeof (bytes));
+        editor = new (bytes) Editor();
+        return *editor;
+    }
+
+    void close()
+    {
+        if (editor == nullptr)
+            return;
+        editor->~Editor();
+        editor = nullptr;
+        std::memset (bytes, 0xa5, sizeof (bytes));
+        ASAN_POISON_MEMORY_REGION (bytes, sizeof (bytes));
+    }
+
+private:
+    alignas (Editor) unsigned char bytes[sizeof (Editor)];
+    Editor* editor = nullptr;
 };
 
 // Where c is in JUCE's order of its windows (the last one is in front).
@@ -127,6 +166,28 @@ bool entered (std::initializer_list<const Editor*> editors)
         return total() > before;
     }, 5000);
 }
+
+// Two hosts' windows to embed editors in, on the test display, and the spots
+// the pointer goes to: in a host's window (its editor's window, the child
+// component in it) and outside every window.
+class NativeWindowPointer : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+        {
+            ASSERT_EQ (std::getenv ("CI"), nullptr) << "no display";
+            GTEST_SKIP() << "no display";
+        }
+        ASSERT_TRUE (hosts.isOpen());
+    }
+
+    const juce::ScopedJuceInitialiser_GUI gui;
+    Hosts hosts;
+    const juce::Point<int> hostOne { 40, 40 }, hostTwo { 40, 240 }, outside { 400, 400 };
+    const juce::Point<int> onWindow { 100, 70 }, onChild { 100, 22 };
+};
 } // namespace
 
 // With one editor open, the pointer coming onto its window and onto a
@@ -137,19 +198,8 @@ bool entered (std::initializer_list<const Editor*> editors)
 // position it measured last, hands that entry to the first editor. The second
 // window then goes in front in JUCE's order, so the pointer's next move in it
 // reaches the second editor's own components.
-TEST (NativeWindowPointer, AnEntryAsksTheServerOnlyWhileAnotherEditorsWindowLiesBehind)
+TEST_F (NativeWindowPointer, AnEntryAsksTheServerOnlyWhileAnotherEditorsWindowLiesBehind)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-    {
-        ASSERT_EQ (std::getenv ("CI"), nullptr) << "no display";
-        GTEST_SKIP() << "no display";
-    }
-    const juce::ScopedJuceInitialiser_GUI gui;
-    Hosts hosts;
-    ASSERT_TRUE (hosts.isOpen());
-    const juce::Point<int> hostOne (40, 40), hostTwo (40, 240), outside (400, 400);
-    const juce::Point<int> onWindow (100, 70), onChild (100, 22);
-
     auto one = std::make_unique<Editor>();
     ASSERT_TRUE (hosts.embed (*one, hostOne));
     hosts.movePointerTo (outside);
@@ -181,5 +231,30 @@ TEST (NativeWindowPointer, AnEntryAsksTheServerOnlyWhileAnotherEditorsWindowLies
 
     two.reset();
     one.reset();
+    test_pump::pumpMessages();
+}
+
+// One of two editors closes, the one clicked last: the pointer's next entry
+// into the other is heard, touches nothing of the closed one's, and, with one
+// editor open again, asks the server nothing.
+TEST_F (NativeWindowPointer, AnEntryAfterAnotherEditorClosedTouchesNothingOfIt)
+{
+    EditorSlot closing;
+    auto& one = closing.open();
+    ASSERT_TRUE (hosts.embed (one, hostOne));
+    auto two = std::make_unique<Editor>();
+    ASSERT_TRUE (hosts.embed (*two, hostTwo));
+    one.getPeer()->handleBroughtToFront();
+    hosts.movePointerTo (outside);
+    handleJucesEvents();
+
+    closing.close();
+    handleJucesEvents();
+    const auto sent = NativeWindow::requestsSent();
+    hosts.movePointerTo (hostTwo + onWindow);
+    EXPECT_TRUE (entered ({ two.get() })) << "the pointer's entry into the editor left open is not heard";
+    EXPECT_EQ (NativeWindow::requestsSent(), sent) << "with one editor open, an entry asked the server";
+
+    two.reset();
     test_pump::pumpMessages();
 }

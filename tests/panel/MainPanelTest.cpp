@@ -576,6 +576,67 @@ TEST_F (MainPanel, AHostChangeReachesItsKnobInOnePollBeforeTheEditorHearsIt)
     EXPECT_TRUE (h.heard.empty());
 }
 
+// A slider's write still on its way (a notification sent asynchronously, as
+// the curves send their knobs' and points' writes) when a state, a program,
+// A/B, a paste or an undo replaces the value: the write is older than the
+// change and nobody's edit. The value stays what replaced it, the host hears
+// no gesture, and the next poll shows that value on the knob.
+TEST_F (MainPanel, AWriteOnItsWayWhenAStateProgramABPasteOrUndoReplacesTheValueIsDropped)
+{
+    auto& h = open();
+    h.settle();
+    auto* knob = h.panel.bandsSlider.entries[0].slider;
+    const int hostBands = hostIndexOf (KVP.bands);
+    ASSERT_GE (hostBands, 0);
+    ASSERT_GT (processor->getNumPrograms(), 1);
+
+    juce::MemoryBlock state;
+    juce::XmlElement copied ("copied");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> before; // at the value to come back
+        std::function<void()> replace;
+    };
+    const Case cases[] = {
+        { "a state", [&] { processor->getStateInformation (state); },
+          [&] { processor->setStateInformation (state.getData(), static_cast<int> (state.getSize())); } },
+        { "a program", [] {}, [&] { processor->setCurrentProgram ((processor->getCurrentProgram() + 1) % processor->getNumPrograms()); } },
+        { "A/B", [&] { manager().copyABFromUI(); }, [&] { manager().getParamManager().isBActive() ? manager().setAFromUI() : manager().setBFromUI(); } },
+        { "a paste", [&] { manager().getStateForCopy (copied); }, [&] { manager().setStateFromPaste (copied, false); } },
+        { "an undo", [] {}, [&] { ASSERT_TRUE (manager().undo()); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.before();
+        // The user's edit (its own undo step), far from the value before,
+        // then a later one of the knob's on its way.
+        const bool low = param (KVP.bands).getNormalizedValue() < 0.5f;
+        const auto edited = static_cast<float> (knob->snapValue (low ? 0.9 : 0.1, juce::Slider::notDragging));
+        const auto onItsWay = knob->snapValue (low ? 0.7 : 0.3, juce::Slider::notDragging);
+        clock.advance (5000);
+        processor->setParameterNotifyingHost (KVP.bands, edited);
+        h.settle();
+        ASSERT_EQ (knob->getValue(), edited);
+        clock.advance (5000);
+        knob->setValue (onItsWay, juce::sendNotificationAsync);
+        host.events.clear();
+
+        c.replace();
+        const float replaced = param (KVP.bands).getNormalizedValue();
+        ASSERT_NE (replaced, edited) << "the change replaced nothing";
+        ASSERT_NE (replaced, static_cast<float> (onItsWay));
+
+        test_pump::pumpMessages(); // the knob's write arrives before the next poll
+        EXPECT_EQ (param (KVP.bands).getNormalizedValue(), replaced);
+        EXPECT_EQ (host.of (hostBands).find ('b'), std::string::npos) << "the host took it as the user's edit";
+        h.settle();
+        EXPECT_EQ (param (KVP.bands).getNormalizedValue(), replaced);
+        EXPECT_DOUBLE_EQ (knob->getValue(), knob->snapValue (replaced, juce::Slider::notDragging));
+    }
+}
+
 TEST_F (MainPanel, ActiveOffDimsEverythingWithinTwoHundredMilliseconds)
 {
     auto& h = open();

@@ -155,23 +155,34 @@ bool managerFramesWindows (const std::string& display, std::chrono::steady_clock
     XCloseDisplay (d);
     return framed;
 }
+} // namespace
 
-// Runs the settings publisher on `display`: it returns once the settings are
-// there, leaving them with a process of its own that ends with the server.
-bool settingsPublished (const std::string& display)
+// The publisher returns once the settings are there, leaving them with a
+// process of its own that ends with the server.
+bool publishDesktopSettings (const std::string& display, std::string& whyNot)
 {
-    pid_t child = launch (SORVANE_TEST_XSETTINGS, { display }, display, -1);
+    const std::string publisher = SORVANE_TEST_XSETTINGS;
+    pid_t child = launch (publisher, { display }, display, -1);
     if (child <= 0)
+    {
+        whyNot = publisher + " could not be started";
         return false;
+    }
     int status = 0;
     if (! endsWithin (child, status, std::chrono::seconds (30)))
     {
         end (child);
+        whyNot = publisher + " did not finish within 30 s on display " + display;
         return false;
     }
-    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    if (WIFEXITED (status) && WEXITSTATUS (status) == 0)
+        return true;
+    whyNot = publisher + " failed on display " + display + " ("
+             + (WIFEXITED (status) ? "exit " + std::to_string (WEXITSTATUS (status))
+                                   : "signal " + std::to_string (WTERMSIG (status)))
+             + ")";
+    return false;
 }
-} // namespace
 
 TestWindowManager* TestWindowManager::inThisProcess()
 {
@@ -251,9 +262,9 @@ void TestWindowManager::SetUp()
     }
     // A desktop's settings, as on the shared test display (see
     // support/XSettingsOwner.cpp): JUCE then starts no tool to ask for them.
-    if (! settingsPublished (display))
+    if (std::string why; ! publishDesktopSettings (display, why))
     {
-        problem = "the display's settings could not be published (" SORVANE_TEST_XSETTINGS ")";
+        problem = "the display's settings could not be published: " + why;
         stop();
         return;
     }

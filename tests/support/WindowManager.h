@@ -33,6 +33,14 @@ private:
     std::string problem, display;
 };
 
+// Publishes a desktop's settings, the theme name and the window scale
+// (support/XSettingsOwner.cpp), on `display`, as scripts/test.sh does on the
+// shared test display before the tests: JUCE then starts no tool to ask for
+// them. Where a settings daemon serves the display already, nothing changes.
+// True once the settings are there; else false, with the reason in whyNot.
+// The publisher runs as a child of this process and has ended on return.
+bool publishDesktopSettings (const std::string& display, std::string& whyNot);
+
 // A real, reparenting window manager for the tests that need one (minimizing,
 // hiding by the host, frames around the host's window, focus handed over by a
 // manager). The shared test display runs none, and starting one there would
