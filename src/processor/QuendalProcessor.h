@@ -340,6 +340,10 @@ private:
 };
 
 //==============================================================================
+// Hands the latency last stored to the host from the message thread, for a
+// product whose latency changes outside the host's calls. This product's
+// changes only while the host prepares it, where the host reads it back
+// itself, so nothing here triggers it.
 class QuendalAudioProcessor::LatencyAsyncUpdater : public juce::AsyncUpdater
 {
 public:
