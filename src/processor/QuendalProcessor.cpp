@@ -251,6 +251,7 @@ void QuendalAudioProcessor::setCurrentProgram (int index)
 {
     m_host_controllers->hostCalled();
     auto& set = m_dado_param_manager.getParamManager();
+    bool changed = false;
     {
         const juce::ScopedLock sl (m_dado_param_manager.getLock());
         // As with a state load, host writes made before come first.
@@ -264,7 +265,10 @@ void QuendalAudioProcessor::setCurrentProgram (int index)
         // the plug-in's own, after its call (see tellHostOfOwnChange).
         for (int i = 0; i < set.size(); ++i)
             if (normalizedValueOf (i) != before[static_cast<size_t> (i)])
+            {
                 tellHostOfOwnChange (i);
+                changed = true;
+            }
         m_host_controllers->setProgram (set.getCurrentPreset());
     }
 
@@ -280,7 +284,9 @@ void QuendalAudioProcessor::setCurrentProgram (int index)
         m_in_host_program = false;
     }
 
-    m_host_controllers->askToReread (HostControllers::Change::ownValues);
+    // An editor's own writes above ask for themselves.
+    if (changed)
+        m_host_controllers->askToReread (HostControllers::Change::ownValues);
     clearHostReports();
 }
 
