@@ -188,6 +188,45 @@ void HostControllers::componentStateTaken (juce::AudioProcessorListener* control
     }
 }
 
+namespace
+{
+// The requests on the message thread that wait for their hosts' calls to
+// pause: one timer for the process, running only while any waits, and gone
+// with JUCE's message thread, so that no request outlives it. It holds the
+// controllers weakly: a plug-in its host has released asks nothing.
+class WaitingRequests final : private juce::Timer, private juce::DeletedAtShutdown
+{
+public:
+    ~WaitingRequests() override { clearSingletonInstance(); }
+
+    void add (std::weak_ptr<HostControllers> controllers)
+    {
+        waiting.push_back (std::move (controllers));
+        if (! isTimerRunning())
+            startTimer (10);
+    }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (WaitingRequests)
+
+private:
+    void timerCallback() override
+    {
+        // Taken out first: a delivery may add again.
+        auto now = std::move (waiting);
+        waiting.clear();
+        for (auto& weak : now)
+            if (auto controllers = weak.lock())
+                controllers->deliver();
+        if (waiting.empty())
+            stopTimer();
+    }
+
+    std::vector<std::weak_ptr<HostControllers>> waiting;
+};
+
+JUCE_IMPLEMENT_SINGLETON (WaitingRequests)
+} // namespace
+
 void HostControllers::deliver()
 {
     using namespace std::chrono;
@@ -195,8 +234,7 @@ void HostControllers::deliver()
     if (sinceHostCall < quietTime)
     {
         // Still posted: what changes meanwhile goes with this request.
-        const auto wait = duration_cast<milliseconds> (quietTime - sinceHostCall).count() + 1;
-        juce::Timer::callAfterDelay (static_cast<int> (wait), [self = shared_from_this()] { self->deliver(); });
+        WaitingRequests::getInstance()->add (weak_from_this());
         return;
     }
     // What changes from here on asks again.

@@ -107,13 +107,16 @@ public:
     // written a value) on a thread other than its audio thread.
     void hostCalled() noexcept;
 
+    // On the message thread: the request goes out now, or waits for the
+    // host's calls to pause.
+    void deliver();
+
     // The host has handed the controller the component's state: it has read
     // the values now, and will after every state load.
     static void componentStateTaken (juce::AudioProcessorListener* controller);
 
 private:
     HostControllers() = default;
-    void deliver();
 
     struct Controller
     {
