@@ -447,6 +447,10 @@ TEST_F (PluginHost, EditorOpensThroughTheViewAndSurvivesOpenCloseCyclesWhileAudi
             double share = 0.0;
             juce::Image image;
             pumpUntil ([&] {
+                // Once seen painted, it stays seen: another test's window may
+                // cover this one again at any moment (the display is shared).
+                if (share >= 0.5)
+                    return true;
                 image = window.snapshot();
                 share = paintedShare (image, editor->getBounds());
                 return share >= 0.5;

@@ -46,6 +46,13 @@ X11Snapshot X11Snapshot::of (unsigned long window)
     if (XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable
         && attributes.width > 0 && attributes.height > 0)
     {
+        // The test display is shared by the tests running beside this one:
+        // a window of theirs mapped or raised after this one may cover it,
+        // and for covered parts the server returns what covers them (it keeps
+        // no copy of a covered window). Raised first: parts it uncovers read
+        // as background until their owner has repainted them, which a caller
+        // that waits for a painted window sees at its next look.
+        XRaiseWindow (display, static_cast<Window> (window));
         if (XImage* image = XGetImage (display, window, 0, 0, static_cast<unsigned> (attributes.width),
                                        static_cast<unsigned> (attributes.height), AllPlanes, ZPixmap))
         {

@@ -11,6 +11,7 @@ struct X11Snapshot
     int width = 0, height = 0;
     std::vector<std::uint32_t> argb; // row by row, opaque
 
-    // Empty when there is no display or the window is not viewable.
+    // Empty when there is no display or the window is not viewable. A
+    // top-level window is raised above the others first (see the source).
     static X11Snapshot of (unsigned long window);
 };
