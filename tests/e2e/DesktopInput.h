@@ -93,10 +93,13 @@ inline bool pumpUntil (const std::function<bool()>& done, int maxMs = 20000)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + maxMs;
     const auto doneNoting = [&done] { noteMenus(); return done(); };
-    while (! doneNoting() && juce::Time::getMillisecondCounterHiRes() < end)
-        if (! test_pump::pumpUntil (doneNoting, 250))
-            nudgeX();
-    return done();
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        if (test_pump::pumpUntil (doneNoting, 250))
+            return true;
+        nudgeX();
+    }
+    return doneNoting();
 }
 
 // Handles messages for a while (a settling pause, never a measurement).

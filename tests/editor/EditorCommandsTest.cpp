@@ -92,9 +92,12 @@ void nudgeX()
 bool pumpUntilNudging (const std::function<bool()>& done, int maxMs = 15000)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + maxMs;
-    while (! done() && juce::Time::getMillisecondCounterHiRes() < end)
-        if (! test_pump::pumpUntil (done, 300))
-            nudgeX();
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        if (test_pump::pumpUntil (done, 300))
+            return true;
+        nudgeX();
+    }
     return done();
 }
 

@@ -38,14 +38,20 @@ protected:
     static void pumpMessages (int ms = 50) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     // The host's idle time until `done` holds, for at most a ceiling that a
-    // sanitized build on a busy machine stays well within; returns done().
+    // sanitized build on a busy machine stays well within; returns whether
+    // it held (asked no more once it has).
     static bool pumpUntil (const std::function<bool()>& done)
     {
         constexpr double ceilingMs = 20000.0;
         const auto end = juce::Time::getMillisecondCounterHiRes() + ceilingMs;
-        while (! done() && juce::Time::getMillisecondCounterHiRes() < end)
+        for (;;)
+        {
+            if (done())
+                return true;
+            if (juce::Time::getMillisecondCounterHiRes() >= end)
+                return false;
             pumpMessages (10);
-        return done();
+        }
     }
 
     // Waits until the bundle's background measurer has measured every plan

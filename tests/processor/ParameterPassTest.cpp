@@ -682,12 +682,15 @@ void runMessages()
 bool runMessagesUntil (const std::function<bool()>& done, int maxMs = 10000)
 {
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (maxMs);
-    while (! done() && juce::Time::getMillisecondCounter() < end)
+    for (;;)
     {
+        if (done())
+            return true;
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
         runMessages();
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
-    return done();
 }
 
 // Long enough for a request to re-read to go out once the host's calls have

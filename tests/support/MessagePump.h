@@ -26,19 +26,24 @@ inline void nudgeQueue()
 
 // Handles messages until done() holds or maxMs of wall time have passed (an
 // upper bound for a message another thread posts, never a timing assertion).
-// Returns done().
+// Returns whether done() held. It is not asked again once it has: what it
+// reads may change a moment later (another test's window taking the focus
+// of the display they share, say), and it held when asked.
 inline bool pumpUntil (const std::function<bool()>& done, int maxMs = 10000)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + maxMs;
-    while (! done() && juce::Time::getMillisecondCounterHiRes() < end)
+    for (;;)
     {
+        if (done())
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return false;
         if (! juce::dispatchNextMessageOnSystemQueue (true))
         {
             nudgeQueue();
             juce::Thread::sleep (1);
         }
     }
-    return done();
 }
 
 // Handles the messages posted so far and those they post in turn, on the
