@@ -112,12 +112,12 @@ void DadoParamManager::selectPresetFromHost (int index)
     const auto& set = *paramManager;
     if (index < 0 || index >= set.getNumPresets() || set.isEmptyUserPreset (index))
         return;
-    // The host's choice is no edit of the user's, so no undo step: the host
-    // shows its own choice, and undoing it in the editor would leave the two
-    // disagreeing. A host reopening a project sets the saved program before
-    // it loads the saved state, with its history.
-    paramManager->setCurrentPreset (index, true);
-    refresh (ChangeCause::Preset);
+    // As the editor's selection, with its undo step: the steps before it
+    // hold values of the preset that was current then, so an undo that could
+    // not step back over the choice would put them onto this one. (A host
+    // reopening a project sets the saved program before it loads the saved
+    // state, whose history then replaces this one.)
+    selectPresetFromUI (index);
 }
 
 bool DadoParamManager::stepPresetFromUI (bool upwards)

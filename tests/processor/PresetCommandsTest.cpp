@@ -52,19 +52,45 @@ TEST_F (PresetCommands, SteppingPastTheEndRecordsNothingButSetsTheCause)
     EXPECT_EQ (set().getCurrentPreset(), 3);
 }
 
-// The host's choice is no edit of the user's: it records no undo step (the
-// host shows its own choice; the editor's undo would leave the two
-// disagreeing).
-TEST_F (PresetCommands, HostSelectionSkipsEmptySlotsAndIsNoUndoStep)
+// The host's choice skips empty user slots and indices past the end, and
+// otherwise is the editor's selection, undo step included: undo and redo step
+// over it as a whole, so the values of one preset never land on the other.
+TEST_F (PresetCommands, HostSelectionSkipsEmptySlotsAndUndoesAsAWhole)
 {
     manager->selectPresetFromHost (7);
     manager->selectPresetFromHost (25);
     EXPECT_EQ (set().getCurrentPreset(), 0);
-    manager->selectPresetFromHost (3);
-    EXPECT_EQ (set().getCurrentPreset(), 3);
-    EXPECT_NE (causes (0) & ChangeCause::Preset, 0u);
     EXPECT_EQ (steps(), 0);
-    EXPECT_FALSE (manager->undoInfo.canUndo());
+
+    const auto values = [this] {
+        std::vector<double> v;
+        for (int i = 0; i < set().size(); ++i)
+            v.push_back (p (i).getValue());
+        return v;
+    };
+    const auto presetValues = [&] (int index) {
+        auto fresh = SorvaneParameters::createManager();
+        fresh->selectPresetFromUI (index);
+        std::vector<double> v;
+        for (int i = 0; i < fresh->getParamManager().size(); ++i)
+            v.push_back (fresh->getParamManager()[i]->getValue());
+        return v;
+    };
+
+    manager->changeParameterFromUI (KVP.depth, 0.3f); // an edit of "Default"
+    manager->resetParamChangeFlags (-1);
+    manager->selectPresetFromHost (2);
+    EXPECT_EQ (set().getCurrentPreset(), 2);
+    EXPECT_NE (causes (0) & ChangeCause::Preset, 0u);
+    EXPECT_EQ (newestOp(), UndoInfo::opPreset);
+    EXPECT_EQ (values(), presetValues (2));
+
+    ASSERT_TRUE (manager->undo());
+    EXPECT_EQ (set().getCurrentPreset(), 0);
+    EXPECT_EQ (values(), presetValues (0)) << "\"Default\" as it is, nothing of the program's";
+    ASSERT_TRUE (manager->redo());
+    EXPECT_EQ (set().getCurrentPreset(), 2);
+    EXPECT_EQ (values(), presetValues (2)) << "the program as it is, nothing of the edit before it";
 }
 
 TEST_F (PresetCommands, Renaming)
