@@ -141,10 +141,17 @@ void QuendalEditor::timerCallback()
         }
     }
 
-    // 4. Pending parameter changes go to the DSP, while the audio is stopped
-    //    (while it runs, its next block takes them).
-    if (manager.isChangedAny (1))
+    // 4. Pending parameter changes (and host writes that found the values
+    //    busy) go to the DSP, while the audio is stopped (while it runs, its
+    //    next block takes them).
+    if (manager.isChangedAny (1) || quendalProcessor.hasWaitingHostWrites())
         quendalProcessor.processParametersChangeWhileAudioStopped();
+
+    //    The host learns what the plug-in changed on its own, from its own
+    //    thread, while this editor is on screen in the host's window (see
+    //    QuendalAudioProcessor::deliverHostRequests).
+    if (getPeer() != nullptr)
+        quendalProcessor.deliverHostRequests();
 
     // 5. Global settings changed by another instance.
     global.idleCheck();

@@ -1,9 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "shell/PluginEditor.h"
 
-// Lets the processor reach the host objects behind JUCE's VST3 controller.
-void installVST3HostAccess();
-
 // The plug-in's entry point for JUCE's VST3 client.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
@@ -11,7 +8,6 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     // thread that later asks a processor for its editor sees the product's.
     static const bool editorRegistered = [] {
         SorvaneProcessor::editorFactory = &createSorvaneEditor;
-        installVST3HostAccess();
         return true;
     }();
     juce::ignoreUnused (editorRegistered);

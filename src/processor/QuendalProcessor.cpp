@@ -66,7 +66,6 @@ QuendalAudioProcessor::QuendalAudioProcessor (ParamManager* paramManager, int nu
         m_deferred_values[static_cast<size_t> (i)].store (0.0f);
         m_deferred_flags[static_cast<size_t> (i)].store (false);
     }
-    m_host_controllers = HostControllers::create();
 
     for (int i = 0; i < count; ++i)
         if (auto* p = set[i]; p != nullptr && (p->getFlags() & ParamFlag::Meta) != 0)
@@ -249,7 +248,6 @@ int QuendalAudioProcessor::getCurrentProgram()
 
 void QuendalAudioProcessor::setCurrentProgram (int index)
 {
-    m_host_controllers->hostCalled();
     auto& set = m_dado_param_manager.getParamManager();
     bool changed = false;
     {
@@ -262,14 +260,14 @@ void QuendalAudioProcessor::setCurrentProgram (int index)
             before.push_back (normalizedValueOf (i));
         m_dado_param_manager.selectPresetFromHost (index);
         // The host chose the program: the values it changed reach the host as
-        // the plug-in's own, after its call (see tellHostOfOwnChange).
+        // the plug-in's own, never from inside its call (see copyToHostView).
         for (int i = 0; i < set.size(); ++i)
             if (normalizedValueOf (i) != before[static_cast<size_t> (i)])
             {
-                tellHostOfOwnChange (i);
+                copyToHostView (i);
                 changed = true;
             }
-        m_host_controllers->setProgram (set.getCurrentPreset());
+        m_host_controllers.setProgram (set.getCurrentPreset());
     }
 
     processParametersChangeWhileAudioStopped();
@@ -286,7 +284,7 @@ void QuendalAudioProcessor::setCurrentProgram (int index)
 
     // An editor's own writes above ask for themselves.
     if (changed)
-        m_host_controllers->askToReread (HostControllers::Change::ownValues);
+        m_host_controllers.askToReread();
     clearHostReports();
 }
 
@@ -331,10 +329,9 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
     }
     const auto xml = parsable ? getXmlFromBinary (data, sizeInBytes) : nullptr;
 
-    m_host_controllers->hostCalled();
     // A host write that comes while the load is under way is replaced by it
     // (see writeFromHost).
-    m_state_loading = true;
+    ++m_state_loads;
     {
         const juce::ScopedLock sl (m_dado_param_manager.getLock());
         // Host writes made before the load that waited for the lock come
@@ -355,11 +352,16 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
         // The host's view takes the state now (a host that hands the
         // controller the state too, setComponentState, reads the values back
         // itself; one that does not learns them this way).
-        tellHostOfOwnChanges();
+        copyAllToHostView();
         clearHostReports();
-        m_state_loading = false;
+        // Host writes that the host queued before this load may still reach
+        // the processor with its next block, after the load (see
+        // processParametersChange).
+        m_written_after_load = false;
+        m_first_pass_after_load = true;
     }
-    m_host_controllers->askToReread (HostControllers::Change::stateLoad);
+    m_host_controllers.askToReread();
+    --m_state_loads;
 }
 
 //==============================================================================
@@ -373,7 +375,7 @@ void QuendalAudioProcessor::addListener (juce::AudioProcessorListener* listener)
             m_listeners.push_back (listener);
     }
     if (HostControllerView::isController (listener))
-        m_host_controllers->add (listener);
+        m_host_controllers.add (listener);
     juce::AudioProcessor::addListener (listener);
 }
 
@@ -387,7 +389,7 @@ void QuendalAudioProcessor::removeListener (juce::AudioProcessorListener* listen
     // JUCE's controller leaves as the host terminates it: nothing of the
     // plug-in's reaches it or its host afterwards. (Asked of every listener:
     // one on its way out may no longer tell what it is.)
-    m_host_controllers->remove (listener);
+    m_host_controllers.remove (listener);
 }
 
 //==============================================================================

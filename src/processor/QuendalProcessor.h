@@ -115,8 +115,14 @@ public:
     void setParameterNotifyingHost (int index, float normalized);
     // The editor's write of a value that is part of a change made elsewhere
     // (a program or state the host chose): the host learns it as it learns
-    // that change (see tellHostOfOwnChange), never as the user's edit.
+    // that change (see copyToHostView), never as the user's edit.
     void setParameterAsPartOfChange (int index, float normalized);
+    // Called by an editor on screen at every tick, on the message thread: the
+    // request that the host read the values again, when one waits, goes out
+    // now if this thread is the host's UI thread (see HostControllers).
+    void deliverHostRequests() { m_host_controllers.deliver(); }
+    // Whether a host write waits for the front end's lock (see writeFromHost).
+    bool hasWaitingHostWrites() const noexcept { return m_deferred_any.load (std::memory_order_acquire); }
     // Set by an open editor, on the message thread: brings what the editor
     // shows up to date with the values now, writing what follows from them
     // (a curve's knob taking its points' mean) as part of the change. A
@@ -132,7 +138,11 @@ public:
     // plug-in's own change, without a gesture, and clears the flags.
     void reportPendingHostValues();
     // The host's write of a value at a host index (a host parameter's
-    // setValue). Every write is taken, in the order the host makes them.
+    // setValue). Every write is taken, in the order the host makes them; one
+    // that comes while the host's own call to load a state runs is replaced
+    // by that state. A write that finds the front end's lock busy waits for
+    // the next parameter pass (or a program or state call, which it comes
+    // before), and the host reads it back meanwhile: no thread ever waits here.
     void writeFromHost (int hostIndex, float hostValue);
     // Applies pending changes when the audio thread is not busy and asks the
     // host to refresh everything. Hides juce::AudioProcessor's non-virtual one.
@@ -232,11 +242,11 @@ private:
     // state it loaded, what an editor derived from them) reaches the host
     // without a call into it while its own call runs: the host controllers'
     // copies take it at once, and the hosts are asked to read the values again
-    // once the call has returned (see tellHostOfOwnChange in the .cpp). Front
+    // later, from their own thread (see copyToHostView in the .cpp). Front
     // end's lock held, so that the copies change in the same order as the
     // values.
-    void tellHostOfOwnChange (int index);
-    void tellHostOfOwnChanges();
+    void copyToHostView (int index);
+    void copyAllToHostView();
     void followOwnBypass();
     // None of the values the host learns this way goes out again with the
     // editor's next command (notifyHost) as its own.
@@ -271,8 +281,8 @@ private:
     std::unique_ptr<QuendalAudioPlayHead> m_play_head;
     std::unique_ptr<LatencyAsyncUpdater> m_latency_updater;
     // The hosts' edit controllers among the listeners: their copies of the
-    // values, and the requests that their hosts read them again.
-    std::shared_ptr<HostControllers> m_host_controllers;
+    // values, and the request that their hosts read them again.
+    HostControllers m_host_controllers;
     // Every listener, the controllers among them, for tellHost.
     std::vector<juce::AudioProcessorListener*> m_listeners;
     juce::CriticalSection m_listeners_lock;
@@ -295,8 +305,13 @@ private:
     std::unique_ptr<std::atomic<float>[]> m_deferred_values;
     std::unique_ptr<std::atomic<bool>[]> m_deferred_flags;
     std::atomic<bool> m_deferred_any { false };
-    // Set while a state load holds the front end's lock.
-    std::atomic<bool> m_state_loading { false };
+    // The host's state calls under way (setStateInformation): a host write
+    // that comes meanwhile is replaced by the state.
+    std::atomic<int> m_state_loads { 0 };
+    // From a state load to the first audio pass after it, and whether a host
+    // write came in between (see processParametersChange).
+    std::atomic<bool> m_first_pass_after_load { false };
+    std::atomic<bool> m_written_after_load { false };
 
     static std::set<QuendalAudioProcessor*> m_valid_processors;
     static juce::CriticalSection m_valid_processors_lock;

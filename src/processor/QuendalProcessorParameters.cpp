@@ -4,9 +4,6 @@
 
 namespace
 {
-// Set on a thread once it has run an audio pass.
-thread_local bool isAudioThread = false;
-
 constexpr int maxSweeps = 3;
 constexpr int samplesPerDelivery = 32;
 constexpr int fastPositionLimit = 1000000000;
@@ -158,32 +155,24 @@ void QuendalAudioProcessor::writeFromHost (int hostIndex, float hostValue)
 {
     if (hostIndex < 0 || hostIndex >= static_cast<int> (m_host_parameters.size()))
         return;
-    if (! isAudioThread)
-        m_host_controllers->hostCalled();
-
-    auto& manager = m_dado_param_manager;
-    const auto& lock = manager.getLock();
+    // The host's call to load a state runs: of the two, the load is the
+    // host's last word, and the state replaces this value.
+    if (m_state_loads.load() > 0)
+        return;
+    if (m_first_pass_after_load.load (std::memory_order_relaxed))
+        m_written_after_load = true;
 
     // The host calls this from its audio thread too, which must not wait while
     // the message thread holds the lock around file input and output: there
-    // the value waits for the next parameter pass (or state call), which
-    // applies it; meanwhile the host reads it back as written. Tried first,
-    // and an audio thread is known without asking JUCE, whose check for the
-    // message thread takes a lock that every instance's threads share.
+    // the value waits for the next parameter pass (or a program or state
+    // call), which applies it before anything else; meanwhile the host reads
+    // it back as written. No other thread waits either, so none needs telling
+    // apart.
+    const auto& lock = m_dado_param_manager.getLock();
     if (! lock.tryEnter())
     {
-        if (isAudioThread || ! juce::MessageManager::existsAndIsCurrentThread())
-        {
-            // A write that finds the lock taken by a state load comes while
-            // the host's call to load is under way, so before the load in the
-            // host's order: the state replaces it, as it replaces those made
-            // before it. (Once the load has returned, every write is taken as
-            // it comes.)
-            if (! m_state_loading.load())
-                deferHostWrite (hostIndex, hostValue);
-            return;
-        }
-        lock.enter();
+        deferHostWrite (hostIndex, hostValue);
+        return;
     }
     // A write that waited is older than this one.
     clearDeferredHostWrite (hostIndex);
@@ -296,12 +285,12 @@ void QuendalAudioProcessor::setParameterAsPartOfChange (int index, float normali
         // is part of, not inside a gesture.
         const juce::ScopedLock sl (m_dado_param_manager.getLock());
         m_dado_param_manager.changeParameterFromUI (index, normalized);
-        tellHostOfOwnChange (index);
+        copyToHostView (index);
         if (auto* p = m_dado_param_manager.getParameter (index))
             p->clearChangedBits (ChangedBit::Host);
     }
     processParametersChangeWhileAudioStopped();
-    m_host_controllers->askToReread (HostControllers::Change::ownValues);
+    m_host_controllers.askToReread();
 }
 
 void QuendalAudioProcessor::beginParameterChangeGesture (int index)
@@ -352,13 +341,14 @@ void QuendalAudioProcessor::reportPendingHostValues()
 // the processor after whatever the call was part of (Ardour 7.3, reopening a
 // session, after the saved values, undoing the user's edits). So the hosts'
 // controllers' copies take the value at once, through the controllers' own
-// parameter objects (no call into the host), and the hosts are asked to read
-// every value again (restartComponent) from JUCE's message thread once the
-// call has returned: a host reading its view from the copy has it right at
-// once, one that keeps a view of its own (Ardour's controls, Carla's values)
-// takes it then. The copies change with the values, under the front end's
-// lock, so that whenever a host reads them they are the processor's values,
-// and the request itself reads and writes nothing.
+// parameter objects (no call into the host): a host reading its view from the
+// copy has it right at once. A host that keeps a view of its own (Ardour's
+// controls, Carla's values) is asked to read every value again
+// (restartComponent) from its own UI thread once the call has returned,
+// which an editor on screen delivers (see HostControllers); with none it
+// takes the values as it next reads them. The copies change with the values,
+// under the front end's lock, so that whenever a host reads them they are the
+// processor's values, and the request itself reads and writes nothing.
 void QuendalAudioProcessor::clearHostReports()
 {
     for (int i = 0; i < m_dado_param_manager.getParamManager().size(); ++i)
@@ -374,22 +364,22 @@ void QuendalAudioProcessor::followOwnBypass()
         m_host_bypassed = p->getNormalizedValue() != 0.0f;
 }
 
-void QuendalAudioProcessor::tellHostOfOwnChange (int index)
+void QuendalAudioProcessor::copyToHostView (int index)
 {
     const int hostIndex = toHostIndex (index);
     if (m_bypass_parameter != nullptr && index == m_bypass_parameter->getManagerIndex())
         followOwnBypass();
     if (hostIndex >= 0 && hostIndex < static_cast<int> (m_host_parameters.size()))
-        m_host_controllers->setValue (hostIndex, m_host_parameters[static_cast<size_t> (hostIndex)]->getValue());
+        m_host_controllers.setValue (hostIndex, m_host_parameters[static_cast<size_t> (hostIndex)]->getValue());
 }
 
-void QuendalAudioProcessor::tellHostOfOwnChanges()
+void QuendalAudioProcessor::copyAllToHostView()
 {
     if (m_bypass_parameter != nullptr)
         followOwnBypass();
     for (size_t j = 0; j < m_host_parameters.size(); ++j)
-        m_host_controllers->setValue (static_cast<int> (j), m_host_parameters[j]->getValue());
-    m_host_controllers->setProgram (m_dado_param_manager.getParamManager().getCurrentPreset());
+        m_host_controllers.setValue (static_cast<int> (j), m_host_parameters[j]->getValue());
+    m_host_controllers.setProgram (m_dado_param_manager.getParamManager().getCurrentPreset());
 }
 
 void QuendalAudioProcessor::tellHost (juce::AudioProcessorParameter& hostParameter, HostNotice notice, float value)
@@ -500,8 +490,14 @@ void QuendalAudioProcessor::processParametersChangeWhileAudioStopped()
 
 void QuendalAudioProcessor::processParametersChange (bool fromAudioThread, bool wholePass)
 {
-    if (fromAudioThread)
-        isAudioThread = true;
+    // The first block after a state load has brought whatever the host queued
+    // for it: a host that queued a write before the load hands it over now,
+    // after the load, and the plug-in takes it, as the last word in the
+    // host's order. A host that keeps a view of its own (Ardour 7.3's saved
+    // controls) may not have followed; it is asked to read the values again.
+    if (fromAudioThread && m_first_pass_after_load.load (std::memory_order_relaxed)
+        && m_first_pass_after_load.exchange (false) && m_written_after_load.exchange (false))
+        m_host_controllers.askToReread();
     if (getRemoteDSPBackend() != nullptr)
         return;
     if (fromAudioThread)

@@ -209,9 +209,14 @@ TEST_F (PluginHost, LatencyFollowsTheRate)
     {
         auto instance = load (c.rate);
         ASSERT_NE (instance, nullptr);
+        // The plug-in has its latency once the host has activated it. JUCE's
+        // hosting reads it as it prepares, before activating (and would take a
+        // notice of the change, which the plug-in sends only on the host's UI
+        // thread while an editor is on screen): it reads it right as it
+        // prepares again.
         instance->prepareToPlay (c.rate, 512);
-        // The plug-in reports a changed latency from its message loop.
-        pumpUntil ([&] { return instance->getLatencySamples() == c.latency; });
+        instance->releaseResources();
+        instance->prepareToPlay (c.rate, 512);
         EXPECT_EQ (instance->getLatencySamples(), c.latency) << c.rate;
         instance->releaseResources();
     }
@@ -307,16 +312,20 @@ TEST_F (PluginHost, ProgramChangeBringsTheHostsViewUpToDate)
     auto reopened = load();
     ASSERT_NE (reopened, nullptr);
     reopened->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-
-    // The plug-in reports from its own message thread; give the host's idle
-    // time a while to take the reports in.
     auto sameView = [&] {
         for (int i = 0; i < numParameters; ++i)
             if (instance->getParameters()[i]->getValue() != reopened->getParameters()[i]->getValue())
                 return false;
         return true;
     };
-    pumpUntil (sameView);
+
+    // JUCE's hosting keeps a view of its own, which it reads again only when
+    // asked: the plug-in asks from the host's UI thread once its editor is on
+    // screen.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    VST3TestHost::EditorWindow window (*editor, { 40, 40 });
+    EXPECT_TRUE (pumpUntil (sameView)) << "the host's view follows once the editor is on screen";
 
     int changed = 0;
     for (int i = 0; i < numParameters; ++i)

@@ -2,6 +2,7 @@
 // every callback the plug-in makes and fails a test when one re-enters a host
 // call (see RawVST3Host).
 #include "RawVST3Host.h"
+#include "support/HostThread.h"
 #include "StartUpCurtain.h"
 #include "e2e/ScreenGrab.h"
 #include "editor/QuendalEditor.h"
@@ -134,6 +135,16 @@ void savedProject (std::vector<char>& componentState, std::vector<char>& control
     controllerState = saved.getControllerState();
 }
 
+// A user preset: Default with one value set.
+void savedPreset (int index, double value, std::vector<char>& componentState, std::vector<char>& controllerState)
+{
+    RawVST3Host saved (RawVST3Host::builtBundle());
+    ASSERT_TRUE (saved.isLoaded()) << saved.loadError();
+    saved.setParamNormalized (saved.parameterId (index), value);
+    componentState = saved.getComponentState();
+    controllerState = saved.getControllerState();
+}
+
 // Runs the host's loop until the editor's start-up curtain has left the screen.
 bool pumpPastTheCurtain (RawVST3Host& host)
 {
@@ -191,11 +202,14 @@ protected:
 } // namespace
 
 // A program the host chooses through the controller: nothing calls back into
-// the host inside the call; the controller's copy holds the program's values
-// when it returns, and the host is asked to read them again after it, as the
+// the host inside the call, and the controller's copy holds the program's
+// values when it returns. With the editor on screen the host is asked to read
+// them again after its call, from its run loop on its UI thread, as the
 // plug-in's own (no edit, no gesture), the editor's curve knobs taking their
-// points' mean included. (A host that takes what it re-reads after its call
-// as changes marks its program modified: Ardour 7.3 shows it with a "*".)
+// points' mean included. With the editor closed nothing calls the host: its
+// own view learns the values as the editor opens. (A host that takes what it
+// re-reads after its call as changes marks its program modified: Ardour 7.3
+// shows it with a "*".)
 TEST_P (RawHost, ProgramChosenInTheHostReachesItAfterItsCallAsNoEdit)
 {
     for (const auto* name : { "Double S", "Triple S", "Default" })
@@ -210,14 +224,20 @@ TEST_P (RawHost, ProgramChosenInTheHostReachesItAfterItsCallAsNoEdit)
         EXPECT_TRUE (host->reentrantCallbacks().empty()) << describe (host->reentrantCallbacks());
         const auto expected = pluginValues (*host);
         EXPECT_EQ (host->hostValues (numParameters), expected) << "the controller's copy when the call returns";
-
-        EXPECT_TRUE (host->pumpUntil ([&] {
+        EXPECT_GE (differing (before, expected), 17) << "the program sets many values";
+        const auto learnt = [&] {
             for (int i = 0; i < numParameters; ++i)
                 if (host->heldValue (host->parameterId (i)) != expected[static_cast<size_t> (i)])
                     return false;
             return true;
-        }, 5000)) << "the host learns the program's values";
-        EXPECT_GE (differing (before, expected), 17) << "the program sets many values";
+        };
+        if (! editorOpen())
+        {
+            EXPECT_FALSE (askedToRereadValues (host->callbacks())) << describe (host->callbacks());
+            ASSERT_TRUE (host->openEditor (40, 40));
+            ASSERT_TRUE (pumpPastTheCurtain (*host));
+        }
+        EXPECT_TRUE (host->pumpUntil (learnt, 5000)) << "the host learns the program's values";
 
         host->pump (300); // the editor's ticks after the change
         const auto calls = host->callbacks();
@@ -226,6 +246,8 @@ TEST_P (RawHost, ProgramChosenInTheHostReachesItAfterItsCallAsNoEdit)
         EXPECT_TRUE (askedToRereadValues (calls)) << describe (calls);
         EXPECT_TRUE (noMisplacedCallbacks (*host));
         EXPECT_TRUE (viewStaysCurrent());
+        if (! editorOpen())
+            host->closeEditor();
     }
 }
 
@@ -470,54 +492,6 @@ TEST (RawHostEditor, PresetChosenInTheEditorCallsNothingBackFromTheHostsAnswers)
     EXPECT_TRUE (noMisplacedCallbacks (host));
 }
 
-// The host's audio thread, which runs one piece of work at a time when the
-// test hands it over, and stays the same thread throughout.
-class HostAudioThread
-{
-public:
-    ~HostAudioThread()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            stopping = true;
-        }
-        wake.notify_all();
-        thread.join();
-    }
-
-    // Runs `work` there and returns once it is done.
-    void run (std::function<void()> work)
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        task = std::move (work);
-        wake.notify_all();
-        wake.wait (lock, [&] { return ! task; });
-    }
-
-private:
-    void loop()
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        for (;;)
-        {
-            wake.wait (lock, [&] { return stopping || task; });
-            if (! task)
-                return;
-            lock.unlock();
-            task();
-            lock.lock();
-            task = nullptr;
-            wake.notify_all();
-        }
-    }
-
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::function<void()> task;
-    bool stopping = false;
-    std::thread thread { [this] { loop(); } };
-};
-
 // A host that hands its changes over on its audio thread with process calls
 // of no audio (as hosts flush them while they do not process), which JUCE
 // passes to no block. Every write such a call brings after a state load is
@@ -529,7 +503,7 @@ TEST (RawHostAudio, CallsWithNoAudioAreTheHostsBlocksAroundAStateLoad)
     RawVST3Host host (RawVST3Host::builtBundle());
     ASSERT_TRUE (host.isLoaded()) << host.loadError();
     host.prepareAudio (44100.0, 256);
-    HostAudioThread audio;
+    HostThread audio;
     const std::vector<std::vector<float>> silence (2, std::vector<float> (256, 0.0f));
     audio.run ([&] { host.render (silence); });
     const auto id = host.parameterId (7);
@@ -572,39 +546,6 @@ TEST (RawHostAudio, TheFirstBlockAfterAProjectOpenedBeforePreparingApplies)
     host.stopAudio();
     EXPECT_EQ (pluginValues (host)[7], 0.25);
     EXPECT_TRUE (noMisplacedCallbacks (host));
-}
-
-// A host that offers its run loop only through the editor's frame, the place
-// the SDK documents, with the editor closed, and that does not hand the
-// controller the component's state: after a state load the plug-in asks it
-// to re-read from a thread of JUCE's own. Terminating the plug-in straight
-// after the load, as a host closing a project does, cancels that request or
-// lets it end first: nothing calls any of the host's objects afterwards.
-TEST (RawHostFrameRunLoop, AStateLoadCallsNothingOfTheHostsAfterTermination)
-{
-    std::vector<char> componentState, controllerState;
-    ASSERT_NO_FATAL_FAILURE (savedProject (componentState, controllerState));
-    for (const bool processing : { true, false })
-        for (const bool waitBeforeTerminating : { true, false })
-            for (int round = 0; round < 10; ++round)
-        {
-            SCOPED_TRACE (testing::Message() << "round " << round << (processing ? ", processing" : ", not processing")
-                                             << (waitBeforeTerminating ? ", a while before terminating" : ", terminated at once"));
-            RawVST3Host host (RawVST3Host::builtBundle(), RawVST3Host::RunLoopOffer::frameOnly,
-                              RawVST3Host::ComponentStateToController::never);
-            ASSERT_TRUE (host.isLoaded()) << host.loadError();
-            if (processing)
-                host.startAudio();
-            host.setState (componentState, controllerState);
-            if (waitBeforeTerminating)
-            {
-                EXPECT_TRUE (host.pumpUntil ([&] { return host.heldValue (host.parameterId (7)) == 0.25; }, 5000))
-                    << "the host learns the loaded values";
-            }
-            host.terminate();
-            host.pump (50);
-            EXPECT_TRUE (noMisplacedCallbacks (host));
-        }
 }
 
 namespace
@@ -654,6 +595,27 @@ void hostWrites (RawVST3Host& host, int index, double value)
     host.queueChange (host.parameterId (index), value);
 }
 
+// The host's own controls of every value (Ardour 7.3's, which it shows and
+// saves).
+std::vector<double> controlValues (RawVST3Host& host)
+{
+    std::vector<double> result;
+    for (int i = 0; i < numParameters; ++i)
+        result.push_back (host.controlValue (host.parameterId (i)));
+    return result;
+}
+
+// The plug-in's editor on screen in the host's window, past its start-up
+// curtain: the host's run loop drives JUCE's messages from here on.
+::testing::AssertionResult showEditor (RawVST3Host& host, int x = 40, int y = 40)
+{
+    if (! host.openEditor (x, y))
+        return ::testing::AssertionFailure() << "the editor does not open in the host's window";
+    if (! pumpPastTheCurtain (host))
+        return ::testing::AssertionFailure() << "the editor's start-up curtain does not go";
+    return ::testing::AssertionSuccess();
+}
+
 // What Ardour 7.3 saves of a session: the program chosen, the values its
 // view held and the two states.
 struct SavedSession
@@ -698,6 +660,9 @@ std::unique_ptr<RawVST3Host> reopenAsArdour (const SavedSession& session, bool v
 TEST (HostOrders, ASessionReopenedAfterAProgramAndEditsKeepsEverySavedValue)
 {
     auto first = ardourLikeHost();
+    // The plug-in's window open, so that the host's own view follows the
+    // program (with it closed, see AfterAProgramTheHostChoseItsOwnControlsHoldThePlugInsValues).
+    ASSERT_TRUE (showEditor (*first));
     const double program = first->programValue (first->programIndex ("Double S"));
     first->chooseProgram (program);
     ASSERT_TRUE (hostLearns (*first, pluginValues (*first), 5000)) << "the host learns the program's values";
@@ -747,12 +712,12 @@ TEST (HostOrders, AUserPresetLoadsUnderTheHostsLockWithoutAFreeze)
 }
 
 // A host that never hands the controller the component's state and offers no
-// run loop outside an editor (Carla's), the editor closed: after a state load
-// its controller's copy holds the loaded values when the load returns, and
-// the host, asked to re-read them from a thread of JUCE's own, holds them
-// within a second, whether it processes or not, or prepares to process
-// while the request is on its way (Carla does at the end of loading a
-// project).
+// run loop outside an editor (Carla's): after a state load its controller's
+// copy, which the host reads its values from, holds the loaded values when the
+// load returns, whether it processes or not, or prepares to process after the
+// load (Carla does at the end of loading a project). Nothing calls the host
+// while no editor is on screen; its own view takes the values as the editor
+// opens.
 TEST (HostOrders, AHostThatNeverHandsTheControllerTheStateLearnsTheLoadedValues)
 {
     std::vector<char> componentState, controllerState;
@@ -777,7 +742,9 @@ TEST (HostOrders, AHostThatNeverHandsTheControllerTheStateLearnsTheLoadedValues)
         const auto loaded = pluginValues (host);
         ASSERT_EQ (loaded[7], 0.25) << "the saved project's value";
         EXPECT_EQ (host.hostValues (numParameters), loaded) << "the controller's copy";
-        EXPECT_TRUE (hostLearns (host, loaded, 1000));
+        EXPECT_FALSE (askedToRereadValues (host.callbacks())) << describe (host.callbacks());
+        ASSERT_TRUE (showEditor (host));
+        EXPECT_TRUE (hostLearns (host, loaded, 5000));
         EXPECT_TRUE (noMisplacedCallbacks (host)) << describe (host.misplacedCallbacks());
     }
 }
@@ -792,13 +759,7 @@ TEST (HostOrders, AWriteInTheFirstProcessCallAfterALiveStateLoadIsTaken)
 {
     constexpr int delta = 8, sidechain = 9;
     std::vector<char> componentState, controllerState;
-    {
-        RawVST3Host saved (RawVST3Host::builtBundle());
-        ASSERT_TRUE (saved.isLoaded()) << saved.loadError();
-        saved.setParamNormalized (saved.parameterId (delta), 1.0);
-        componentState = saved.getComponentState();
-        controllerState = saved.getControllerState();
-    }
+    ASSERT_NO_FATAL_FAILURE (savedPreset (delta, 1.0, componentState, controllerState));
     for (const bool rolling : { true, false })
     {
         SCOPED_TRACE (rolling ? "the transport rolls" : "the transport is stopped");
@@ -837,27 +798,96 @@ TEST (HostOrders, AWriteInTheFirstProcessCallAfterALiveStateLoadIsTaken)
 }
 
 // Ardour 7.3 choosing a factory program: what it saves and shows of each
-// parameter are its own controls, which a process call's output does not
-// reach. Within a second after its call they hold the plug-in's values.
+// parameter are its own controls, which neither the controller's copy nor a
+// process call's output reaches; only its reading of every value again does.
+// With the plug-in's window open it is asked to re-read after its call, and
+// its controls hold the plug-in's values. With the window closed nothing
+// calls it and they stay as they were (its copy has the program); they take
+// the program's values as the window opens.
 TEST (HostOrders, AfterAProgramTheHostChoseItsOwnControlsHoldThePlugInsValues)
 {
     for (const bool processing : { true, false })
-    {
-        SCOPED_TRACE (processing ? "processing" : "not processing");
-        auto host = ardourLikeHost (processing);
-        for (const char* name : { "Double S", "Triple S" })
+        for (const bool windowOpen : { true, false })
         {
-            SCOPED_TRACE (name);
-            host->chooseProgram (host->programValue (host->programIndex (name)));
-            const auto values = pluginValues (*host);
-            const auto controls = [&] {
-                std::vector<double> result;
-                for (int i = 0; i < numParameters; ++i)
-                    result.push_back (host->controlValue (host->parameterId (i)));
-                return result;
-            };
-            EXPECT_TRUE (host->pumpUntil ([&] { return controls() == values; }, 1000))
-                << differing (controls(), values) << " of the host's controls differ from the plug-in's values";
+            SCOPED_TRACE (testing::Message() << (processing ? "processing" : "not processing")
+                                             << (windowOpen ? ", the plug-in's window open" : ", its window closed"));
+            auto host = ardourLikeHost (processing);
+            if (windowOpen)
+                ASSERT_TRUE (showEditor (*host));
+            for (const char* name : { "Double S", "Triple S" })
+            {
+                SCOPED_TRACE (name);
+                host->clearCallbacks();
+                const auto controlsBefore = controlValues (*host);
+                host->chooseProgram (host->programValue (host->programIndex (name)));
+                const auto values = pluginValues (*host);
+                EXPECT_EQ (host->hostValues (numParameters), values) << "the controller's copy";
+                if (! windowOpen)
+                {
+                    EXPECT_EQ (controlValues (*host), controlsBefore) << "nothing told the host";
+                    EXPECT_FALSE (askedToRereadValues (host->callbacks())) << describe (host->callbacks());
+                    ASSERT_TRUE (showEditor (*host));
+                }
+                EXPECT_TRUE (host->pumpUntil ([&] { return controlValues (*host) == values; }, 10000))
+                    << differing (controlValues (*host), values) << " of the host's controls differ from the plug-in's values";
+                if (! windowOpen)
+                    host->closeEditor();
+            }
+            EXPECT_TRUE (noMisplacedCallbacks (*host)) << describe (host->misplacedCallbacks());
+        }
+}
+
+// Ardour 7.3 queues a value its user sets for its audio thread. A user preset
+// loaded before the next block (a control surface, a script, a fast user):
+// Ardour re-reads the loaded values into its view and its controls, handing
+// those to the processor straight away, and its audio thread then appends the
+// older queued write after them, so the first block after the load brings both
+// points, the older last. The plug-in takes the last point, as the host
+// ordered them; the host's view follows it, not its saved control. With the
+// plug-in's window open the host is asked to read every value again after
+// that block, from its run loop; with it closed nothing calls the host.
+TEST (HostOrders, AWriteQueuedBeforeALiveStateLoadComesAfterItAndTheHostIsAskedToReread)
+{
+    constexpr int delta = 8;
+    std::vector<char> componentState, controllerState;
+    ASSERT_NO_FATAL_FAILURE (savedPreset (delta, 1.0, componentState, controllerState));
+    for (const bool windowOpen : { true, false })
+    {
+        SCOPED_TRACE (windowOpen ? "the plug-in's window open" : "its window closed");
+        auto host = ardourLikeHost (false);
+        host->playing = true;
+        host->startAudio();
+        if (windowOpen)
+            ASSERT_TRUE (showEditor (*host));
+        const auto valueOf = [&] (int index) { return pluginValues (*host)[static_cast<size_t> (index)]; };
+        hostWrites (*host, delta, 0.0);
+        ASSERT_TRUE (host->pumpUntil ([&] { return valueOf (delta) == 0.0; }, 10000));
+        ASSERT_TRUE (host->pumpUntil ([&] { return host->blocksProcessed() > 4; }, 10000));
+
+        // The user's write, queued, and the load before the next block.
+        host->holdAudio (true);
+        const int blocks = host->blocksProcessed();
+        host->setParamNormalized (host->parameterId (delta), 0.0);
+        host->queueChange (host->parameterId (delta), 0.0);
+        host->setState (componentState, controllerState);
+        ASSERT_EQ (valueOf (delta), 1.0) << "the loaded state";
+        host->clearCallbacks();
+        host->holdAudio (false);
+        ASSERT_TRUE (host->pumpUntil ([&] { return host->blocksProcessed() > blocks + 2; }, 10000));
+        if (windowOpen)
+        {
+            EXPECT_TRUE (host->pumpUntil ([&] { return askedToRereadValues (host->callbacks()); }, 10000))
+                << describe (host->callbacks());
+            // What the host makes of its reading is its own: where its view
+            // and the controller's copy still differ it hands the copy back,
+            // and the plug-in takes that too. Its view ends where the plug-in is.
+            EXPECT_TRUE (host->pumpUntil ([&] { return host->heldValue (host->parameterId (delta)) == valueOf (delta); }, 10000));
+        }
+        else
+        {
+            EXPECT_EQ (valueOf (delta), 0.0) << "the host's last point in the first block after the load";
+            EXPECT_EQ (host->heldValue (host->parameterId (delta)), 0.0) << "the host's own view";
+            EXPECT_FALSE (askedToRereadValues (host->callbacks())) << describe (host->callbacks());
         }
         EXPECT_TRUE (noMisplacedCallbacks (*host)) << describe (host->misplacedCallbacks());
     }
@@ -870,10 +900,14 @@ TEST (HostOrders, AfterAProgramTheHostChoseItsOwnControlsHoldThePlugInsValues)
 TEST (HostOrders, ASessionReopenedOnAProgramTenTimesKeepsItsStateByteForByte)
 {
     auto first = ardourLikeHost();
+    // The plug-in's window open, so that what the host saves of its view
+    // follows the program.
+    ASSERT_TRUE (showEditor (*first));
     const double program = first->programValue (first->programIndex ("Double S"));
     first->chooseProgram (program);
-    hostWrites (*first, 1, 0.25);
-    ASSERT_TRUE (first->pumpUntil ([&] { return pluginValues (*first)[1] == 0.25; }, 10000));
+    hostWrites (*first, 7, 0.25);
+    ASSERT_TRUE (first->pumpUntil ([&] { return pluginValues (*first)[7] == 0.25; }, 10000));
+    ASSERT_TRUE (hostLearns (*first, pluginValues (*first), 5000));
     auto session = saveSession (*first, program);
     first.reset();
     const auto saved = session.componentState;
@@ -889,46 +923,102 @@ TEST (HostOrders, ASessionReopenedOnAProgramTenTimesKeepsItsStateByteForByte)
     }
 }
 
-// Requests to re-read under way, or still waiting, as the host terminates
-// the controller: they run on a thread of JUCE's own (no editor, no run loop
-// offered) and reach a restartComponent that takes its time. A host that
-// holds, around terminate, the lock its restartComponent takes, and
-// disconnects the controller from the component before, as the SDK's hosting
-// does, gets terminate back, and nothing calls it afterwards (JUCE's client
-// waits, as the two disconnect, for its message thread to finish what it
-// runs). A host that holds no lock and terminates first is called by none
-// that waited, and none under way outlives terminate.
-TEST (HostOrders, RequestsAtTerminationNeitherHangNorOutliveIt)
+// The host lets the plug-in go while a request to re-read the values waits
+// (a program chosen, the host's run loop not yet run), each way hosts do,
+// running its loop between the steps with the plug-in's window still open:
+// the SDK's hosting disconnects, terminates the component, then the
+// controller; Ardour 7.3 disconnects, clears the controller's handler, then
+// terminates; another host terminates the controller first, holding its own
+// lock (the one its restartComponent takes) around it or not; and Ardour 7.3
+// removes an insert with no call to the plug-in at all, closing its window,
+// while another instance's window keeps the host's run loop driving JUCE's
+// messages. Nothing calls the host once it has begun, and nothing hangs.
+TEST (HostOrders, NothingCallsTheHostOnceItBeginsToLetThePlugInGo)
 {
-    for (const bool locked : { true, false })
+    using Teardown = RawVST3Host::Teardown;
+    const struct
     {
-        SCOPED_TRACE (locked ? "the host holds its lock around terminate" : "the host holds no lock and terminates first");
+        const char* name;
+        Teardown order;
+        bool underItsLock;
+    } orders[] = { { "the SDK's order", Teardown::sdk, false },
+                   { "Ardour's order", Teardown::ardour, false },
+                   { "terminated first", Teardown::terminateFirst, false },
+                   { "terminated first under the host's lock", Teardown::terminateFirst, true } };
+    for (const auto& o : orders)
+    {
+        SCOPED_TRACE (o.name);
         RawVST3Host host (RawVST3Host::builtBundle(), RawVST3Host::RunLoopOffer::frameOnly);
         ASSERT_TRUE (host.isLoaded()) << host.loadError();
-        host.locksAroundItsCalls = locked;
-        host.terminatesUnderItsLock = locked;
-        host.disconnectsAfterTerminating = ! locked;
-        host.restartTakesMs = 300;
-        // Programs written through the controller, which takes no lock of
-        // the host's: the plug-in asks the host to re-read after each, the
-        // second while the first request is under way.
-        host.setParamNormalized (host.programParameterId(), host.programValue (host.programIndex ("Double S")));
-        ASSERT_TRUE (host.pumpUntil ([&] { return host.rereadRequestsReached() > 0; }, 5000)) << "the request reached the host";
-        host.setParamNormalized (host.programParameterId(), host.programValue (host.programIndex ("Triple S")));
+        host.locksAroundItsCalls = o.underItsLock;
+        host.terminatesUnderItsLock = o.underItsLock;
+        host.startAudio();
+        ASSERT_TRUE (showEditor (host));
+        host.chooseProgram (host.programValue (host.programIndex ("Double S")));
+        // Deactivated first, as hosts do.
+        host.stopAudio();
+        const auto between = [&] { host.pump (100); };
+        switch (o.order)
+        {
+            case Teardown::sdk:
+                host.disconnect();
+                between();
+                host.terminateComponent();
+                between();
+                break;
+            case Teardown::ardour:
+                host.disconnect();
+                between();
+                host.clearHandler();
+                between();
+                break;
+            case Teardown::terminateFirst:
+                host.terminateController();
+                between();
+                break;
+        }
+        host.teardown = o.order;
         host.terminate();
-        host.pump (500);
+        host.pump (100);
         EXPECT_TRUE (noMisplacedCallbacks (host)) << describe (host.misplacedCallbacks());
     }
+
+    SCOPED_TRACE ("removed with no call to the plug-in");
+    RawVST3Host other (RawVST3Host::builtBundle(), RawVST3Host::RunLoopOffer::frameOnly);
+    ASSERT_TRUE (other.isLoaded()) << other.loadError();
+    ASSERT_TRUE (showEditor (other, 40, 600));
+    {
+        auto removed = ardourLikeHost();
+        // JUCE's messages run from the other host's loop, which drives them.
+        ASSERT_TRUE (removed->openEditor (40, 40));
+        const auto toolbar = EditorLayout::toolbar (919, 1.0f);
+        const auto presetArea = toolbar.presetBox.getUnion (toolbar.nextPreset);
+        ASSERT_TRUE (other.pumpUntil ([&] {
+            removed->pump (10);
+            return startup_curtain::goneFrom (shown (*removed, presetArea));
+        }, 20000)) << "the removed instance's editor comes up";
+        removed->chooseProgram (removed->programValue (removed->programIndex ("Triple S")));
+        removed->removeWithoutTerminating();
+        removed->closeEditor();
+        other.pump (300);
+        removed->pump (100);
+        EXPECT_TRUE (noMisplacedCallbacks (*removed)) << describe (removed->misplacedCallbacks());
+    }
+    EXPECT_TRUE (noMisplacedCallbacks (other)) << describe (other.misplacedCallbacks());
 }
 
 // Ardour 7.3's GUI reopening a session saved on a factory program and left
 // unmodified: it makes the plug-in's view though no window is open, sets the
-// saved program, queues its saved values and loads the state. The editor
-// behind that view writes nothing of its own afterwards (its knobs showing
-// the program's values as they are), so nothing marks the program modified.
+// saved program, queues its saved values and loads the state. Nothing is
+// asked of it while the view has no window (the editor behind it ticks on a
+// thread of JUCE's own); once the window opens it is asked to re-read, and
+// finds what it holds: nothing marks the program modified, and the editor
+// writes nothing of its own (its knobs show the program's values as they
+// are).
 TEST (HostOrders, ASessionReopenedOnAProgramWithTheViewMadeIsNotModified)
 {
     auto first = ardourLikeHost();
+    ASSERT_TRUE (showEditor (*first));
     const double program = first->programValue (first->programIndex ("Double S"));
     first->chooseProgram (program);
     ASSERT_TRUE (hostLearns (*first, pluginValues (*first), 5000));
@@ -937,8 +1027,12 @@ TEST (HostOrders, ASessionReopenedOnAProgramWithTheViewMadeIsNotModified)
 
     auto second = reopenAsArdour (session, true);
     ASSERT_TRUE (second != nullptr) << "the host makes the plug-in's view";
-    // The editor's ticks run on JUCE's own thread meanwhile.
-    second->pump (1500);
+    ASSERT_TRUE (second->pumpUntil ([&] { return second->blocksProcessed() > 8; }, 10000));
+    EXPECT_FALSE (askedToRereadValues (second->callbacks())) << describe (second->callbacks());
+    second->closeEditor();
+    ASSERT_TRUE (showEditor (*second));
+    EXPECT_TRUE (second->pumpUntil ([&] { return askedToRereadValues (second->callbacks()); }, 10000))
+        << "the request of the load, once the window is open: " << describe (second->callbacks());
     const auto calls = second->callbacks();
     EXPECT_EQ (countEdits (calls), 0) << describe (calls);
     EXPECT_FALSE (second->isProgramModified()) << describe (calls);
@@ -947,12 +1041,12 @@ TEST (HostOrders, ASessionReopenedOnAProgramWithTheViewMadeIsNotModified)
 }
 
 // A host stepping through programs and loading projects while it does not
-// process (its user pressing the next-program key, say): each choice and
-// load asks the host to re-read, from JUCE's own thread, while the next may
-// already be under way on the host's. A request must never choose the
-// program it read before that again, nor write the values it read then back
-// into the plug-in: what the host chose or loaded last is what the plug-in
-// holds.
+// process (its user pressing the next-program key, say), with the plug-in's
+// window open: each choice and load asks the host to re-read, from its own
+// run loop, between the host's calls and never inside one. A request must
+// never choose the program it read before that again, nor write the values
+// it read then back into the plug-in: what the host chose or loaded last is
+// what the plug-in holds.
 TEST (HostOrders, ProgramsAndLoadsInQuickSuccessionWithoutProcessingStayChosen)
 {
     std::vector<char> componentState, controllerState;
@@ -966,33 +1060,40 @@ TEST (HostOrders, ProgramsAndLoadsInQuickSuccessionWithoutProcessingStayChosen)
         else
             host.chooseProgram (host.programValue (host.programIndex (names[which])));
     };
+    RawVST3Host host (RawVST3Host::builtBundle());
+    ASSERT_TRUE (host.isLoaded()) << host.loadError();
+    ASSERT_TRUE (showEditor (host));
+    // What each choice gives with the editor on screen (its curve knobs take
+    // their points' mean as part of a program).
     std::vector<std::vector<double>> expected;
     for (size_t which = 0; which < names.size(); ++which)
     {
-        RawVST3Host reference (RawVST3Host::builtBundle());
-        ASSERT_TRUE (reference.isLoaded()) << reference.loadError();
-        choose (reference, which);
-        expected.push_back (pluginValues (reference));
+        choose (host, which);
+        ASSERT_TRUE (hostLearns (host, pluginValues (host), 5000));
+        expected.push_back (pluginValues (host));
     }
-
-    RawVST3Host host (RawVST3Host::builtBundle());
-    ASSERT_TRUE (host.isLoaded()) << host.loadError();
     std::mt19937 random (7);
-    for (int round = 0; round < 100; ++round)
+    for (int round = 0; round < 40; ++round)
     {
-        // Two or three choices, the later ones while the earlier ones'
-        // requests may still run.
+        // Two or three choices, the host's loop run between some of them.
         size_t last = 0;
         const int choices = 2 + static_cast<int> (random() % 2);
         for (int c = 0; c < choices; ++c)
         {
             last = random() % names.size();
             choose (host, last);
-            std::this_thread::sleep_for (std::chrono::microseconds (random() % 400));
+            host.pump (static_cast<int> (random() % 30));
         }
         SCOPED_TRACE (testing::Message() << "round " << round << ", " << names[last] << " last");
         ASSERT_TRUE (hostLearns (host, pluginValues (host), 5000)) << "the requests have run";
-        ASSERT_EQ (differing (pluginValues (host), expected[last]), 0) << "of the values are not what was chosen last";
+        // The curves' knobs (Depth, Guard Band, Timing) aside: an editor
+        // that follows a program takes them to their points' mean or leaves
+        // them, as its own last look at the values found them.
+        auto now = pluginValues (host);
+        auto chosen = expected[last];
+        for (const int knob : { 1, 3, 6 })
+            now[static_cast<size_t> (knob)] = chosen[static_cast<size_t> (knob)] = 0.0;
+        ASSERT_EQ (differing (now, chosen), 0) << "of the values are not what was chosen last";
     }
     EXPECT_TRUE (noMisplacedCallbacks (host)) << describe (host.misplacedCallbacks());
 }

@@ -59,22 +59,23 @@ tresult answerQuery (Interface* self, const TUID iid, void** obj)
     return kNoInterface;
 }
 
-// One block's host parameter changes, one point each at the block's start:
-// what a host's queue hands the plug-in with the audio.
+// One block's host parameter changes, at the block's start, a queue per
+// parameter holding its points in the order the host made them: what a
+// host's queues hand the plug-in with the audio.
 class ParameterChanges : public Vst::IParameterChanges
 {
     class Queue : public Vst::IParamValueQueue
     {
     public:
-        Queue (Vst::ParamID i, double v) : id (i), value (v) {}
+        explicit Queue (Vst::ParamID i) : id (i) {}
         Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-        int32 PLUGIN_API getPointCount() override { return 1; }
+        int32 PLUGIN_API getPointCount() override { return static_cast<int32> (values.size()); }
         tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& v) override
         {
-            if (index != 0)
+            if (index < 0 || index >= getPointCount())
                 return kResultFalse;
             sampleOffset = 0;
-            v = value;
+            v = values[static_cast<size_t> (index)];
             return kResultTrue;
         }
         tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kResultFalse; }
@@ -84,16 +85,20 @@ class ParameterChanges : public Vst::IParameterChanges
         }
         RAW_HOST_REFCOUNT
 
-    private:
         Vst::ParamID id;
-        double value;
+        std::vector<double> values;
     };
 
 public:
     explicit ParameterChanges (const std::vector<std::pair<Vst::ParamID, double>>& changes)
     {
         for (auto& [id, value] : changes)
-            queues.push_back (std::make_unique<Queue> (id, value));
+        {
+            auto it = std::find_if (queues.begin(), queues.end(), [id = id] (auto& q) { return q->id == id; });
+            if (it == queues.end())
+                it = queues.insert (queues.end(), std::make_unique<Queue> (id));
+            (*it)->values.push_back (value);
+        }
     }
     int32 PLUGIN_API getParameterCount() override { return static_cast<int32> (queues.size()); }
     Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
@@ -281,12 +286,10 @@ public:
         if ((flags & Vst::kParamValuesChanged) != 0)
         {
             ++host.rereadRequests;
-            if (const int ms = host.restartTakesMs.load(); ms > 0)
-                std::this_thread::sleep_for (std::chrono::milliseconds (ms));
             // Re-read under the host's lock, as a host that holds it around
             // its program and state calls (and, closing the plug-in, around
             // terminate) does: from inside such a call it is never had (a
-            // freeze, recorded after a while instead of waited out).
+            // freeze, recorded instead of waited out).
             std::unique_lock<std::mutex> lock (host.hostLock, std::defer_lock);
             if (host.locksAroundItsCalls)
             {
@@ -299,13 +302,10 @@ public:
             }
             // A host that took its lock to close the plug-in reads nothing of
             // it afterwards.
-            if (host.controller != nullptr && (host.currentHostCall.load() == nullptr || std::this_thread::get_id() != host.uiThread))
+            if (host.controller != nullptr && ! host.teardownBegun.load()
+                && (host.currentHostCall.load() == nullptr || std::this_thread::get_id() != host.uiThread))
                 host.rereadValues();
         }
-        // A call still under way when the host has closed the plug-in would
-        // find its objects gone, unless the host's lock kept the two apart.
-        if (host.closed.load() && ! host.terminatesUnderItsLock.load())
-            note ("restartComponent returning after the plug-in was closed", 0, 0.0, flags);
         return kResultOk;
     }
     tresult PLUGIN_API setDirty (TBool state) override { return note ("setDirty", 0, state ? 1.0 : 0.0, 0); }
@@ -564,36 +564,59 @@ void RawVST3Host::unload()
 {
     closeEditor();
     stopAudio();
-    const auto disconnect = [this] {
-        if (componentConnection != nullptr && controllerConnection != nullptr)
-        {
-            componentConnection->disconnect (controllerConnection);
-            controllerConnection->disconnect (componentConnection);
-        }
-        for (auto** c : { &componentConnection, &controllerConnection })
-            if (*c != nullptr)
-            {
-                (*c)->release();
-                *c = nullptr;
-            }
-    };
-    if (! disconnectsAfterTerminating)
-        disconnect();
-    if (controller != nullptr)
+    switch (teardown.load())
     {
-        {
-            const HostLock lock (*this, terminatesUnderItsLock.load());
-            // From here on the plug-in calls nothing of the host's.
-            terminating = true;
-            controller->terminate();
-            controller->setComponentHandler (nullptr);
-            controller->release();
-            controller = nullptr;
-        }
-        closed = true;
+        case Teardown::sdk:
+            disconnect();
+            terminateComponent();
+            terminateController();
+            break;
+        case Teardown::ardour:
+            disconnect();
+            clearHandler();
+            terminateComponent();
+            terminateController();
+            break;
+        case Teardown::terminateFirst:
+            terminateController();
+            disconnect();
+            terminateComponent();
+            break;
     }
-    if (disconnectsAfterTerminating)
-        disconnect();
+    if (factory != nullptr)
+    {
+        factory->release();
+        factory = nullptr;
+    }
+    // The module stays loaded: JUCE's statics live as long as the process.
+}
+
+void RawVST3Host::disconnect()
+{
+    teardownBegun = true;
+    if (componentConnection != nullptr && controllerConnection != nullptr)
+    {
+        componentConnection->disconnect (controllerConnection);
+        controllerConnection->disconnect (componentConnection);
+    }
+    for (auto** c : { &componentConnection, &controllerConnection })
+        if (*c != nullptr)
+        {
+            (*c)->release();
+            *c = nullptr;
+        }
+}
+
+void RawVST3Host::clearHandler()
+{
+    teardownBegun = true;
+    if (controller != nullptr)
+        controller->setComponentHandler (nullptr);
+}
+
+void RawVST3Host::terminateComponent()
+{
+    teardownBegun = true;
     if (processor != nullptr)
     {
         processor->release();
@@ -605,12 +628,17 @@ void RawVST3Host::unload()
         component->release();
         component = nullptr;
     }
-    if (factory != nullptr)
-    {
-        factory->release();
-        factory = nullptr;
-    }
-    // The module stays loaded: JUCE's statics live as long as the process.
+}
+
+void RawVST3Host::terminateController()
+{
+    teardownBegun = true;
+    if (controller == nullptr)
+        return;
+    const HostLock lock (*this, terminatesUnderItsLock.load());
+    controller->terminate();
+    controller->release();
+    controller = nullptr;
 }
 
 int RawVST3Host::numParameters() { return controller->getParameterCount(); }
@@ -717,7 +745,7 @@ void RawVST3Host::rereadValues (bool marksModified)
             continue;
         const double value = controller->getParamNormalized (info.id);
         if (handsEditsBack && heldValue (info.id) != value)
-            handBack (info.id, value);
+            handBack (info.id, value, true);
         if (marksModified)
         {
             takeReportedValue (info.id, value);
@@ -739,10 +767,10 @@ void RawVST3Host::takeOutputValue (Vst::ParamID id, double value, bool syncContr
         controllerSync[id] = value;
 }
 
-void RawVST3Host::handBack (Vst::ParamID id, double value)
+void RawVST3Host::handBack (Vst::ParamID id, double value, bool wasReread)
 {
     const std::lock_guard<std::mutex> lock (queueMutex);
-    handedBack.emplace_back (id, value);
+    (wasReread ? reread : handedBack).emplace_back (id, value);
 }
 
 void RawVST3Host::setState (const std::vector<char>& componentState, const std::vector<char>& controllerState)
@@ -871,26 +899,24 @@ void RawVST3Host::flush()
 
 void RawVST3Host::process (int n, bool withAudio)
 {
-    std::vector<std::pair<Vst::ParamID, double>> changes;
+    std::vector<std::pair<Vst::ParamID, double>> changes, written;
     {
         const std::lock_guard<std::mutex> lock (queueMutex);
-        changes.swap (queuedChanges);
-        // What the host hands back goes after the block's own changes.
+        // What the host re-read went straight into the block's queues, ahead
+        // of the writes it queued for its audio thread; what it hands back of
+        // the plug-in's reports goes after the block's own changes.
+        written.swap (queuedChanges);
+        changes.swap (reread);
+        changes.insert (changes.end(), written.begin(), written.end());
         changes.insert (changes.end(), handedBack.begin(), handedBack.end());
         handedBack.clear();
     }
-    // One queue per parameter, its point at the block's start holding the
-    // last value queued, as a host's queue keeps one point per offset.
-    std::vector<std::pair<Vst::ParamID, double>> lastOfEach;
-    for (auto& [id, value] : changes)
-    {
-        auto it = std::find_if (lastOfEach.begin(), lastOfEach.end(), [id = id] (auto& c) { return c.first == id; });
-        if (it != lastOfEach.end())
-            it->second = value;
-        else
-            lastOfEach.emplace_back (id, value);
-    }
-    ParameterChanges inputChanges (lastOfEach);
+    // A host that hands reported values back (Ardour 7.3) takes each write
+    // its audio thread hands over into its own view of the value.
+    if (handsEditsBack)
+        for (auto& [id, value] : written)
+            takeOutputValue (id, value, false);
+    ParameterChanges inputChanges (changes);
     OutputChanges outputChanges;
     Vst::ProcessContext context {};
     context.state = playing ? Vst::ProcessContext::kPlaying : 0;
@@ -1057,6 +1083,7 @@ void RawVST3Host::closeEditor()
     }
     if (view != nullptr)
     {
+        const Guard guard (*this, "IPlugView::removed");
         view->removed();
         view->setFrame (nullptr);
         view->release();
@@ -1155,22 +1182,22 @@ bool RawVST3Host::pumpUntil (const std::function<bool()>& done, int maxMs)
 void RawVST3Host::record (Callback c)
 {
     const std::lock_guard<std::mutex> lock (callbackMutex);
-    // Inside a call the host made (on the thread making it), after the host
-    // began to close the plug-in, a freeze, or an edit off the host's UI
-    // thread. (A request to re-read may come from a thread of the plug-in's
-    // own where the host offers no run loop: the host's own locks order it.)
-    const bool edit = c.what != "restartComponent";
-    if ((c.onUiThread && ! c.insideCall.empty()) || terminating.load() || c.what == "freeze" || (edit && ! c.onUiThread))
+    // Inside a call the host made (on the thread making it), off the host's
+    // UI thread, after the host began to let the plug-in go, or a freeze.
+    if ((c.onUiThread && ! c.insideCall.empty()) || ! c.onUiThread || teardownBegun.load() || c.what == "freeze")
         misplaced.push_back (c);
     recorded.push_back (std::move (c));
 }
 
 void RawVST3Host::noteCallInto (const char* what)
 {
-    if (! terminating.load())
+    // Once the host has begun to let the plug-in go, only an answer to a
+    // call of the host's own (closing the editor, say) may reach its objects.
+    const bool onUiThread = std::this_thread::get_id() == uiThread;
+    if (! teardownBegun.load() || (onUiThread && currentHostCall.load() != nullptr))
         return;
     const std::lock_guard<std::mutex> lock (callbackMutex);
-    misplaced.push_back ({ what, 0, 0.0, 0, "terminate", std::this_thread::get_id() == uiThread });
+    misplaced.push_back ({ what, 0, 0.0, 0, "teardown", onUiThread });
 }
 
 std::vector<RawVST3Host::Callback> RawVST3Host::misplacedCallbacks() const

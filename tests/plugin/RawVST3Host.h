@@ -33,10 +33,12 @@
 // endEdit, restartComponent, setDirty) made from inside it, on the thread
 // making the call, is misplaced: a host may hold its own locks around such a
 // call, and one that takes a reported value as an edit hands it back to the
-// processor after whatever the call was part of. A callback on another thread
-// (a plug-in's own thread, where the host offers no run loop) comes after the
-// host's call in effect: a host holding its lock waits for it there. Calls into
-// the host's objects after it terminated the controller are misplaced too.
+// processor after whatever the call was part of. So is a callback on any
+// thread but the host's UI thread (the SDK's rule for the component handler;
+// a plug-in's own thread, JUCE's message thread with no editor on screen,
+// among them), and any call into the host's objects once the host has begun
+// to let the plug-in go (removed it, disconnected, cleared its handler or
+// terminated it).
 //
 // The host reads what a process call's output tells it into its view (not as
 // an edit) and into the controller's copy on its own thread, as hosts do. By
@@ -124,9 +126,21 @@ public:
     void setState (const std::vector<char>& componentState, const std::vector<char>& controllerState);
     std::vector<char> getComponentState();
     std::vector<char> getControllerState();
-    // Terminates and releases the plug-in as a host closing it does (the
-    // host's own objects stay, so that late calls into them are recorded).
+    // Terminates and releases the plug-in as a host closing it does, in the
+    // order `teardown` names (the host's own objects stay, so that late calls
+    // into them are recorded).
     void terminate() { unload(); }
+    // The steps of letting the plug-in go, for a test that takes them one by
+    // one and runs the host's loop between them. Each marks the teardown
+    // begun: from then on any call into the host's objects is misplaced.
+    void disconnect();
+    void clearHandler();
+    void terminateComponent();
+    void terminateController();
+    // Ardour 7.3 removing an insert: it frees its own controls of the
+    // plug-in and calls nothing of it (the plug-in is terminated later, if
+    // ever). A call into the host afterwards would reach the freed controls.
+    void removeWithoutTerminating() { teardownBegun = true; }
 
     // Audio on a thread of the host's own, block after block.
     void startAudio (double sampleRate = 44100.0, int blockSize = 256);
@@ -145,7 +159,8 @@ public:
     // transforms with the same plans, so two renders of one input and one
     // state agree sample for sample. False when the time is up.
     bool waitForMeasuredPlans (double seconds);
-    // A host's copy of a write, handed over with the next block's audio.
+    // A host's copy of a write, handed over with the next block's audio
+    // (one point in the parameter's queue per write, in the order made).
     void queueChange (Steinberg::Vst::ParamID id, double value);
     // Several, all handed over with one block.
     void queueChanges (const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& changes);
@@ -206,16 +221,20 @@ public:
     void rereadValues (bool marksModified = true);
     // A value a process call's output told the host.
     void takeOutputValue (Steinberg::Vst::ParamID id, double value, bool syncController);
-    // Hands a value back to the processor with the next block.
-    void handBack (Steinberg::Vst::ParamID id, double value);
+    // Hands a value back to the processor with the next block: after its
+    // own changes, or (re-read) ahead of them.
+    void handBack (Steinberg::Vst::ParamID id, double value, bool wasReread = false);
 
     // The ways of other hosts. Ardour 7.3: it holds a lock of its own around
     // its program and state calls that its restartComponent takes, and hands
-    // every value the plug-in reported (by performEdit or a process call's
-    // output, or re-read on restartComponent where it differs from its view)
-    // back to the processor with its next block, after that block's own
-    // changes. Carla: it never hands the controller the component's state
-    // (see ComponentStateToController).
+    // every value the plug-in reported back to the processor with its next
+    // block: one reported by performEdit or a process call's output after
+    // that block's own changes, one it re-read where it differs from its view
+    // (restartComponent, or its reading after a state load) straight into
+    // the block's queues, ahead of the writes it queued for its audio thread
+    // before. Its view of a value (not its saved control) takes each write
+    // as its audio thread hands it over. Carla: it never hands the controller
+    // the component's state (see ComponentStateToController).
     std::atomic<bool> locksAroundItsCalls { false };
     std::atomic<bool> handsEditsBack { false };
     const bool handsComponentStateToController;
@@ -224,14 +243,22 @@ public:
     // The transport rolls: JUCE's controller then hands the host's writes to
     // the processor only through the blocks' queues.
     std::atomic<bool> playing { false };
-    // The host holds its lock around terminate too (see restartComponent),
-    // and terminates the controller before it disconnects the two. (JUCE's
-    // client waits, as it disconnects, for its message thread to finish what
-    // it runs, a request into the host among it.)
+    // The order in which the host lets the plug-in go (terminate):
+    // - sdk: disconnects the two, terminates the component, then the
+    //   controller (the SDK's own hosting);
+    // - ardour: disconnects the two, clears the controller's handler, then
+    //   terminates the component and the controller (Ardour 7.3);
+    // - terminateFirst: terminates the controller, then disconnects.
+    enum class Teardown
+    {
+        sdk,
+        ardour,
+        terminateFirst
+    };
+    std::atomic<Teardown> teardown { Teardown::sdk };
+    // The host holds its lock (the one its restartComponent takes) around
+    // terminating the controller.
     std::atomic<bool> terminatesUnderItsLock { false };
-    std::atomic<bool> disconnectsAfterTerminating { false };
-    // How long the host's restartComponent takes to begin re-reading.
-    std::atomic<int> restartTakesMs { 0 };
     // The requests to re-read the values that have reached the host so far.
     int rereadRequestsReached() const { return rereadRequests.load(); }
     // The host's lock, held by the caller as the host holds it around a call
@@ -282,11 +309,11 @@ private:
     std::mutex queueMutex;
     std::vector<std::pair<Steinberg::Vst::ParamID, double>> queuedChanges;
     std::vector<std::pair<Steinberg::Vst::ParamID, double>> handedBack;
+    std::vector<std::pair<Steinberg::Vst::ParamID, double>> reread;
     std::mutex hostLock;
     std::atomic<std::thread::id> lockOwner {};
-    std::atomic<bool> terminating { false };
-    // Set once the host has released the plug-in's controller.
-    std::atomic<bool> closed { false };
+    // Set at the first step of letting the plug-in go.
+    std::atomic<bool> teardownBegun { false };
     std::atomic<int> rereadRequests { 0 };
     // Values to put into the controller's copy on the host's thread.
     std::map<Steinberg::Vst::ParamID, double> controllerSync;

@@ -2,7 +2,9 @@
 #include "processor/vst3/HostControllerView.h"
 #include "processor/KVP.h"
 #include "support/AllocationCounter.h"
+#include "support/HostThread.h"
 #include "support/LockWatch.h"
+#include "support/MessagePump.h"
 
 #include "params/FrequencyParameter.h"
 
@@ -535,19 +537,14 @@ TEST_F (ParameterPass, AHostThatPausesForASecondFindsTheCallbackLockFree)
     EXPECT_EQ (p.delivered, std::vector<int> { KVP.guard });
 }
 
-namespace juce
-{
-// JUCE's Linux message loop, one message at a time (modal loops are off).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 // A host's edit controller, as JUCE's VST3 client registers it with the
 // processor: a listener that keeps a copy of every value, the host's
-// parameters first and the program last, and is asked by the processor to
-// have the host re-read them.
-class ControllerCopy : public HostRecorder, public Steinberg::Vst::IEditController
+// parameters first and the program last, reached by the processor through
+// the edge the plug-in's VST3 entry adds to it. It counts the requests that
+// its host read the values again.
+class ControllerCopy : public HostRecorder, public Steinberg::Vst::IEditController, public HostControllerView::Edge
 {
 public:
     explicit ControllerCopy (QuendalAudioProcessor& p) : HostRecorder (p), values (static_cast<size_t> (p.getParameters().size()) + 1)
@@ -557,10 +554,23 @@ public:
         processor.removeListener (this);
         processor.addListener (this);
         setComponentState (nullptr);
-        rereads = 0;
     }
 
     int programIndex() const { return static_cast<int> (values.size()) - 1; }
+
+    void writeCopy (std::uint32_t id, double value) override
+    {
+        if (auto fn = std::exchange (atNextCopyWrite, nullptr))
+            fn();
+        values[id] = value;
+    }
+    bool askHostToReread() override
+    {
+        ++rereads;
+        if (whileAsked)
+            whileAsked();
+        return true;
+    }
 
     Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32> (values.size()); }
     Steinberg::tresult PLUGIN_API getParameterInfo (Steinberg::int32 index, Steinberg::Vst::ParameterInfo& info) override
@@ -581,13 +591,12 @@ public:
         return Steinberg::kResultOk;
     }
     // JUCE's controller answers this by reading every value from the
-    // processor and asking the host to re-read them.
+    // processor.
     Steinberg::tresult PLUGIN_API setComponentState (Steinberg::IBStream*) override
     {
         for (int i = 0; i < programIndex(); ++i)
             values[static_cast<size_t> (i)] = processor.getParameters()[i]->getValue();
         values.back() = static_cast<double> (processor.getCurrentProgram()) / (processor.getNumPrograms() - 1);
-        ++rereads;
         return Steinberg::kResultOk;
     }
 
@@ -616,102 +625,46 @@ public:
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
     std::vector<double> values;
-    int rereads = 0;
-};
-
-// The host's component handler, as far as the plug-in asks it to re-read the
-// values (reached through the controller, as the plug-in's VST3 entry does).
-struct RereadCounter : Steinberg::Vst::IComponentHandler
-{
-    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
-    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override { return Steinberg::kResultOk; }
-    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
-    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
-    {
-        if ((flags & Steinberg::Vst::kParamValuesChanged) != 0)
-            ++rereads;
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-
     std::atomic<int> rereads { 0 };
+    // Run once, on the thread that writes it, at the next write into the
+    // copy (inside the call that changed the value).
+    std::function<void()> atNextCopyWrite;
+    // Run inside each request to re-read.
+    std::function<void()> whileAsked;
 };
 
-RereadCounter theHandler;
-
-// Run once, on the thread that writes it, at the next write into a
-// controller's copy (inside the call that changed the value).
-std::function<void()> atNextCopyWrite;
-
-struct HostAccessForTheTest
+// JUCE's own message thread, which runs JUCE's messages while no editor is
+// on screen: a juce::Thread made the message thread for as long as it runs
+// `work`, the test's thread taking the part back afterwards.
+void onJucesOwnMessageThread (const std::function<void()>& work)
 {
-    HostAccessForTheTest()
+    struct Own : juce::Thread
     {
-        HostControllerView::setAccess ({ [] (juce::AudioProcessorListener*) -> void* { return &theHandler; },
-                                         [] (juce::AudioProcessorListener*, std::uint32_t, double) {
-                                             if (auto fn = std::exchange (atNextCopyWrite, nullptr))
-                                                 fn();
-                                             // The copy itself is written through the controller.
-                                             return false;
-                                         } });
-        theHandler.rereads = 0;
-    }
-    ~HostAccessForTheTest()
-    {
-        HostControllerView::setAccess ({});
-        atNextCopyWrite = nullptr;
-    }
-};
-
-void runMessages()
-{
-    for (int i = 0; i < 50; ++i)
-        while (juce::dispatchNextMessageOnSystemQueue (true))
+        explicit Own (const std::function<void()>& w) : juce::Thread ("JUCE's own message thread"), work (w) {}
+        void run() override
         {
+            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+            work();
         }
-}
-
-// Runs JUCE's messages, those of its timers among them, until done() holds
-// or the ceiling has passed.
-bool runMessagesUntil (const std::function<bool()>& done, int maxMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (maxMs);
-    for (;;)
-    {
-        if (done())
-            return true;
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-        runMessages();
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-}
-
-// Long enough for a request to re-read to go out once the host's calls have
-// paused: what has not gone out by then is not asked for.
-void runMessagesPastARequest()
-{
-    runMessagesUntil ([] { return false; }, static_cast<int> (3 * HostControllers::quietTime.count()));
+        const std::function<void()>& work;
+    } own (work);
+    own.startThread();
+    own.waitForThreadToExit (-1);
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 }
 } // namespace
 
 // A program the host chose through its controller, or a state it loaded,
 // calls nothing in the host inside the call (the host may hold its lock
 // around it, or hand a reported value back after whatever the call is part
-// of): the controller's copy holds the new values when the call returns, and
-// the host is asked once, from the message thread, to read them again,
-// whether it processes or not, and whether it prepares before the request
-// has run (Carla does at the end of loading a project).
+// of): the controller's copy holds the new values when the call returns, the
+// last host parameter and the program among them. The host is asked to read
+// them again only from its own UI thread, which an editor on screen
+// delivers from its tick: once, whether it processes or not; never from
+// JUCE's own message thread (no editor on screen), where the request waits.
 TEST_F (ParameterPass, AProgramOrStateTheHostChoseReachesItAfterItsCall)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
-    const HostAccessForTheTest access;
     juce::MemoryBlock state;
     {
         TestProcessor saved;
@@ -720,24 +673,18 @@ TEST_F (ParameterPass, AProgramOrStateTheHostChoseReachesItAfterItsCall)
         saved.settle();
         saved.getStateInformation (state);
     }
-    enum class Host
-    {
-        processing,
-        notProcessing,
-        preparingBeforeTheRequest
-    };
-    for (const auto host : { Host::processing, Host::notProcessing, Host::preparingBeforeTheRequest })
+    for (const bool processing : { true, false })
         for (const bool loadsAState : { false, true })
         {
-            SCOPED_TRACE (testing::Message() << (loadsAState ? "a state" : "a program") << ", host " << static_cast<int> (host));
+            SCOPED_TRACE (testing::Message() << (loadsAState ? "a state" : "a program") << (processing ? ", processing" : ""));
             TestProcessor p;
             ControllerCopy controller (p);
-            if (host == Host::processing)
+            if (processing)
                 p.prepareToPlay (48000.0, 512);
             p.settle();
-            runMessagesPastARequest();
+            p.deliverHostRequests();
             controller.events.clear();
-            theHandler.rereads = 0;
+            controller.rereads = 0;
             std::vector<float> before;
             for (auto* hp : p.getParameters())
                 before.push_back (hp->getValue());
@@ -747,7 +694,7 @@ TEST_F (ParameterPass, AProgramOrStateTheHostChoseReachesItAfterItsCall)
             else
                 p.setCurrentProgram (2);
             EXPECT_TRUE (controller.events.empty()) << controller.events.size() << " notices inside the call";
-            EXPECT_EQ (theHandler.rereads.load(), 0) << "asked to re-read inside the call";
+            EXPECT_EQ (controller.rereads.load(), 0) << "asked to re-read inside the call";
             int changed = 0;
             for (int i = 0; i < controller.programIndex(); ++i)
             {
@@ -757,100 +704,39 @@ TEST_F (ParameterPass, AProgramOrStateTheHostChoseReachesItAfterItsCall)
             EXPECT_GE (changed, loadsAState ? 1 : 10) << "values the call changed";
             EXPECT_EQ (controller.values.back(), static_cast<double> (p.getCurrentProgram()) / (p.getNumPrograms() - 1));
 
-            if (host == Host::preparingBeforeTheRequest)
-                p.prepareToPlay (48000.0, 512);
-            EXPECT_TRUE (runMessagesUntil ([] { return theHandler.rereads.load() > 0; }));
-            runMessagesPastARequest();
-            EXPECT_EQ (theHandler.rereads.load(), 1) << "asked once";
+            test_pump::pumpMessages();
+            onJucesOwnMessageThread ([&] { p.deliverHostRequests(); });
+            EXPECT_EQ (controller.rereads.load(), 0) << "asked from a thread of JUCE's own";
+            p.deliverHostRequests();
+            p.deliverHostRequests();
+            EXPECT_EQ (controller.rereads.load(), 1) << "asked once, from the host's thread";
             EXPECT_TRUE (controller.events.empty()) << "told as the plug-in's edits";
             p.notifyHost();
             EXPECT_TRUE (controller.valueIndices().empty()) << controller.valueIndices().size() << " values went out as the plug-in's own";
-            if (host != Host::notProcessing)
+            if (processing)
                 p.releaseResources();
         }
 }
 
-// A host that hands its controller the component's state after each load
-// (as the VST3 interface asks, and Ardour 7.3 does) reads the values itself
-// then; asked to re-read as well, its reading and the plug-in's request run
-// side by side. It is asked after a program, never after a state load.
-TEST_F (ParameterPass, AHostThatHandsItsControllerTheStateIsNotAskedAgainAfterALoad)
-{
-    const juce::ScopedJuceInitialiser_GUI gui;
-    const HostAccessForTheTest access;
-    TestProcessor p;
-    ControllerCopy controller (p);
-    juce::MemoryBlock state;
-    p.getStateInformation (state);
-    HostControllers::componentStateTaken (&controller);
-    runMessagesPastARequest();
-    theHandler.rereads = 0;
-    p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    runMessagesPastARequest();
-    EXPECT_EQ (theHandler.rereads.load(), 0);
-    p.setCurrentProgram (2);
-    EXPECT_TRUE (runMessagesUntil ([] { return theHandler.rereads.load() > 0; }));
-}
-
-// A host restoring a project calls one thing after another: the saved program,
-// each saved value through the controller, the state. The plug-in asks it to
-// re-read only once its calls have paused, never between them; one whose
-// last call hands the controller the state is not asked at all.
-TEST_F (ParameterPass, ARequestToRereadWaitsForTheHostsCallsToPause)
-{
-    const juce::ScopedJuceInitialiser_GUI gui;
-    const HostAccessForTheTest access;
-    for (const bool handsTheState : { false, true })
-    {
-        SCOPED_TRACE (handsTheState ? "the host hands the controller the state" : "the host does not");
-        TestProcessor p;
-        ControllerCopy controller (p);
-        juce::MemoryBlock state;
-        p.getStateInformation (state);
-        runMessagesPastARequest();
-        theHandler.rereads = 0;
-        p.setCurrentProgram (2);
-        // The saved values, one at a time while JUCE's messages run between
-        // them, as a host's thread and JUCE's run side by side.
-        for (int i = 0; i < p.getParameters().size(); ++i)
-        {
-            std::thread ([&] { p.host (i).setValue (p.host (i).getValue()); }).join();
-            runMessagesUntil ([] { return false; }, 2);
-        }
-        EXPECT_EQ (theHandler.rereads.load(), 0) << "asked between the host's calls";
-        p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-        if (handsTheState)
-            HostControllers::componentStateTaken (&controller);
-        if (handsTheState)
-        {
-            runMessagesPastARequest();
-            EXPECT_EQ (theHandler.rereads.load(), 0);
-        }
-        else
-        {
-            EXPECT_TRUE (runMessagesUntil ([] { return theHandler.rereads.load() > 0; }));
-        }
-    }
-}
-
-// Host writes apply in the host's order around a state load: one that waited
-// for the lock before the load, or that comes while the load holds it (the
-// host's call to load under way), came before the state, which replaces it;
-// one in the first block after the load is the host's word and applies over
-// the state. The host reads back what it wrote while a write waits. The
-// host's bypass as well: its read-back has a state of its own.
+// Host writes apply in the host's order around a program or a state load:
+// one that waited for the lock before the call came before it, and the
+// program or state replaces it; one that comes while the host's call to load
+// a state runs (on its audio thread, say) is replaced by that state; one in
+// the first block after the load is the host's word and applies over the
+// state. The host reads back what it wrote while a write waits. The host's
+// bypass as well: its read-back has a state of its own.
 TEST_F (ParameterPass, HostWritesAroundAStateLoadApplyInTheHostsOrder)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
-    const HostAccessForTheTest access;
     enum class When
     {
         waitingBefore,
+        waitingBeforeAProgram,
         during,
         inTheFirstBlockAfter
     };
     for (const int index : { KVP.output, KVP.bypass_master })
-        for (const auto when : { When::waitingBefore, When::during, When::inTheFirstBlockAfter })
+        for (const auto when : { When::waitingBefore, When::waitingBeforeAProgram, When::during, When::inTheFirstBlockAfter })
         {
             SCOPED_TRACE (testing::Message() << "host index " << index << ", case " << static_cast<int> (when));
             TestProcessor p;
@@ -861,6 +747,18 @@ TEST_F (ParameterPass, HostWritesAroundAStateLoadApplyInTheHostsOrder)
             p.getStateInformation (state);
             const float stateValue = p.host (index).getValue();
             const float written = stateValue < 0.5f ? 1.0f : 0.0f;
+            // What the program makes of the value written before it: the
+            // program's own where it has one (the host's bypass is no
+            // program's).
+            constexpr int program = 2;
+            const float programValue = [&] {
+                TestProcessor reference;
+                reference.host (index).setValue (written);
+                reference.setCurrentProgram (program);
+                return reference.host (index).getValue();
+            }();
+            if (index == KVP.output)
+                ASSERT_NE (programValue, written) << "a program that sets the value otherwise";
             // The same value written before the load too, as a user toggling a
             // switch back does.
             std::thread ([&] {
@@ -872,36 +770,91 @@ TEST_F (ParameterPass, HostWritesAroundAStateLoadApplyInTheHostsOrder)
             // The host's audio thread is a thread of its own; the test's
             // thread loads.
             const auto audioWrite = [&] { std::thread ([&] { p.host (index).setValue (written); }).join(); };
+            const auto load = [&] { p.setStateInformation (state.getData(), static_cast<int> (state.getSize())); };
             switch (when)
             {
                 case When::waitingBefore:
+                case When::waitingBeforeAProgram:
                 {
                     LockHolder holder (p.m_dado_param_manager.getLock());
                     audioWrite();
                     EXPECT_EQ (p.host (index).getValue(), written) << "the host reads back what it wrote";
                     holder.letGo();
-                    p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+                    if (when == When::waitingBefore)
+                        load();
+                    else
+                        p.setCurrentProgram (program);
                     break;
                 }
                 case When::during:
-                    atNextCopyWrite = audioWrite;
-                    p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-                    ASSERT_EQ (atNextCopyWrite, nullptr) << "the load wrote the host's copy";
+                    controller.atNextCopyWrite = audioWrite;
+                    load();
+                    ASSERT_EQ (controller.atNextCopyWrite, nullptr) << "the load wrote the host's copy";
                     break;
                 case When::inTheFirstBlockAfter:
-                    p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+                    load();
                     ASSERT_EQ (p.host (index).getValue(), stateValue) << "the state loaded";
                     audioWrite();
                     break;
             }
-            const float expected = when == When::inTheFirstBlockAfter ? written : stateValue;
+            const float expected = when == When::inTheFirstBlockAfter ? written : when == When::waitingBeforeAProgram ? programValue : stateValue;
             EXPECT_EQ (p.host (index).getValue(), expected) << "what the host reads back";
             std::thread ([&] { p.runBlock(); }).join();
             EXPECT_EQ (p.host (index).getValue(), expected);
             EXPECT_EQ (p.param (index).getNormalizedValue(), expected) << "what plays";
-            runMessages();
             p.releaseResources();
         }
+}
+
+// A write that waited for the lock is older than any write of the same
+// parameter after it: a newer write taken at once wins at the next pass, and
+// the host reads the newer one back meanwhile.
+TEST_F (ParameterPass, ANewerHostWriteReplacesOneThatWaited)
+{
+    TestProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    p.settle();
+    const auto write = [&] (float v) { std::thread ([&] { p.host (KVP.output).setValue (v); }).join(); };
+    {
+        LockHolder holder (p.m_dado_param_manager.getLock());
+        write (0.25f);
+    }
+    write (0.75f);
+    EXPECT_EQ (p.host (KVP.output).getValue(), 0.75f);
+    std::thread ([&] { p.runBlock(); }).join();
+    EXPECT_EQ (p.host (KVP.output).getValue(), 0.75f);
+    EXPECT_EQ (p.param (KVP.output).getNormalizedValue(), 0.75f) << "what plays";
+}
+
+// No thread waits for the front end's lock to hand over a host write: not
+// the host's audio thread, whatever it ran before, and not the host's UI
+// thread either. The value applies at the next pass.
+TEST_F (ParameterPass, AHostWriteWaitsForNoLock)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    TestProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    p.settle();
+    HostThread audio;
+    audio.run ([&] { p.runBlock(); }); // a thread that has run the audio before
+    const std::pair<const char*, std::function<void (const std::function<void()>&)>> threads[] = {
+        { "the audio thread", [&] (const std::function<void()>& w) { audio.run (w); } },
+        { "a thread the host writes from for the first time", [] (const std::function<void()>& w) { std::thread (w).join(); } },
+        { "the host's UI thread", [] (const std::function<void()>& w) { w(); } },
+    };
+    float value = 0.1f;
+    for (const auto& [name, onThread] : threads)
+    {
+        SCOPED_TRACE (name);
+        value += 0.2f;
+        LockHolder holder (p.m_dado_param_manager.getLock());
+        onThread ([&] { p.host (KVP.output).setValue (value); });
+        EXPECT_FALSE (holder.released.load()) << "the write waited for the lock";
+        EXPECT_EQ (p.host (KVP.output).getValue(), value) << "the host reads back what it wrote";
+        holder.letGo();
+        audio.run ([&] { p.runBlock(); });
+        EXPECT_EQ (p.param (KVP.output).getNormalizedValue(), value);
+    }
 }
 
 // JUCE's VST3 layer hands the host's automation to a parameter on the audio
@@ -1079,17 +1032,6 @@ struct LockProbingHost : HostRecorder, LockProbe
     }
 };
 
-// The host's component handler side: requests to re-read.
-struct LockProbingHandler : RereadCounter, LockProbe
-{
-    using LockProbe::LockProbe;
-    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
-    {
-        RereadCounter::restartComponent (flags);
-        probe ("a request to re-read");
-        return Steinberg::kResultOk;
-    }
-};
 } // namespace
 
 // Every way the plug-in calls into the host (a user's edit with its gesture,
@@ -1121,18 +1063,15 @@ TEST_F (ParameterPass, ThePlugInHoldsNoLockOfItsOwnWhileItAsksTheHostToReread)
     const juce::ScopedJuceInitialiser_GUI gui;
     TestProcessor p;
     ControllerCopy controller (p);
-    LockProbingHandler handler (p);
-    static LockProbingHandler* current = nullptr;
-    current = &handler;
-    HostControllerView::setAccess ({ [] (juce::AudioProcessorListener*) -> void* { return current; }, nullptr });
+    LockProbe probe (p);
+    controller.whileAsked = [&] { probe.probe ("a request to re-read"); };
     juce::MemoryBlock state;
     p.getStateInformation (state);
     p.setCurrentProgram (2);
-    EXPECT_TRUE (runMessagesUntil ([&] { return handler.rereads.load() > 0; }));
+    p.deliverHostRequests();
     p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    EXPECT_TRUE (runMessagesUntil ([&] { return handler.rereads.load() > 1; }));
-    const auto held = handler.heldLocks();
-    HostControllerView::setAccess ({});
-    EXPECT_EQ (handler.rereads.load(), 2) << "the requests were made";
+    p.deliverHostRequests();
+    const auto held = probe.heldLocks();
+    EXPECT_EQ (controller.rereads.load(), 2) << "the requests were made";
     EXPECT_TRUE (held.empty()) << held;
 }

@@ -3,8 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <chrono>
-#include <memory>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +19,28 @@
 // processor.
 namespace HostControllerView
 {
+// What the plug-in's VST3 entry adds to the edit controller of JUCE's client
+// (see HostEdgeController.h): the one way into the controller's copy and to
+// the host that the plug-in uses itself.
+class Edge
+{
+public:
+    virtual ~Edge() = default;
+    // Sets the copy of parameter `id` as the controller's own parameter
+    // object holds it, telling no one.
+    virtual void writeCopy (std::uint32_t id, double value) = 0;
+    // Asks the host to read every value again (restartComponent with
+    // kParamValuesChanged). False when the host may not be called: it has
+    // begun to let the plug-in go, or this is not its UI thread.
+    virtual bool askHostToReread() = 0;
+};
+
+// Whether the calling thread is the host's UI thread, the only one on which
+// the plug-in calls into the host: JUCE's message thread while the host's run
+// loop drives it (an editor on screen), not the thread of JUCE's own that
+// runs JUCE's messages otherwise.
+bool isHostUiThread();
+
 // Whether the listener is such a controller.
 bool isController (juce::AudioProcessorListener* listener);
 
@@ -33,50 +54,26 @@ void release (juce::AudioProcessorListener* controller);
 // makes.
 void setValue (juce::AudioProcessorListener* controller, int hostIndex, float value);
 void setProgram (juce::AudioProcessorListener* controller, int program);
-
-// How the host objects and the parameter objects behind a controller are
-// reached. Set by the plug-in's VST3 entry, the one place that compiles the
-// SDK's controller class in; without it no host is asked to re-read, and a
-// copy is written through the controller's interface.
-struct Access
-{
-    // The host's component handler, with a reference of its own (given back
-    // by askToReread); null when the controller has none.
-    void* (*acquireHandler) (juce::AudioProcessorListener* controller) = nullptr;
-    // Writes the controller's copy of the parameter `id` as the controller's
-    // own parameter object holds it. False when it cannot.
-    bool (*setCopy) (juce::AudioProcessorListener* controller, std::uint32_t id, double value) = nullptr;
-};
-void setAccess (const Access& access);
-
-// Asks the host behind a handler to read every value again
-// (kParamValuesChanged), on the calling thread, and gives the handler's
-// reference back. Calls the host: never from inside a call the host made,
-// and with none of the plug-in's locks held.
-void* acquireHandler (juce::AudioProcessorListener* controller);
-void askToReread (void* handler);
 } // namespace HostControllerView
 
-// The edit controllers registered with one processor, and the requests that
-// their hosts read the values again. A request goes out on JUCE's message
-// thread, after whatever host call made it: the host's own UI thread while
-// an editor is on screen (the host then runs JUCE's messages from its run
-// loop), otherwise a thread of JUCE's. It outlives the processor: a host may
-// release the plug-in while a request is under way.
-class HostControllers : public std::enable_shared_from_this<HostControllers>
+// The edit controllers registered with one processor, and the request that
+// their hosts read the values again once the plug-in has changed them on its
+// own. The request never goes out from inside a call of the host's (which
+// may hold a lock of its own around it that the request takes), nor from a
+// thread of the plug-in's: the processor's open editor delivers it from its
+// tick, which runs from the host's run loop on the host's UI thread. A host
+// with no editor on screen reads the controller's copy when it next reads a
+// value, and is asked when the editor opens. Only an instance whose editor is
+// on screen is asked: a host that removes the plug-in with no call to it
+// (Ardour 7.3 frees the insert's controls before it terminates the plug-in)
+// closes the plug-in's window as it does, so a request to a removed instance
+// cannot be made.
+class HostControllers
 {
 public:
-    static std::shared_ptr<HostControllers> create();
-    ~HostControllers();
-
     void add (juce::AudioProcessorListener* controller);
-    // The controller leaves, as its host terminates it: no request reaches
-    // it or its host from here on. One already inside the host's
-    // restartComponent is not waited for here: JUCE's client waits for its
-    // message thread to finish what it runs as the controller disconnects
-    // from the component (which the controller's termination does, if the
-    // host has not done so before), so the host's terminate returns after
-    // that call has.
+    // The controller leaves, as its host terminates it: nothing reaches it or
+    // its host from here on.
     void remove (juce::AudioProcessorListener* controller);
 
     // Every controller's copy of host parameter `hostIndex`, or of the
@@ -84,50 +81,18 @@ public:
     void setValue (int hostIndex, float value);
     void setProgram (int program);
 
-    // Asks the controllers' hosts to read the values again, once, from the
-    // message thread (several requests made before it runs go as one), once
-    // the host's calls into the plug-in have paused for `quietTime`: a host
-    // restoring a project calls one thing after another (Ardour 7.3 sets the
-    // saved program, writes every saved value through the controller, then
-    // loads the state), and a host that reads the controller's values while
-    // its own thread is writing them can take one it has just replaced for
-    // new (Ardour 7.3 then hands it to the processor after the saved one).
-    // After a state load only the hosts that have never handed their
-    // controller a state are asked: the others hand it this one too, and read
-    // the values themselves then; a request to those would only repeat it.
-    enum class Change
-    {
-        ownValues,
-        stateLoad
-    };
-    void askToReread (Change change);
-    static constexpr std::chrono::milliseconds quietTime { 100 };
+    // The hosts are to read the values again. Takes no lock and calls
+    // nothing: callable from any thread, the audio thread among them.
+    void askToReread() noexcept { m_wanted.store (true, std::memory_order_release); }
+    bool isRereadWanted() const noexcept { return m_wanted.load (std::memory_order_acquire); }
 
-    // The host has called the plug-in (chosen a program, loaded a state,
-    // written a value) on a thread other than its audio thread.
-    void hostCalled() noexcept;
-
-    // On the message thread: the request goes out now, or waits for the
-    // host's calls to pause.
+    // On the host's UI thread, from the run loop (outside every host call):
+    // the request goes out to every controller whose host may be called.
+    // Elsewhere it keeps waiting.
     void deliver();
 
-    // The host has handed the controller the component's state: it has read
-    // the values now, and will after every state load.
-    static void componentStateTaken (juce::AudioProcessorListener* controller);
-
 private:
-    HostControllers() = default;
-
-    struct Controller
-    {
-        juce::AudioProcessorListener* listener = nullptr;
-        bool needsReread = false;
-        bool takesState = false;
-    };
-    Controller* find (juce::AudioProcessorListener* controller);
-
     std::mutex m_lock;
-    std::vector<Controller> m_controllers;
-    std::atomic<bool> m_posted { false };
-    std::atomic<std::chrono::steady_clock::rep> m_last_host_call { 0 };
+    std::vector<juce::AudioProcessorListener*> m_controllers;
+    std::atomic<bool> m_wanted { false };
 };

@@ -3,7 +3,21 @@
 // Read ahead of JUCE's VST3 client only (CMakeLists.txt gives it to that one
 // source file, after DeferredXConnection.h).
 //
-// A host that has loaded the component's state hands it to the edit
+// JUCE's edit controller derives from the SDK's EditController: its base is
+// this class instead, which stands between JUCE's client and the host in three
+// ways. The SDK's sources are compiled first, under their own names, so that
+// only JUCE's client below sees the two names changed.
+//
+// 1. Every call into the host's component handler (JUCE's edits and gestures,
+// its requests to restart, setDirty, and the plug-in's own request to re-read)
+// goes through a gate that lets it reach the host only on the host's UI thread
+// (the SDK's rule for the handler) and only until the host begins to let the
+// plug-in go (disconnect, terminate). JUCE's client sends some of them from a
+// thread of its own: with no editor on screen its message thread is one (its
+// latency notice after the host has activated the plug-in among them; the host
+// reads the latency itself then). A call the gate holds back is dropped.
+//
+// 2. A host that has loaded the component's state hands it to the edit
 // controller (setComponentState) so that the controller's copy of the values
 // follows. JUCE 7.0.5's controller reads every value from the processor for
 // that, which is right, but then asks the host, from inside the host's call,
@@ -14,41 +28,206 @@
 // itself once it returns (Ardour 7.3 then updates its view inside the same
 // preset load), as it does after any successful setComponentState. So here
 // the controller syncs its copy as JUCE does, the request from inside the call
-// is held back, and the host hears that the call succeeded. The plug-in tells
-// a host that does not re-read on its own, unless it has handed the controller
-// a state before: such a host is not asked again after a state load (see
-// HostControllers in HostControllerView.h).
+// is held back, and the host hears that the call succeeded.
 //
-// JUCE's controller derives from the SDK's EditController: its base is this
-// class instead, which takes the host's call and hands it to JUCE's own code
-// under another name. The SDK's sources are compiled first, under their own
-// names, so that only JUCE's client below sees the two names changed.
+// 3. The processor reaches the controller's copy and its host only through
+// this class (HostControllerView::Edge).
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
+
+#include "processor/vst3/HostControllerView.h"
+
+#include <mutex>
+#include <vector>
 
 static_assert (JUCE_VERSION == 0x70005,
                "JUCE update: re-check that the VST3 client's edit controller derives from Vst::EditController, "
-               "answers setComponentState by reading the processor and calling getComponentHandler()->restartComponent "
-               "from inside it, and returns Vst::EditController::setComponentState's result");
-
-namespace HostControllerView
-{
-// The host has handed the controller the component's state (defined where the
-// plug-in's VST3 entry reaches the processor's controllers).
-void componentStateTaken (Steinberg::Vst::EditController* controller);
-} // namespace HostControllerView
+               "calls the host only through EditController's component handler (the member, setComponentHandler and "
+               "getComponentHandler), answers setComponentState by reading the processor and calling "
+               "getComponentHandler()->restartComponent from inside it, returns Vst::EditController::setComponentState's "
+               "and Vst::EditController::terminate's result, does not override disconnect, and that its parameter "
+               "objects hand a value set on them to the processor (and choose a program) only in their own setNormalized");
 
 namespace Steinberg::Vst
 {
-class EditControllerTakingComponentState : public EditController
+// The host's component handler as the controller sees it.
+class HostHandlerGate final : public IComponentHandler, public IComponentHandler2
 {
 public:
+    // The host's handler (null for none), given on the host's thread inside
+    // its setComponentHandler; the gate keeps a reference of its own.
+    void setHost (IComponentHandler* newHost)
+    {
+        IComponentHandler2* newHost2 = nullptr;
+        if (newHost != nullptr)
+        {
+            newHost->addRef();
+            newHost->queryInterface (IComponentHandler2::iid, reinterpret_cast<void**> (&newHost2));
+        }
+        std::vector<FUnknown*> toRelease;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            retire (toRelease);
+            host = newHost;
+            host2 = newHost2;
+        }
+        releaseAll (toRelease);
+    }
+
+    // The host has begun to let the plug-in go: nothing reaches it from here
+    // on.
+    void close()
+    {
+        std::vector<FUnknown*> toRelease;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            open = false;
+            retire (toRelease);
+        }
+        releaseAll (toRelease);
+    }
+
+    tresult PLUGIN_API beginEdit (ParamID id) override
+    {
+        return forward ([id] (IComponentHandler& h, IComponentHandler2*) { return h.beginEdit (id); });
+    }
+    tresult PLUGIN_API performEdit (ParamID id, ParamValue value) override
+    {
+        return forward ([id, value] (IComponentHandler& h, IComponentHandler2*) { return h.performEdit (id, value); });
+    }
+    tresult PLUGIN_API endEdit (ParamID id) override
+    {
+        return forward ([id] (IComponentHandler& h, IComponentHandler2*) { return h.endEdit (id); });
+    }
+    tresult PLUGIN_API restartComponent (int32 flags) override
+    {
+        return forward ([flags] (IComponentHandler& h, IComponentHandler2*) { return h.restartComponent (flags); });
+    }
+    tresult PLUGIN_API setDirty (TBool state) override
+    {
+        return forward ([state] (IComponentHandler&, IComponentHandler2* h2) { return h2 != nullptr ? h2->setDirty (state) : kNotImplemented; });
+    }
+    tresult PLUGIN_API requestOpenEditor (FIDString name) override
+    {
+        return forward ([name] (IComponentHandler&, IComponentHandler2* h2) { return h2 != nullptr ? h2->requestOpenEditor (name) : kNotImplemented; });
+    }
+    tresult PLUGIN_API startGroupEdit() override
+    {
+        return forward ([] (IComponentHandler&, IComponentHandler2* h2) { return h2 != nullptr ? h2->startGroupEdit() : kNotImplemented; });
+    }
+    tresult PLUGIN_API finishGroupEdit() override
+    {
+        return forward ([] (IComponentHandler&, IComponentHandler2* h2) { return h2 != nullptr ? h2->finishGroupEdit() : kNotImplemented; });
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IComponentHandler::iid))
+        {
+            *obj = static_cast<IComponentHandler*> (this);
+            return kResultOk;
+        }
+        if (FUnknownPrivate::iidEqual (iid, IComponentHandler2::iid))
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            *obj = host2 != nullptr ? static_cast<IComponentHandler2*> (this) : nullptr;
+            return *obj != nullptr ? kResultOk : kNoInterface;
+        }
+        // Any other interface of the host's (a context menu's, say) is the
+        // host's own object, asked for on its thread.
+        *obj = nullptr;
+        const auto result = forward ([iid, obj] (IComponentHandler& h, IComponentHandler2*) { return h.queryInterface (iid, obj); });
+        return result == kResultFalse && *obj == nullptr ? kNoInterface : result;
+    }
+    // A member of the controller, which outlives every holder.
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    // Runs call with the host's handlers, when the host may be called, with
+    // none of the plug-in's locks held; the handlers are kept until it returns.
+    template <typename Call>
+    tresult forward (Call&& call)
+    {
+        if (! HostControllerView::isHostUiThread())
+            return kResultFalse;
+        IComponentHandler* h = nullptr;
+        IComponentHandler2* h2 = nullptr;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            if (! open || host == nullptr)
+                return kResultFalse;
+            ++calls;
+            h = host;
+            h2 = host2;
+        }
+        const tresult result = call (*h, h2);
+        std::vector<FUnknown*> toRelease;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            if (--calls == 0)
+                toRelease.swap (retired);
+            if (calls == 0 && ! open)
+                retire (toRelease);
+        }
+        releaseAll (toRelease);
+        return result;
+    }
+
+    // Moves the gate's references out for release, or, while a call uses them,
+    // to the last call. Lock held.
+    void retire (std::vector<FUnknown*>& toRelease)
+    {
+        auto& into = calls > 0 ? retired : toRelease;
+        for (FUnknown* r : { static_cast<FUnknown*> (host), static_cast<FUnknown*> (host2) })
+            if (r != nullptr)
+                into.push_back (r);
+        host = nullptr;
+        host2 = nullptr;
+    }
+
+    // References given back to the host, outside the lock.
+    static void releaseAll (const std::vector<FUnknown*>& references)
+    {
+        for (auto* r : references)
+            r->release();
+    }
+
+    std::mutex lock;
+    IComponentHandler* host = nullptr;
+    IComponentHandler2* host2 = nullptr;
+    bool open = true;
+    int calls = 0;
+    std::vector<FUnknown*> retired;
+};
+
+class EditControllerAtHostEdge : public EditController, public HostControllerView::Edge
+{
+public:
+    tresult PLUGIN_API setComponentHandler (IComponentHandler* handler) override
+    {
+        gate.setHost (handler);
+        return EditController::setComponentHandler (handler != nullptr ? &gate : nullptr);
+    }
+
+    tresult PLUGIN_API disconnect (IConnectionPoint* other) override
+    {
+        gate.close();
+        return EditController::disconnect (other);
+    }
+
+    // JUCE's terminate ends with this, after it has left the processor.
+    tresult PLUGIN_API terminate() override
+    {
+        gate.close();
+        return EditController::terminate();
+    }
+
     tresult PLUGIN_API setComponentState (IBStream* state) override
     {
         {
             const Inside scope;
             juceSetComponentState (state);
         }
-        HostControllerView::componentStateTaken (this);
         return kResultOk;
     }
 
@@ -59,7 +238,20 @@ public:
     // inside the host's call.
     IComponentHandler* getComponentHandler() const { return inside > 0 ? nullptr : EditController::getComponentHandler(); }
 
+    void writeCopy (std::uint32_t id, double value) override
+    {
+        // The SDK's own setNormalized, not JUCE's: JUCE's hands the value to
+        // the processor as the host's write (and chooses a program that
+        // differs), which the copy of a value the processor holds must not do.
+        if (auto* parameter = getParameterObject (id))
+            parameter->Parameter::setNormalized (value);
+    }
+
+    bool askHostToReread() override { return gate.restartComponent (kParamValuesChanged) == kResultOk; }
+
 private:
+    HostHandlerGate gate;
+
     // Per thread: another thread may ask for the handler meanwhile.
     static inline thread_local int inside = 0;
     struct Inside
@@ -70,5 +262,5 @@ private:
 };
 } // namespace Steinberg::Vst
 
-#define EditController EditControllerTakingComponentState
+#define EditController EditControllerAtHostEdge
 #define setComponentState juceSetComponentState
