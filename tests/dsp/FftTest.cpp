@@ -194,6 +194,9 @@ TEST_P (FftPrecisionTest, RoundTripAtEverySizeInUse)
     }
 }
 
+// What a test's name shows of its parameter (the enum's bytes otherwise).
+[[maybe_unused]] static void PrintTo (FFT_Precision p, std::ostream* os) { *os << (p == FFT_Precision::Float ? "Float" : "Double"); }
+
 INSTANTIATE_TEST_SUITE_P (BothBackends, FftPrecisionTest, testing::Values (FFT_Precision::Float, FFT_Precision::Double),
                           [] (const auto& info) { return info.param == FFT_Precision::Float ? "Float" : "Double"; });
 

@@ -214,6 +214,13 @@ struct StreamCase
     double overlap;
 };
 
+// What a test's name shows of its parameter (the struct's bytes, a pointer
+// among them, otherwise).
+[[maybe_unused]] static void PrintTo (const StreamCase& c, std::ostream* os)
+{
+    *os << c.mode << " " << c.overlap;
+}
+
 class OlaFilterStream : public testing::TestWithParam<StreamCase>
 {
 protected:

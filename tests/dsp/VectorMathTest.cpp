@@ -72,17 +72,25 @@ protected:
 };
 } // namespace
 
+namespace
+{
+const char* nameOf (InstructionSet set)
+{
+    switch (set)
+    {
+        case InstructionSet::sse2: return "SSE2";
+        case InstructionSet::avx2: return "AVX2";
+        case InstructionSet::avx512: return "AVX512";
+    }
+    return "Unknown";
+}
+} // namespace
+
+// What a test's name shows of its parameter (the enum's bytes otherwise).
+[[maybe_unused]] static void PrintTo (InstructionSet set, std::ostream* os) { *os << nameOf (set); }
+
 INSTANTIATE_TEST_SUITE_P (EachSet, VectorMath, testing::ValuesIn (supportedSets()),
-                          [] (const testing::TestParamInfo<InstructionSet>& info)
-                          {
-                              switch (info.param)
-                              {
-                                  case InstructionSet::sse2: return "SSE2";
-                                  case InstructionSet::avx2: return "AVX2";
-                                  case InstructionSet::avx512: return "AVX512";
-                              }
-                              return "Unknown";
-                          });
+                          [] (const testing::TestParamInfo<InstructionSet>& info) { return nameOf (info.param); });
 
 TEST (VectorMathDispatch, TheWidestSupportedSetIsSelectedAtLoad)
 {

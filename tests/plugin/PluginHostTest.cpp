@@ -1,4 +1,5 @@
 #include "VST3TestHost.h"
+#include "support/MessagePump.h"
 #include "support/AllocationCounter.h"
 #include "support/TestHome.h"
 
@@ -40,19 +41,7 @@ protected:
     // The host's idle time until `done` holds, for at most a ceiling that a
     // sanitized build on a busy machine stays well within; returns whether
     // it held (asked no more once it has).
-    static bool pumpUntil (const std::function<bool()>& done)
-    {
-        constexpr double ceilingMs = 20000.0;
-        const auto end = juce::Time::getMillisecondCounterHiRes() + ceilingMs;
-        for (;;)
-        {
-            if (done())
-                return true;
-            if (juce::Time::getMillisecondCounterHiRes() >= end)
-                return false;
-            pumpMessages (10);
-        }
-    }
+    static bool pumpUntil (const std::function<bool()>& done) { return test_pump::pumpUntil (done, 20000); }
 
     // Waits until the bundle's background measurer has measured every plan
     // asked of it: from then on every instance of the process transforms with

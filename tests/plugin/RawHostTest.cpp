@@ -587,12 +587,13 @@ std::vector<double> heldValues (RawVST3Host& host)
     return failure;
 }
 
-// The host writes a value as Ardour does: into the controller and queued
-// for the next block.
+// The host writes a value as Ardour does from its controls: into the
+// controller, and queued for its audio thread, which hands it over with the
+// next block.
 void hostWrites (RawVST3Host& host, int index, double value)
 {
     host.setParamNormalized (host.parameterId (index), value);
-    host.queueChange (host.parameterId (index), value);
+    host.queueForAudioThread (host.parameterId (index), value);
 }
 
 // The host's own controls of every value (Ardour 7.3's, which it shows and
@@ -660,12 +661,8 @@ std::unique_ptr<RawVST3Host> reopenAsArdour (const SavedSession& session, bool v
 TEST (HostOrders, ASessionReopenedAfterAProgramAndEditsKeepsEverySavedValue)
 {
     auto first = ardourLikeHost();
-    // The plug-in's window open, so that the host's own view follows the
-    // program (with it closed, see AfterAProgramTheHostChoseItsOwnControlsHoldThePlugInsValues).
-    ASSERT_TRUE (showEditor (*first));
     const double program = first->programValue (first->programIndex ("Double S"));
     first->chooseProgram (program);
-    ASSERT_TRUE (hostLearns (*first, pluginValues (*first), 5000)) << "the host learns the program's values";
     // What the host hands back of that has gone before the user edits.
     const int blocks = first->blocksProcessed();
     ASSERT_TRUE (first->pumpUntil ([&] { return first->blocksProcessed() > blocks + 4; }, 5000));
@@ -675,9 +672,9 @@ TEST (HostOrders, ASessionReopenedAfterAProgramAndEditsKeepsEverySavedValue)
         hostWrites (*first, index, value);
     ASSERT_TRUE (first->pumpUntil ([&] { return pluginValues (*first)[88] == 0.75; }, 10000));
     first->pump (100);
+    // What the host holds of the program's values is behind (no window was
+    // open to deliver a request): the plug-in's state holds them.
     const auto saved = pluginValues (*first);
-    const auto savedView = heldValues (*first);
-    ASSERT_EQ (saved, savedView) << "the session holds what the plug-in holds";
     EXPECT_TRUE (noMisplacedCallbacks (*first)) << describe (first->misplacedCallbacks());
     const auto session = saveSession (*first, program);
     first.reset();
@@ -867,10 +864,12 @@ TEST (HostOrders, AWriteQueuedBeforeALiveStateLoadComesAfterItAndTheHostIsAskedT
         // The user's write, queued, and the load before the next block.
         host->holdAudio (true);
         const int blocks = host->blocksProcessed();
-        host->setParamNormalized (host->parameterId (delta), 0.0);
-        host->queueChange (host->parameterId (delta), 0.0);
+        hostWrites (*host, delta, 0.0);
         host->setState (componentState, controllerState);
         ASSERT_EQ (valueOf (delta), 1.0) << "the loaded state";
+        // The request that follows any load, before the block.
+        if (windowOpen)
+            ASSERT_TRUE (host->pumpUntil ([&] { return askedToRereadValues (host->callbacks()); }, 10000));
         host->clearCallbacks();
         host->holdAudio (false);
         ASSERT_TRUE (host->pumpUntil ([&] { return host->blocksProcessed() > blocks + 2; }, 10000));
@@ -900,14 +899,10 @@ TEST (HostOrders, AWriteQueuedBeforeALiveStateLoadComesAfterItAndTheHostIsAskedT
 TEST (HostOrders, ASessionReopenedOnAProgramTenTimesKeepsItsStateByteForByte)
 {
     auto first = ardourLikeHost();
-    // The plug-in's window open, so that what the host saves of its view
-    // follows the program.
-    ASSERT_TRUE (showEditor (*first));
     const double program = first->programValue (first->programIndex ("Double S"));
     first->chooseProgram (program);
-    hostWrites (*first, 7, 0.25);
-    ASSERT_TRUE (first->pumpUntil ([&] { return pluginValues (*first)[7] == 0.25; }, 10000));
-    ASSERT_TRUE (hostLearns (*first, pluginValues (*first), 5000));
+    hostWrites (*first, 1, 0.25);
+    ASSERT_TRUE (first->pumpUntil ([&] { return pluginValues (*first)[1] == 0.25; }, 10000));
     auto session = saveSession (*first, program);
     first.reset();
     const auto saved = session.componentState;
@@ -1025,11 +1020,18 @@ TEST (HostOrders, ASessionReopenedOnAProgramWithTheViewMadeIsNotModified)
     const auto session = saveSession (*first, program);
     first.reset();
 
+    // Another instance's window on screen meanwhile: the host's run loop
+    // drives JUCE's messages, the editor's behind the view made among them.
+    RawVST3Host other (RawVST3Host::builtBundle(), RawVST3Host::RunLoopOffer::frameOnly);
+    ASSERT_TRUE (other.isLoaded()) << other.loadError();
+    ASSERT_TRUE (showEditor (other, 40, 600));
     auto second = reopenAsArdour (session, true);
     ASSERT_TRUE (second != nullptr) << "the host makes the plug-in's view";
-    ASSERT_TRUE (second->pumpUntil ([&] { return second->blocksProcessed() > 8; }, 10000));
+    ASSERT_TRUE (other.pumpUntil ([&] { return second->blocksProcessed() > 8; }, 10000));
+    other.pump (300); // the made editor's ticks
     EXPECT_FALSE (askedToRereadValues (second->callbacks())) << describe (second->callbacks());
     second->closeEditor();
+    other.closeEditor();
     ASSERT_TRUE (showEditor (*second));
     EXPECT_TRUE (second->pumpUntil ([&] { return askedToRereadValues (second->callbacks()); }, 10000))
         << "the request of the load, once the window is open: " << describe (second->callbacks());

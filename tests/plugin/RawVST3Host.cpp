@@ -770,7 +770,7 @@ void RawVST3Host::takeOutputValue (Vst::ParamID id, double value, bool syncContr
 void RawVST3Host::handBack (Vst::ParamID id, double value, bool wasReread)
 {
     const std::lock_guard<std::mutex> lock (queueMutex);
-    (wasReread ? reread : handedBack).emplace_back (id, value);
+    (wasReread ? queuedChanges : handedBack).emplace_back (id, value);
 }
 
 void RawVST3Host::setState (const std::vector<char>& componentState, const std::vector<char>& controllerState)
@@ -902,11 +902,12 @@ void RawVST3Host::process (int n, bool withAudio)
     std::vector<std::pair<Vst::ParamID, double>> changes, written;
     {
         const std::lock_guard<std::mutex> lock (queueMutex);
-        // What the host re-read went straight into the block's queues, ahead
-        // of the writes it queued for its audio thread; what it hands back of
-        // the plug-in's reports goes after the block's own changes.
-        written.swap (queuedChanges);
-        changes.swap (reread);
+        // What the host put into the block's queues directly comes first (in
+        // the order it did), then what its audio thread adds as the block
+        // begins; what it hands back of the plug-in's reports goes after the
+        // block's own changes.
+        changes.swap (queuedChanges);
+        written.swap (forAudioThread);
         changes.insert (changes.end(), written.begin(), written.end());
         changes.insert (changes.end(), handedBack.begin(), handedBack.end());
         handedBack.clear();
@@ -1015,6 +1016,12 @@ void RawVST3Host::queueChange (Vst::ParamID id, double value)
 {
     const std::lock_guard<std::mutex> lock (queueMutex);
     queuedChanges.emplace_back (id, value);
+}
+
+void RawVST3Host::queueForAudioThread (Vst::ParamID id, double value)
+{
+    const std::lock_guard<std::mutex> lock (queueMutex);
+    forAudioThread.emplace_back (id, value);
 }
 
 void RawVST3Host::queueChanges (const std::vector<std::pair<Vst::ParamID, double>>& changes)

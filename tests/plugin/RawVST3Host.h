@@ -162,6 +162,10 @@ public:
     // A host's copy of a write, handed over with the next block's audio
     // (one point in the parameter's queue per write, in the order made).
     void queueChange (Steinberg::Vst::ParamID id, double value);
+    // A write the host's audio thread takes from a queue of its own and
+    // adds to the block's queues as the block begins, after whatever the
+    // host put there directly before (Ardour 7.3's controls set from its UI).
+    void queueForAudioThread (Steinberg::Vst::ParamID id, double value);
     // Several, all handed over with one block.
     void queueChanges (const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& changes);
     // A process call with no audio that only hands over the changes queued
@@ -222,7 +226,7 @@ public:
     // A value a process call's output told the host.
     void takeOutputValue (Steinberg::Vst::ParamID id, double value, bool syncController);
     // Hands a value back to the processor with the next block: after its
-    // own changes, or (re-read) ahead of them.
+    // own changes, or (re-read) into its queues at once.
     void handBack (Steinberg::Vst::ParamID id, double value, bool wasReread = false);
 
     // The ways of other hosts. Ardour 7.3: it holds a lock of its own around
@@ -231,10 +235,11 @@ public:
     // block: one reported by performEdit or a process call's output after
     // that block's own changes, one it re-read where it differs from its view
     // (restartComponent, or its reading after a state load) straight into
-    // the block's queues, ahead of the writes it queued for its audio thread
-    // before. Its view of a value (not its saved control) takes each write
-    // as its audio thread hands it over. Carla: it never hands the controller
-    // the component's state (see ComponentStateToController).
+    // the block's queues as it reads it, so ahead of the writes its audio
+    // thread adds as the block begins (queueForAudioThread). Its view of a
+    // value (not its saved control) takes each such write as its audio thread
+    // hands it over. Carla: it never hands the controller the component's
+    // state (see ComponentStateToController).
     std::atomic<bool> locksAroundItsCalls { false };
     std::atomic<bool> handsEditsBack { false };
     const bool handsComponentStateToController;
@@ -309,7 +314,7 @@ private:
     std::mutex queueMutex;
     std::vector<std::pair<Steinberg::Vst::ParamID, double>> queuedChanges;
     std::vector<std::pair<Steinberg::Vst::ParamID, double>> handedBack;
-    std::vector<std::pair<Steinberg::Vst::ParamID, double>> reread;
+    std::vector<std::pair<Steinberg::Vst::ParamID, double>> forAudioThread;
     std::mutex hostLock;
     std::atomic<std::thread::id> lockOwner {};
     // Set at the first step of letting the plug-in go.

@@ -633,25 +633,6 @@ public:
     std::function<void()> whileAsked;
 };
 
-// JUCE's own message thread, which runs JUCE's messages while no editor is
-// on screen: a juce::Thread made the message thread for as long as it runs
-// `work`, the test's thread taking the part back afterwards.
-void onJucesOwnMessageThread (const std::function<void()>& work)
-{
-    struct Own : juce::Thread
-    {
-        explicit Own (const std::function<void()>& w) : juce::Thread ("JUCE's own message thread"), work (w) {}
-        void run() override
-        {
-            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-            work();
-        }
-        const std::function<void()>& work;
-    } own (work);
-    own.startThread();
-    own.waitForThreadToExit (-1);
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-}
 } // namespace
 
 // A program the host chose through its controller, or a state it loaded,
@@ -670,6 +651,8 @@ TEST_F (ParameterPass, AProgramOrStateTheHostChoseReachesItAfterItsCall)
         TestProcessor saved;
         saved.setCurrentProgram (1);
         saved.host (KVP.output).setValue (0.8f);
+        // The last host parameter too.
+        saved.host (saved.getParameters().size() - 1).setValue (1.0f);
         saved.settle();
         saved.getStateInformation (state);
     }
@@ -705,7 +688,7 @@ TEST_F (ParameterPass, AProgramOrStateTheHostChoseReachesItAfterItsCall)
             EXPECT_EQ (controller.values.back(), static_cast<double> (p.getCurrentProgram()) / (p.getNumPrograms() - 1));
 
             test_pump::pumpMessages();
-            onJucesOwnMessageThread ([&] { p.deliverHostRequests(); });
+            test_pump::onJucesOwnMessageThread ([&] { p.deliverHostRequests(); });
             EXPECT_EQ (controller.rereads.load(), 0) << "asked from a thread of JUCE's own";
             p.deliverHostRequests();
             p.deliverHostRequests();

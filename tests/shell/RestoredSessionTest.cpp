@@ -65,6 +65,9 @@ enum class EditorKind
     madeByHost  // through the processor, as a host makes it, and left as it comes
 };
 
+// What a test's name shows of its parameter (the enum's bytes otherwise).
+[[maybe_unused]] void PrintTo (EditorKind kind, std::ostream* os) { *os << (kind == EditorKind::atScaleOne ? "at scale 1" : "made by the host"); }
+
 class RestoredSession : public ProductTest, public ::testing::WithParamInterface<EditorKind>
 {
 protected:

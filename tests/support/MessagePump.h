@@ -46,6 +46,26 @@ inline bool pumpUntil (const std::function<bool()>& done, int maxMs = 10000)
     }
 }
 
+// Runs `work` on JUCE's own message thread, as JUCE's plug-in client has one
+// while no editor is on screen: a juce::Thread made the message thread for as
+// long as `work` runs; the calling thread takes the part back afterwards.
+inline void onJucesOwnMessageThread (const std::function<void()>& work)
+{
+    struct Own : juce::Thread
+    {
+        explicit Own (const std::function<void()>& w) : juce::Thread ("JUCE's own message thread"), work (w) {}
+        void run() override
+        {
+            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+            work();
+        }
+        const std::function<void()>& work;
+    } own (work);
+    own.startThread();
+    own.waitForThreadToExit (-1);
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+}
+
 // Handles the messages posted so far and those they post in turn, on the
 // calling (message) thread: a marker posted last has run, so everything posted
 // before it has too. Stopping runDispatchLoop would end message posting for

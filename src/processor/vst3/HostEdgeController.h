@@ -32,9 +32,9 @@
 //
 // 3. The processor reaches the controller's copy and its host only through
 // this class (HostControllerView::Edge).
-#include <juce_audio_processors/format_types/juce_VST3Headers.h>
-
 #include "processor/vst3/HostControllerView.h"
+
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
 #include <mutex>
 #include <vector>

@@ -1,0 +1,120 @@
+// The edit controller's gate to the host's component handler, as JUCE's VST3
+// client is built with it (HostEdgeController.h is read ahead of the client).
+#include "processor/vst3/HostEdgeController.h"
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <utility>
+
+#undef EditController
+#undef setComponentState
+
+using namespace Steinberg;
+
+namespace
+{
+// A host's component handler that counts the calls and the references it
+// hands out.
+struct Handler : Vst::IComponentHandler, Vst::IComponentHandler2
+{
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return call(); }
+    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return call(); }
+    tresult PLUGIN_API endEdit (Vst::ParamID) override { return call(); }
+    tresult PLUGIN_API restartComponent (int32) override { return call(); }
+    tresult PLUGIN_API setDirty (TBool) override { return call(); }
+    tresult PLUGIN_API requestOpenEditor (FIDString) override { return call(); }
+    tresult PLUGIN_API startGroupEdit() override { return call(); }
+    tresult PLUGIN_API finishGroupEdit() override { return call(); }
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler2::iid))
+        {
+            addRef();
+            *obj = static_cast<Vst::IComponentHandler2*> (this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return static_cast<uint32> (++references); }
+    uint32 PLUGIN_API release() override { return static_cast<uint32> (--references); }
+
+    tresult call()
+    {
+        ++calls;
+        if (auto once = std::exchange (during, nullptr))
+            once();
+        return kResultOk;
+    }
+
+    std::atomic<int> calls { 0 }, references { 0 };
+    std::function<void()> during;
+};
+
+// Every way into the host, through the gate; how many reached it.
+int callEveryWay (Vst::HostHandlerGate& gate, Handler& host)
+{
+    const int before = host.calls;
+    gate.beginEdit (1);
+    gate.performEdit (1, 0.5);
+    gate.endEdit (1);
+    gate.restartComponent (Vst::kParamValuesChanged);
+    gate.setDirty (true);
+    gate.startGroupEdit();
+    gate.finishGroupEdit();
+    return host.calls - before;
+}
+
+} // namespace
+
+// The host's UI thread (the message thread while the host's run loop drives
+// it) reaches the host; JUCE's own message thread and any other thread do
+// not; nothing does once the host has begun to let the plug-in go, and the
+// gate gives the host its references back then.
+TEST (HostHandlerGate, OnlyTheHostsUiThreadReachesTheHostAndOnlyUntilItLetsGo)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    Handler host;
+    Vst::HostHandlerGate gate;
+    gate.setHost (&host);
+    EXPECT_EQ (host.references.load(), 2) << "the handler and its second interface, held";
+
+    EXPECT_EQ (callEveryWay (gate, host), 7) << "from the host's UI thread";
+    test_pump::onJucesOwnMessageThread ([&] { EXPECT_EQ (callEveryWay (gate, host), 0) << "from JUCE's own message thread"; });
+    std::thread ([&] { EXPECT_EQ (callEveryWay (gate, host), 0) << "from another thread"; }).join();
+
+    gate.setHost (nullptr);
+    EXPECT_EQ (host.references.load(), 0);
+    EXPECT_EQ (callEveryWay (gate, host), 0) << "with the handler cleared";
+
+    gate.setHost (&host);
+    EXPECT_EQ (callEveryWay (gate, host), 7);
+    gate.close();
+    EXPECT_EQ (host.references.load(), 0) << "given back as the host lets go";
+    EXPECT_EQ (callEveryWay (gate, host), 0) << "once the host has begun to let go";
+    gate.setHost (&host);
+    EXPECT_EQ (callEveryWay (gate, host), 0) << "closed for good";
+    gate.setHost (nullptr);
+}
+
+// A host that lets go while one of its calls is under way (from its own
+// callback, say) keeps its handler until that call has returned.
+TEST (HostHandlerGate, ACallUnderWayKeepsTheHostsReferences)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    Handler host;
+    Vst::HostHandlerGate gate;
+    gate.setHost (&host);
+    int heldDuring = -1;
+    host.during = [&] {
+        gate.close();
+        heldDuring = host.references;
+    };
+    gate.restartComponent (Vst::kParamValuesChanged);
+    EXPECT_EQ (heldDuring, 2) << "still held inside the call";
+    EXPECT_EQ (host.references.load(), 0) << "given back after it";
+}
