@@ -90,6 +90,41 @@ public:
     // Whether `top` is active and holds the keyboard.
     bool isActive (unsigned long top) const { return activeWindow() == top && focusIsIn (top); }
 
+    // Returns once the window manager has handled every request sent to it
+    // before the call (it handles them in order): it answers a request for a
+    // new window's frame extents, sent now, by setting them on that window.
+    // JUCE's messages are handled meanwhile.
+    bool settle() const
+    {
+        const auto root = DefaultRootWindow (display);
+        const auto probe = XCreateSimpleWindow (display, root, 0, 0, 1, 1, 0, 0, 0);
+        const auto extents = XInternAtom (display, "_NET_FRAME_EXTENTS", False);
+        XEvent request {};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = probe;
+        request.xclient.message_type = XInternAtom (display, "_NET_REQUEST_FRAME_EXTENTS", False);
+        request.xclient.format = 32;
+        XSendEvent (display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+        XSync (display, False);
+        const bool answered = desktop::pumpUntil ([&]
+        {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, left = 0;
+            unsigned char* data = nullptr;
+            const bool set = XGetWindowProperty (display, probe, extents, 0, 4, False, XA_CARDINAL, &type, &format,
+                                                 &count, &left, &data)
+                                 == Success
+                             && type == XA_CARDINAL;
+            if (data != nullptr)
+                XFree (data);
+            return set;
+        }, 5000);
+        XDestroyWindow (display, probe);
+        XSync (display, False);
+        return answered;
+    }
+
 private:
     Display* display = nullptr;
 };
@@ -182,11 +217,16 @@ protected:
 // The first editor's Settings dialog is open. The user clicks the first
 // editor (its cover brings the dialog forward) and, a moment later, a toolbar
 // button of the second editor: the second host's window becomes active and
-// the button toggles, at the first click, every time. Every other round the
-// editors' thread is busy while the pointer moves to the second editor and the
-// button goes down, so JUCE handles the pointer's arrival there with the
-// button already down: JUCE, which still takes the first editor's window for
-// the one in front, must not give that press to the first editor's cover.
+// the button toggles, at the first click, every time. The rounds take turns:
+// - the editors' thread keeps up;
+// - it is busy while the pointer moves to the second editor and the button
+//   goes down, so JUCE handles the pointer's arrival there with the button
+//   already down: JUCE, which still takes the first editor's window for the
+//   one in front, must not give that press to the first editor's cover;
+// - it is busy from before the first click until after the second, so the
+//   cover hears of the first click only once the user has clicked the second
+//   editor: bringing the dialog forward then must not take the keyboard back
+//   from the window the user clicked since.
 // Lost clicks are counted over many rounds, as a fault that loses some of them
 // may show only now and then.
 TEST_F (TwoEditors, WithOneEditorsDialogOpenTheFirstClickIntoTheOtherEditorActivatesItAndReachesIt)
@@ -208,17 +248,27 @@ TEST_F (TwoEditors, WithOneEditorsDialogOpenTheFirstClickIntoTheOtherEditorActiv
     const auto deltaSpot = onScreen (b, b.deltaButton, b.deltaButton.getLocalBounds().getCentre());
     const auto hostB = second.host->handle();
 
-    constexpr int rounds = 30;
+    enum class Busy { never, atTheSecondClick, acrossBothClicks };
+    const char* const busyNames[] = { "", " (busy at the second click)", " (busy across both clicks)" };
+    constexpr int rounds = 45;
     int lost = 0;
     juce::String which;
     for (int round = 0; round < rounds; ++round)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
         const auto before = b.deltaButton.getValue();
-        const bool busy = round % 2 == 1;
-        if (! busy)
+        const auto busy = static_cast<Busy> (round % 3);
+        if (busy == Busy::never)
         {
             ASSERT_TRUE (desktop::xdotool ({ "mousemove", desktop::str (onA.x), desktop::str (onA.y), "click", "1", "sleep", "0.4",
+                                             "mousemove", desktop::str (deltaSpot.x), desktop::str (deltaSpot.y), "click", "1" }));
+        }
+        else if (busy == Busy::acrossBothClicks)
+        {
+            // The pointer rests on the first editor while the thread keeps
+            // up: JUCE has taken it in there before the press it hears late.
+            ASSERT_TRUE (desktop::moveTo (onA));
+            ASSERT_TRUE (xdotoolWhileBusy ({ "click", "1", "sleep", "0.4",
                                              "mousemove", desktop::str (deltaSpot.x), desktop::str (deltaSpot.y), "click", "1" }));
         }
         else
@@ -232,12 +282,17 @@ TEST_F (TwoEditors, WithOneEditorsDialogOpenTheFirstClickIntoTheOtherEditorActiv
             desktop::pumpUntil ([] { return juce::Desktop::getInstance().getMainMouseSource().isDragging(); }, 5000);
             ASSERT_TRUE (desktop::xdotool ({ "mouseup", "1" }));
         }
-        const bool activated = desktop::pumpUntil ([&] { return wm.isActive (hostB); }, 3000);
+        // JUCE handles the events in the order they came: once the second
+        // click has reached B, whatever the first one made JUCE ask of the
+        // window manager has been sent, and once the manager has settled it
+        // has been done. The window the user clicked last holds the keyboard.
         const bool reached = desktop::pumpUntil ([&] { return b.deltaButton.getValue() != before; }, 3000);
+        ASSERT_TRUE (wm.settle()) << "the window manager does not answer";
+        const bool activated = desktop::pumpUntil ([&] { return wm.isActive (hostB); }, 3000);
         if (! activated || ! reached)
         {
             ++lost;
-            which << " " << round << (busy ? " (busy)" : "") << (activated ? "" : " (not active: " + juce::String (hex (wm.activeWindow())) + ")")
+            which << " " << round << busyNames[round % 3] << (activated ? "" : " (not active: " + juce::String (hex (wm.activeWindow())) + ")")
                   << (reached ? "" : " (button unchanged)");
             // B's button back where the next round expects it.
             if (! reached)
