@@ -19,8 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Before anything of this process connects to a display.
 static auto* const windowManager = TestWindowManager::inThisProcess();
@@ -90,6 +93,23 @@ public:
     // Whether `top` is active and holds the keyboard.
     bool isActive (unsigned long top) const { return activeWindow() == top && focusIsIn (top); }
 
+    // Whether window a lies above window b on the screen: the windows that
+    // hold them directly below the root (their frames), in the root's
+    // stacking order.
+    bool isAbove (unsigned long a, unsigned long b) const
+    {
+        const auto root = DefaultRootWindow (display);
+        ::Window unused = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, root, &unused, &unused, &children, &count) == 0)
+            return false;
+        const std::vector<::Window> stack (children, children + count); // bottom first
+        if (children != nullptr)
+            XFree (children);
+        const auto place = [&] (unsigned long w) { return std::find (stack.begin(), stack.end(), topOf (w)) - stack.begin(); };
+        return place (a) > place (b) && place (a) < static_cast<long> (stack.size());
+    }
+
     // Returns once the window manager has handled every request sent to it
     // before the call (it handles them in order): it answers a request for a
     // new window's frame extents, sent now, by setting them on that window.
@@ -126,6 +146,24 @@ public:
     }
 
 private:
+    // The window directly below the root that holds w, or 0.
+    unsigned long topOf (unsigned long w) const
+    {
+        for (int depth = 0; w != 0 && depth < 64; ++depth)
+        {
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
+                return 0;
+            if (children != nullptr)
+                XFree (children);
+            if (parent == root)
+                return w;
+            w = parent;
+        }
+        return 0;
+    }
+
     Display* display = nullptr;
 };
 
@@ -306,4 +344,54 @@ TEST_F (TwoEditors, WithOneEditorsDialogOpenTheFirstClickIntoTheOtherEditorActiv
         ASSERT_TRUE (DialogCover::isCovered (a)) << "and keeps its own editor covered";
     }
     EXPECT_EQ (lost, 0) << lost << " of " << rounds << " first clicks into the other editor were lost; in rounds" << which;
+}
+
+// Each editor's Settings dialog is open. A click on an editor brings its own
+// dialog in front of the other's, on the screen and in JUCE's order, and
+// makes no window active but the one clicked: the host's window keeps the
+// keyboard, as after any click into an editor (the dialog takes it when it is
+// clicked itself).
+TEST_F (TwoEditors, AClickOnAnEditorThatItsDialogCoversBringsTheDialogInFrontAndLeavesTheKeyboardWithTheHost)
+{
+    E2E_REQUIRE_TOOL ("xdotool");
+    WindowManagerView wm;
+    ASSERT_TRUE (wm.isOpen());
+    ASSERT_TRUE (open (first, 40, 40));
+    ASSERT_TRUE (open (second, 40, 80 + first.editor->getHeight()));
+    for (auto* i : { &first, &second })
+    {
+        i->editor->settingsButton.triggerClick();
+        ASSERT_TRUE (desktop::pumpUntil ([&] { return i->editor->settingsWindow != nullptr && i->editor->settingsWindow->isShowing(); }));
+    }
+
+    const auto windowOf = [] (juce::Component& c)
+    { return static_cast<unsigned long> (reinterpret_cast<juce::pointer_sized_uint> (c.getPeer()->getNativeHandle())); };
+    const auto desktopIndexOf = [] (juce::Component& c)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (desktop.getComponent (i) == &c)
+                return i;
+        return -1;
+    };
+
+    // The second dialog came last; each click then raises the one below.
+    for (auto* clicked : { &first, &second, &first })
+    {
+        auto& e = *clicked->editor;
+        auto& other = *(clicked == &first ? second : first).editor;
+        SCOPED_TRACE (clicked == &first ? "first editor" : "second editor");
+        auto& dialog = *e.settingsWindow;
+        auto& otherDialog = *other.settingsWindow;
+        ASSERT_TRUE (wm.isAbove (windowOf (otherDialog), windowOf (dialog)));
+
+        const auto spot = onScreen (e, e.mainPanel, { 20, 20 });
+        ASSERT_TRUE (desktop::xdotool ({ "mousemove", desktop::str (spot.x), desktop::str (spot.y), "click", "1" }));
+        EXPECT_TRUE (desktop::pumpUntil ([&] { return wm.isAbove (windowOf (dialog), windowOf (otherDialog)); }, 5000))
+            << "the dialog does not come in front on the screen";
+        EXPECT_GT (desktopIndexOf (dialog), desktopIndexOf (otherDialog)) << "nor in JUCE's order";
+        ASSERT_TRUE (wm.settle()) << "the window manager does not answer";
+        EXPECT_TRUE (wm.isActive (clicked->host->handle())) << "active: " << hex (wm.activeWindow());
+        EXPECT_TRUE (dialog.isShowing() && DialogCover::isCovered (e)) << "the dialog stays open over its editor";
+    }
 }
