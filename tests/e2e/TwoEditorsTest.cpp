@@ -306,6 +306,11 @@ TEST_F (TwoEditors, WithOneEditorsDialogOpenTheFirstClickIntoTheOtherEditorActiv
             // The pointer rests on the first editor while the thread keeps
             // up: JUCE has taken it in there before the press it hears late.
             ASSERT_TRUE (desktop::moveTo (onA));
+            ASSERT_TRUE (desktop::pumpUntil ([&]
+            {
+                auto* under = desktop::mouse().getComponentUnderMouse();
+                return under != nullptr && (under == &a || a.isParentOf (under));
+            }, 5000));
             ASSERT_TRUE (xdotoolWhileBusy ({ "click", "1", "sleep", "0.4",
                                              "mousemove", desktop::str (deltaSpot.x), desktop::str (deltaSpot.y), "click", "1" }));
         }
@@ -383,15 +388,19 @@ TEST_F (TwoEditors, AClickOnAnEditorThatItsDialogCoversBringsTheDialogInFrontAnd
         SCOPED_TRACE (clicked == &first ? "first editor" : "second editor");
         auto& dialog = *e.settingsWindow;
         auto& otherDialog = *other.settingsWindow;
-        ASSERT_TRUE (wm.isAbove (windowOf (otherDialog), windowOf (dialog)));
+        ASSERT_TRUE (desktop::pumpUntil ([&] { return wm.isAbove (windowOf (otherDialog), windowOf (dialog)); }, 5000));
 
         const auto spot = onScreen (e, e.mainPanel, { 20, 20 });
         ASSERT_TRUE (desktop::xdotool ({ "mousemove", desktop::str (spot.x), desktop::str (spot.y), "click", "1" }));
         EXPECT_TRUE (desktop::pumpUntil ([&] { return wm.isAbove (windowOf (dialog), windowOf (otherDialog)); }, 5000))
             << "the dialog does not come in front on the screen";
         EXPECT_GT (desktopIndexOf (dialog), desktopIndexOf (otherDialog)) << "nor in JUCE's order";
+        // Whatever JUCE asked for the click has been sent by now, and done
+        // once the manager has settled; the manager marks the window it
+        // focused as active when it hears that it has the focus.
         ASSERT_TRUE (wm.settle()) << "the window manager does not answer";
-        EXPECT_TRUE (wm.isActive (clicked->host->handle())) << "active: " << hex (wm.activeWindow());
+        EXPECT_TRUE (desktop::pumpUntil ([&] { return wm.isActive (clicked->host->handle()); }, 3000))
+            << "active: " << hex (wm.activeWindow());
         EXPECT_TRUE (dialog.isShowing() && DialogCover::isCovered (e)) << "the dialog stays open over its editor";
     }
 }
