@@ -1,5 +1,7 @@
 #include "editor/DialogCover.h"
 
+#include "editor/NativeWindow.h"
+
 DialogCover::DialogCover (juce::Component& ownerToCover, juce::Component& dialogToRaise)
     : owner (&ownerToCover),
       dialog (&dialogToRaise)
@@ -44,6 +46,12 @@ bool DialogCover::isCovered (const juce::Component& o) { return frontCoverOf (o)
 
 void DialogCover::mouseDown (const juce::MouseEvent&)
 {
+    // The dialog comes forward but is not made active: the click went to the
+    // owner's window, and the window manager has given that window the
+    // keyboard as for any click (an editor's clicks leave the keys with its
+    // host). JUCE may handle the click late, when the user has clicked
+    // another window since: activating the dialog then would take the
+    // keyboard from that window. The dialog takes the keys when it is clicked.
     // A dialog covered in turn (by a message box of its own) brings that
     // forward as well, above it.
     for (auto* cover = this; cover != nullptr;)
@@ -51,7 +59,7 @@ void DialogCover::mouseDown (const juce::MouseEvent&)
         auto* d = cover->dialog.getComponent();
         if (d == nullptr || ! d->isVisible())
             return;
-        d->toFront (true);
+        NativeWindow::raise (*d);
         cover = frontCoverOf (*d);
     }
 }

@@ -63,6 +63,7 @@ struct Connection
         load (eventsQueued, "XEventsQueued");
         load (queryPointer, "XQueryPointer");
         load (nextRequest, "XNextRequest");
+        load (raiseWindow, "XRaiseWindow");
         const bool complete = openDisplay && closeDisplay && queryTree && xFree && translateCoordinates && internAtom
                               && changeProperty && deleteProperty && sync && getInputFocus && setInputFocus
                               && getWindowAttributes && getWindowProperty && keysymToKeycode
@@ -129,6 +130,7 @@ struct Connection
     int (*eventsQueued) (::Display*, int) = nullptr;
     int (*queryPointer) (::Display*, ::Window, ::Window*, ::Window*, int*, int*, int*, int*, unsigned int*) = nullptr;
     unsigned long (*nextRequest) (::Display*) = nullptr;
+    int (*raiseWindow) (::Display*, ::Window) = nullptr;
     bool canWatch = false;
 
     //==========================================================================
@@ -681,6 +683,31 @@ bool NativeWindow::isEmbedded (const juce::Component& c)
     SharedConnection shared;
     ::Window w = 0;
     return embeddedWindow (shared, c, w) != nullptr;
+}
+
+static_assert (JUCE_VERSION == 0x70005,
+               "JUCE update: re-check that the X11 peer's toFront asks the window manager to activate the window as a "
+               "pager would, at the current time, whatever its argument, and that handleBroughtToFront only moves "
+               "the component forward in the desktop's order");
+
+void NativeWindow::raise (juce::Component& c)
+{
+    auto* peer = c.getPeer();
+    if (peer == nullptr)
+        return;
+    SharedConnection shared;
+    if (shared->display == nullptr || shared->raiseWindow == nullptr)
+    {
+        c.toFront (false);
+        return;
+    }
+    {
+        // Sent at once (nothing else flushes this connection soon); the window
+        // is ours but may be going, and no error of it reaches the host.
+        Connection::ErrorTrap trap (*shared);
+        shared->raiseWindow (shared->display, windowOf (peer));
+    }
+    peer->handleBroughtToFront();
 }
 
 void NativeWindow::setClicksTakeFocus (const juce::Component& c, bool take)

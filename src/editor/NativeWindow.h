@@ -107,6 +107,17 @@ private:
 // host's window: its X window's parent is not the root window.
 bool isEmbedded (const juce::Component& c);
 
+// Brings c's window (a window of its own, such as a dialog's) in front of the
+// windows beside it, in JUCE's order and on the screen, and asks nothing
+// more: the window is not made active and the keyboard stays where it is.
+// JUCE 7's toFront, whatever its argument, asks the window manager to
+// activate the window as a pager would and at the current time, which the
+// manager grants whatever the user did meanwhile; for an event that JUCE
+// handles late, that takes the keyboard back from a window the user has
+// clicked since. Without an X connection of the product's own, JUCE's
+// toFront (false).
+void raise (juce::Component& c);
+
 // Whether clicks on c's window take the keyboard focus from the window that
 // has it. JUCE's X11 peer asks for the focus on every button press; for an
 // embedded window that takes the keys from the host (transport, saving)

@@ -19,8 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Before anything of this process connects to a display.
 static auto* const windowManager = TestWindowManager::inThisProcess();
@@ -90,7 +93,77 @@ public:
     // Whether `top` is active and holds the keyboard.
     bool isActive (unsigned long top) const { return activeWindow() == top && focusIsIn (top); }
 
+    // Whether window a lies above window b on the screen: the windows that
+    // hold them directly below the root (their frames), in the root's
+    // stacking order.
+    bool isAbove (unsigned long a, unsigned long b) const
+    {
+        const auto root = DefaultRootWindow (display);
+        ::Window unused = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, root, &unused, &unused, &children, &count) == 0)
+            return false;
+        const std::vector<::Window> stack (children, children + count); // bottom first
+        if (children != nullptr)
+            XFree (children);
+        const auto place = [&] (unsigned long w) { return std::find (stack.begin(), stack.end(), topOf (w)) - stack.begin(); };
+        return place (a) > place (b) && place (a) < static_cast<long> (stack.size());
+    }
+
+    // Returns once the window manager has handled every request sent to it
+    // before the call (it handles them in order): it answers a request for a
+    // new window's frame extents, sent now, by setting them on that window.
+    // JUCE's messages are handled meanwhile.
+    bool settle() const
+    {
+        const auto root = DefaultRootWindow (display);
+        const auto probe = XCreateSimpleWindow (display, root, 0, 0, 1, 1, 0, 0, 0);
+        const auto extents = XInternAtom (display, "_NET_FRAME_EXTENTS", False);
+        XEvent request {};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = probe;
+        request.xclient.message_type = XInternAtom (display, "_NET_REQUEST_FRAME_EXTENTS", False);
+        request.xclient.format = 32;
+        XSendEvent (display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+        XSync (display, False);
+        const bool answered = desktop::pumpUntil ([&]
+        {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, left = 0;
+            unsigned char* data = nullptr;
+            const bool set = XGetWindowProperty (display, probe, extents, 0, 4, False, XA_CARDINAL, &type, &format,
+                                                 &count, &left, &data)
+                                 == Success
+                             && type == XA_CARDINAL;
+            if (data != nullptr)
+                XFree (data);
+            return set;
+        }, 5000);
+        XDestroyWindow (display, probe);
+        XSync (display, False);
+        return answered;
+    }
+
 private:
+    // The window directly below the root that holds w, or 0.
+    unsigned long topOf (unsigned long w) const
+    {
+        for (int depth = 0; w != 0 && depth < 64; ++depth)
+        {
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
+                return 0;
+            if (children != nullptr)
+                XFree (children);
+            if (parent == root)
+                return w;
+            w = parent;
+        }
+        return 0;
+    }
+
     Display* display = nullptr;
 };
 
@@ -182,11 +255,16 @@ protected:
 // The first editor's Settings dialog is open. The user clicks the first
 // editor (its cover brings the dialog forward) and, a moment later, a toolbar
 // button of the second editor: the second host's window becomes active and
-// the button toggles, at the first click, every time. Every other round the
-// editors' thread is busy while the pointer moves to the second editor and the
-// button goes down, so JUCE handles the pointer's arrival there with the
-// button already down: JUCE, which still takes the first editor's window for
-// the one in front, must not give that press to the first editor's cover.
+// the button toggles, at the first click, every time. The rounds take turns:
+// - the editors' thread keeps up;
+// - it is busy while the pointer moves to the second editor and the button
+//   goes down, so JUCE handles the pointer's arrival there with the button
+//   already down: JUCE, which still takes the first editor's window for the
+//   one in front, must not give that press to the first editor's cover;
+// - it is busy from before the first click until after the second, so the
+//   cover hears of the first click only once the user has clicked the second
+//   editor: bringing the dialog forward then must not take the keyboard back
+//   from the window the user clicked since.
 // Lost clicks are counted over many rounds, as a fault that loses some of them
 // may show only now and then.
 TEST_F (TwoEditors, WithOneEditorsDialogOpenTheFirstClickIntoTheOtherEditorActivatesItAndReachesIt)
@@ -208,17 +286,32 @@ TEST_F (TwoEditors, WithOneEditorsDialogOpenTheFirstClickIntoTheOtherEditorActiv
     const auto deltaSpot = onScreen (b, b.deltaButton, b.deltaButton.getLocalBounds().getCentre());
     const auto hostB = second.host->handle();
 
-    constexpr int rounds = 30;
+    enum class Busy { never, atTheSecondClick, acrossBothClicks };
+    const char* const busyNames[] = { "", " (busy at the second click)", " (busy across both clicks)" };
+    constexpr int rounds = 45;
     int lost = 0;
     juce::String which;
     for (int round = 0; round < rounds; ++round)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
         const auto before = b.deltaButton.getValue();
-        const bool busy = round % 2 == 1;
-        if (! busy)
+        const auto busy = static_cast<Busy> (round % 3);
+        if (busy == Busy::never)
         {
             ASSERT_TRUE (desktop::xdotool ({ "mousemove", desktop::str (onA.x), desktop::str (onA.y), "click", "1", "sleep", "0.4",
+                                             "mousemove", desktop::str (deltaSpot.x), desktop::str (deltaSpot.y), "click", "1" }));
+        }
+        else if (busy == Busy::acrossBothClicks)
+        {
+            // The pointer rests on the first editor while the thread keeps
+            // up: JUCE has taken it in there before the press it hears late.
+            ASSERT_TRUE (desktop::moveTo (onA));
+            ASSERT_TRUE (desktop::pumpUntil ([&]
+            {
+                auto* under = desktop::mouse().getComponentUnderMouse();
+                return under != nullptr && (under == &a || a.isParentOf (under));
+            }, 5000));
+            ASSERT_TRUE (xdotoolWhileBusy ({ "click", "1", "sleep", "0.4",
                                              "mousemove", desktop::str (deltaSpot.x), desktop::str (deltaSpot.y), "click", "1" }));
         }
         else
@@ -232,12 +325,17 @@ TEST_F (TwoEditors, WithOneEditorsDialogOpenTheFirstClickIntoTheOtherEditorActiv
             desktop::pumpUntil ([] { return juce::Desktop::getInstance().getMainMouseSource().isDragging(); }, 5000);
             ASSERT_TRUE (desktop::xdotool ({ "mouseup", "1" }));
         }
-        const bool activated = desktop::pumpUntil ([&] { return wm.isActive (hostB); }, 3000);
+        // JUCE handles the events in the order they came: once the second
+        // click has reached B, whatever the first one made JUCE ask of the
+        // window manager has been sent, and once the manager has settled it
+        // has been done. The window the user clicked last holds the keyboard.
         const bool reached = desktop::pumpUntil ([&] { return b.deltaButton.getValue() != before; }, 3000);
+        ASSERT_TRUE (wm.settle()) << "the window manager does not answer";
+        const bool activated = desktop::pumpUntil ([&] { return wm.isActive (hostB); }, 3000);
         if (! activated || ! reached)
         {
             ++lost;
-            which << " " << round << (busy ? " (busy)" : "") << (activated ? "" : " (not active: " + juce::String (hex (wm.activeWindow())) + ")")
+            which << " " << round << busyNames[round % 3] << (activated ? "" : " (not active: " + juce::String (hex (wm.activeWindow())) + ")")
                   << (reached ? "" : " (button unchanged)");
             // B's button back where the next round expects it.
             if (! reached)
@@ -251,4 +349,58 @@ TEST_F (TwoEditors, WithOneEditorsDialogOpenTheFirstClickIntoTheOtherEditorActiv
         ASSERT_TRUE (DialogCover::isCovered (a)) << "and keeps its own editor covered";
     }
     EXPECT_EQ (lost, 0) << lost << " of " << rounds << " first clicks into the other editor were lost; in rounds" << which;
+}
+
+// Each editor's Settings dialog is open. A click on an editor brings its own
+// dialog in front of the other's, on the screen and in JUCE's order, and
+// makes no window active but the one clicked: the host's window keeps the
+// keyboard, as after any click into an editor (the dialog takes it when it is
+// clicked itself).
+TEST_F (TwoEditors, AClickOnAnEditorThatItsDialogCoversBringsTheDialogInFrontAndLeavesTheKeyboardWithTheHost)
+{
+    E2E_REQUIRE_TOOL ("xdotool");
+    WindowManagerView wm;
+    ASSERT_TRUE (wm.isOpen());
+    ASSERT_TRUE (open (first, 40, 40));
+    ASSERT_TRUE (open (second, 40, 80 + first.editor->getHeight()));
+    for (auto* i : { &first, &second })
+    {
+        i->editor->settingsButton.triggerClick();
+        ASSERT_TRUE (desktop::pumpUntil ([&] { return i->editor->settingsWindow != nullptr && i->editor->settingsWindow->isShowing(); }));
+    }
+
+    const auto windowOf = [] (juce::Component& c)
+    { return static_cast<unsigned long> (reinterpret_cast<juce::pointer_sized_uint> (c.getPeer()->getNativeHandle())); };
+    const auto desktopIndexOf = [] (juce::Component& c)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (desktop.getComponent (i) == &c)
+                return i;
+        return -1;
+    };
+
+    // The second dialog came last; each click then raises the one below.
+    for (auto* clicked : { &first, &second, &first })
+    {
+        auto& e = *clicked->editor;
+        auto& other = *(clicked == &first ? second : first).editor;
+        SCOPED_TRACE (clicked == &first ? "first editor" : "second editor");
+        auto& dialog = *e.settingsWindow;
+        auto& otherDialog = *other.settingsWindow;
+        ASSERT_TRUE (desktop::pumpUntil ([&] { return wm.isAbove (windowOf (otherDialog), windowOf (dialog)); }, 5000));
+
+        const auto spot = onScreen (e, e.mainPanel, { 20, 20 });
+        ASSERT_TRUE (desktop::xdotool ({ "mousemove", desktop::str (spot.x), desktop::str (spot.y), "click", "1" }));
+        EXPECT_TRUE (desktop::pumpUntil ([&] { return wm.isAbove (windowOf (dialog), windowOf (otherDialog)); }, 5000))
+            << "the dialog does not come in front on the screen";
+        EXPECT_GT (desktopIndexOf (dialog), desktopIndexOf (otherDialog)) << "nor in JUCE's order";
+        // Whatever JUCE asked for the click has been sent by now, and done
+        // once the manager has settled; the manager marks the window it
+        // focused as active when it hears that it has the focus.
+        ASSERT_TRUE (wm.settle()) << "the window manager does not answer";
+        EXPECT_TRUE (desktop::pumpUntil ([&] { return wm.isActive (clicked->host->handle()); }, 3000))
+            << "active: " << hex (wm.activeWindow());
+        EXPECT_TRUE (dialog.isShowing() && DialogCover::isCovered (e)) << "the dialog stays open over its editor";
+    }
 }

@@ -436,6 +436,10 @@ protected:
 TEST_F (EditorInput, StepKeysAreUserChangesAndToggleKeysAreSilent)
 {
     REQUIRE_XDOTOOL();
+    // The pointer starts off the place where the editor opens: a test before
+    // this one on the shared display may have left it where the Depth knob
+    // comes, whose value box then stays up a while after the pointer leaves.
+    ASSERT_TRUE (moveTo (editorPosition - Point (20, 20)));
     enableShortcuts();
     auto& e = open();
     setAndSettle (KVP.depth, 5.0);
