@@ -827,6 +827,13 @@ TEST (HostOrders, AfterAProgramTheHostChoseItsOwnControlsHoldThePlugInsValues)
                 }
                 EXPECT_TRUE (host->pumpUntil ([&] { return controlValues (*host) == values; }, 10000))
                     << differing (controlValues (*host), values) << " of the host's controls differ from the plug-in's values";
+                // The host hands what it re-read back to the processor with its
+                // next block; the user's next choice comes after that block. (One
+                // before it would be followed by the values of this program, the
+                // host's writes after the choice, which the plug-in takes.)
+                const int blocks = host->blocksProcessed();
+                if (processing)
+                    ASSERT_TRUE (host->pumpUntil ([&] { return host->blocksProcessed() > blocks + 2; }, 10000));
                 if (! windowOpen)
                     host->closeEditor();
             }
