@@ -810,7 +810,9 @@ TEST (HostOrders, AfterAProgramTheHostChoseItsOwnControlsHoldThePlugInsValues)
                                              << (windowOpen ? ", the plug-in's window open" : ", its window closed"));
             auto host = ardourLikeHost (processing);
             if (windowOpen)
+            {
                 ASSERT_TRUE (showEditor (*host));
+            }
             for (const char* name : { "Double S", "Triple S" })
             {
                 SCOPED_TRACE (name);
@@ -833,7 +835,9 @@ TEST (HostOrders, AfterAProgramTheHostChoseItsOwnControlsHoldThePlugInsValues)
                 // host's writes after the choice, which the plug-in takes.)
                 const int blocks = host->blocksProcessed();
                 if (processing)
+                {
                     ASSERT_TRUE (host->pumpUntil ([&] { return host->blocksProcessed() > blocks + 2; }, 10000));
+                }
                 if (! windowOpen)
                     host->closeEditor();
             }
@@ -862,7 +866,9 @@ TEST (HostOrders, AWriteQueuedBeforeALiveStateLoadComesAfterItAndTheHostIsAskedT
         host->playing = true;
         host->startAudio();
         if (windowOpen)
+        {
             ASSERT_TRUE (showEditor (*host));
+        }
         const auto valueOf = [&] (int index) { return pluginValues (*host)[static_cast<size_t> (index)]; };
         hostWrites (*host, delta, 0.0);
         ASSERT_TRUE (host->pumpUntil ([&] { return valueOf (delta) == 0.0; }, 10000));
@@ -876,7 +882,9 @@ TEST (HostOrders, AWriteQueuedBeforeALiveStateLoadComesAfterItAndTheHostIsAskedT
         ASSERT_EQ (valueOf (delta), 1.0) << "the loaded state";
         // The request that follows any load, before the block.
         if (windowOpen)
+        {
             ASSERT_TRUE (host->pumpUntil ([&] { return askedToRereadValues (host->callbacks()); }, 10000));
+        }
         host->clearCallbacks();
         host->holdAudio (false);
         ASSERT_TRUE (host->pumpUntil ([&] { return host->blocksProcessed() > blocks + 2; }, 10000));

@@ -741,7 +741,9 @@ TEST_F (ParameterPass, HostWritesAroundAStateLoadApplyInTheHostsOrder)
                 return reference.host (index).getValue();
             }();
             if (index == KVP.output)
+            {
                 ASSERT_NE (programValue, written) << "a program that sets the value otherwise";
+            }
             // The same value written before the load too, as a user toggling a
             // switch back does.
             std::thread ([&] {
