@@ -61,24 +61,26 @@ bool HostKeyboard::isManaged() const
     return windowManagerStateOf (display, window) != -1;
 }
 
-unsigned long HostKeyboard::frame() const
+unsigned long windowBelowRoot (void* display, unsigned long w)
 {
-    if (! isOpen())
-        return 0;
-    auto* d = dpy (display);
-    ::Window at = window;
-    for (;;)
+    for (int depth = 0; w != 0 && depth < 64; ++depth)
     {
         ::Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
-        if (XQueryTree (d, at, &root, &parent, &children, &count) == 0)
+        if (XQueryTree (dpy (display), w, &root, &parent, &children, &count) == 0)
             return 0;
         if (children != nullptr)
             XFree (children);
         if (parent == root || parent == 0)
-            return at;
-        at = parent;
+            return w;
+        w = parent;
     }
+    return 0;
+}
+
+unsigned long HostKeyboard::frame() const
+{
+    return isOpen() ? windowBelowRoot (display, window) : 0;
 }
 
 unsigned long HostKeyboard::focusedWindow() const

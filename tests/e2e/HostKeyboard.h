@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+// The window directly below the root that holds w (a window manager's frame
+// of it, or w itself when unmanaged) on the X connection `display`, or 0.
+unsigned long windowBelowRoot (void* display, unsigned long w);
+
 // The keyboard as a host's own window (a plain Xlib window, see
 // support/WindowManager.h) has it, read on an X connection of its own: key
 // presses are delivered to every client that selects them on the window.

@@ -106,7 +106,7 @@ public:
         const std::vector<::Window> stack (children, children + count); // bottom first
         if (children != nullptr)
             XFree (children);
-        const auto place = [&] (unsigned long w) { return std::find (stack.begin(), stack.end(), topOf (w)) - stack.begin(); };
+        const auto place = [&] (unsigned long w) { return std::find (stack.begin(), stack.end(), windowBelowRoot (display, w)) - stack.begin(); };
         return place (a) > place (b) && place (a) < static_cast<long> (stack.size());
     }
 
@@ -146,24 +146,6 @@ public:
     }
 
 private:
-    // The window directly below the root that holds w, or 0.
-    unsigned long topOf (unsigned long w) const
-    {
-        for (int depth = 0; w != 0 && depth < 64; ++depth)
-        {
-            ::Window root = 0, parent = 0, *children = nullptr;
-            unsigned int count = 0;
-            if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
-                return 0;
-            if (children != nullptr)
-                XFree (children);
-            if (parent == root)
-                return w;
-            w = parent;
-        }
-        return 0;
-    }
-
     Display* display = nullptr;
 };
 
@@ -229,6 +211,14 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // The two editors, one above the other.
+    ::testing::AssertionResult openBoth()
+    {
+        if (auto opened = open (first, 40, 40); ! opened)
+            return opened;
+        return open (second, 40, 80 + first.editor->getHeight());
+    }
+
     // Where a point of c (in an editor) is on the screen: the server's word, as
     // JUCE does not follow an embedded window's position.
     static Point onScreen (SorvaneEditor& e, juce::Component& c, Point local)
@@ -272,8 +262,7 @@ TEST_F (TwoEditors, WithOneEditorsDialogOpenTheFirstClickIntoTheOtherEditorActiv
     E2E_REQUIRE_TOOL ("xdotool");
     WindowManagerView wm;
     ASSERT_TRUE (wm.isOpen());
-    ASSERT_TRUE (open (first, 40, 40));
-    ASSERT_TRUE (open (second, 40, 80 + first.editor->getHeight()));
+    ASSERT_TRUE (openBoth());
     auto& a = *first.editor;
     auto& b = *second.editor;
 
@@ -361,8 +350,7 @@ TEST_F (TwoEditors, AClickOnAnEditorThatItsDialogCoversBringsTheDialogInFrontAnd
     E2E_REQUIRE_TOOL ("xdotool");
     WindowManagerView wm;
     ASSERT_TRUE (wm.isOpen());
-    ASSERT_TRUE (open (first, 40, 40));
-    ASSERT_TRUE (open (second, 40, 80 + first.editor->getHeight()));
+    ASSERT_TRUE (openBoth());
     for (auto* i : { &first, &second })
     {
         i->editor->settingsButton.triggerClick();

@@ -285,7 +285,6 @@ public:
         note ("restartComponent", 0, 0.0, flags);
         if ((flags & Vst::kParamValuesChanged) != 0)
         {
-            ++host.rereadRequests;
             // Re-read under the host's lock, as a host that holds it around
             // its program and state calls (and, closing the plug-in, around
             // terminate) does: from inside such a call it is never had (a
@@ -1191,7 +1190,7 @@ void RawVST3Host::record (Callback c)
     const std::lock_guard<std::mutex> lock (callbackMutex);
     // Inside a call the host made (on the thread making it), off the host's
     // UI thread, after the host began to let the plug-in go, or a freeze.
-    if ((c.onUiThread && ! c.insideCall.empty()) || ! c.onUiThread || teardownBegun.load() || c.what == "freeze")
+    if (! c.insideCall.empty() || ! c.onUiThread || teardownBegun.load() || c.what == "freeze")
         misplaced.push_back (c);
     recorded.push_back (std::move (c));
 }

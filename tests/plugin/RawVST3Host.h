@@ -264,8 +264,6 @@ public:
     // The host holds its lock (the one its restartComponent takes) around
     // terminating the controller.
     std::atomic<bool> terminatesUnderItsLock { false };
-    // The requests to re-read the values that have reached the host so far.
-    int rereadRequestsReached() const { return rereadRequests.load(); }
     // The host's lock, held by the caller as the host holds it around a call
     // of its own.
     std::unique_lock<std::mutex> holdLock() { return std::unique_lock<std::mutex> (hostLock); }
@@ -319,7 +317,6 @@ private:
     std::atomic<std::thread::id> lockOwner {};
     // Set at the first step of letting the plug-in go.
     std::atomic<bool> teardownBegun { false };
-    std::atomic<int> rereadRequests { 0 };
     // Values to put into the controller's copy on the host's thread.
     std::map<Steinberg::Vst::ParamID, double> controllerSync;
     void syncControllerCopy();

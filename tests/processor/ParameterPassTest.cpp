@@ -564,12 +564,11 @@ public:
             fn();
         values[id] = value;
     }
-    bool askHostToReread() override
+    void askHostToReread() override
     {
         ++rereads;
         if (whileAsked)
             whileAsked();
-        return true;
     }
 
     Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32> (values.size()); }

@@ -25,12 +25,10 @@ bool infoOf (Steinberg::Vst::IEditController* controller, int hostIndex, Steinbe
            && controller->getParameterInfo (hostIndex, info) == Steinberg::kResultOk;
 }
 
-void setCopy (juce::AudioProcessorListener* listener, Steinberg::Vst::IEditController* controller, Steinberg::Vst::ParamID id, double value)
+void setCopy (juce::AudioProcessorListener* listener, Steinberg::Vst::ParamID id, double value)
 {
     if (auto* edge = edgeOf (listener))
         edge->writeCopy (id, value);
-    else
-        controller->setParamNormalized (id, value);
 }
 } // namespace
 
@@ -65,7 +63,7 @@ void setValue (juce::AudioProcessorListener* listener, int hostIndex, float valu
 {
     auto* controller = controllerOf (listener);
     if (Steinberg::Vst::ParameterInfo info {}; infoOf (controller, hostIndex, info))
-        setCopy (listener, controller, info.id, static_cast<double> (value));
+        setCopy (listener, info.id, static_cast<double> (value));
 }
 
 void setProgram (juce::AudioProcessorListener* listener, int program)
@@ -79,7 +77,7 @@ void setProgram (juce::AudioProcessorListener* listener, int program)
         if (controller->getParameterInfo (i, info) == Steinberg::kResultOk
             && (info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0 && info.stepCount > 0)
         {
-            setCopy (listener, controller, info.id, static_cast<double> (program) / static_cast<double> (info.stepCount));
+            setCopy (listener, info.id, static_cast<double> (program) / static_cast<double> (info.stepCount));
             return;
         }
     }

@@ -30,9 +30,9 @@ public:
     // object holds it, telling no one.
     virtual void writeCopy (std::uint32_t id, double value) = 0;
     // Asks the host to read every value again (restartComponent with
-    // kParamValuesChanged). False when the host may not be called: it has
-    // begun to let the plug-in go, or this is not its UI thread.
-    virtual bool askHostToReread() = 0;
+    // kParamValuesChanged), unless the host may not be called: it has begun
+    // to let the plug-in go, or this is not its UI thread.
+    virtual void askHostToReread() = 0;
 };
 
 // Whether the calling thread is the host's UI thread, the only one on which

@@ -247,7 +247,7 @@ public:
             parameter->Parameter::setNormalized (value);
     }
 
-    bool askHostToReread() override { return gate.restartComponent (kParamValuesChanged) == kResultOk; }
+    void askHostToReread() override { gate.restartComponent (kParamValuesChanged); }
 
 private:
     HostHandlerGate gate;
