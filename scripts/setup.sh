@@ -67,6 +67,7 @@ checkout="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 new_record="$checkout/setup-installed-packages.txt"
 upgrade_record="$checkout/setup-upgraded-packages.txt"
 
+done_message="setup: all packages were already present; nothing installed"
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   before=$(mktemp)
@@ -77,6 +78,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
   installed_packages >"$after"
   record_changes "$before" "$after" "$new_record" "$upgrade_record"
   rm -f "$before" "$after"
+  done_message="setup: done; every package is present now (installed and upgraded as listed above)"
 fi
 
 # A comma-decimal locale lets the tests prove that texts never follow the process
@@ -97,4 +99,4 @@ if ! has_locale; then
     echo "setup: warning: no de_DE.UTF-8 locale; the locale tests will be skipped" >&2
   fi
 fi
-echo "setup: all packages present"
+echo "$done_message"

@@ -5,10 +5,12 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-# Each phase prints how long it took (docs/testing.md gives these figures).
+# Each phase prints its name as it starts and how long it took as it ends
+# (docs/testing.md gives these figures).
 started=$(date +%s)
 phase_started=$started
 elapsed() { printf '%d min %02d s' $(( $1 / 60 )) $(( $1 % 60 )); }
+phase_begins() { echo "== $1 ($(date '+%H:%M:%S'))"; }
 phase_done() {
   local now
   now=$(date +%s)
@@ -16,6 +18,7 @@ phase_done() {
   phase_started=$now
 }
 
+phase_begins "setup"
 "$root/scripts/setup.sh"
 phase_done "setup"
 
@@ -24,8 +27,10 @@ phase_done "setup"
 plain="${SORVANE_BUILD_DIR:-$root/build}"
 sanitized="${SORVANE_SANITIZE_BUILD_DIR:-$root/build-asan}"
 
+phase_begins "plain build"
 configure_and_build "$plain" -DSORVANE_BUILD_TESTS=ON -DSORVANE_BUILD_BENCHMARKS=ON
 phase_done "plain build"
+phase_begins "sanitized build"
 configure_and_build "$sanitized" -DSORVANE_BUILD_TESTS=ON -DSORVANE_BUILD_BENCHMARKS=OFF -DSORVANE_SANITIZE=ON \
   -DSORVANE_ARMA_CHECKS=ON
 phase_done "sanitized build"
@@ -55,12 +60,12 @@ run_tests() {
 # sanitized ones find; each half's result is printed and either failing fails
 # the command.
 plain_rc=0
-echo "== tests (plain)"
+phase_begins "plain tests"
 run_tests "$plain" || plain_rc=$?
 phase_done "plain tests"
 
 sanitized_rc=0
-echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
+phase_begins "sanitized tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1" \
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   run_tests "$sanitized" || sanitized_rc=$?

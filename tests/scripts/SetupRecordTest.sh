@@ -142,6 +142,8 @@ for uid in 1000 0; do
   setup
   expect "uid $uid: setup succeeds" 0 "$?"
   expect "uid $uid: and says nothing but its own lines" "" "$(grep -v '^setup: ' "$run/out")"
+  expect "uid $uid: its last line says what it did" \
+    "setup: done; every package is present now (installed and upgraded as listed above)" "$(tail -n 1 "$run/out")"
   sudo=""
   [ "$uid" -ne 0 ] && sudo="sudo "
   expect "uid $uid: apt-get installs the missing packages" "${sudo}apt-get update -qq
@@ -159,7 +161,7 @@ libnewbase1 (new, but the system needs it) 1.0" "$(grep -v '^#' "$upgraded")"
   [ "$uid" -eq 0 ] || continue
   cp "$installed" "$run/installed.1" && cp "$upgraded" "$run/upgraded.1" && : >"$run/log"
   setup
-  expect "a second run succeeds without apt-get" "0 setup: all packages present" "$? $(cat "$run/out" "$run/log")"
+  expect "a second run succeeds without apt-get" "0 setup: all packages were already present; nothing installed" "$? $(cat "$run/out" "$run/log")"
   expect "and leaves the records alone" "" "$(cmp "$installed" "$run/installed.1"; cmp "$upgraded" "$run/upgraded.1")"
 done
 
