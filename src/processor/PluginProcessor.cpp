@@ -50,10 +50,18 @@ SorvaneProcessor::SorvaneProcessor()
     setNewLatencySamples (m_latency.load());
 }
 
-int SorvaneProcessor::processingRate() const noexcept
+int SorvaneProcessor::processingRateAt (int hostRate) const noexcept
 {
     const auto* factor = host.masterStack.find (KVP.oversamplingX);
-    return static_cast<int> (static_cast<float> (m_sampleRate) * std::max (1.0f, factor != nullptr ? factor->value : 1.0f));
+    return static_cast<int> (static_cast<float> (hostRate) * std::max (1.0f, factor != nullptr ? factor->value : 1.0f));
+}
+
+void SorvaneProcessor::takeLatencyForRate (double sampleRate)
+{
+    // What the engine will report once prepared at this rate (see
+    // initAlgoSpecific), which then changes nothing.
+    m_latency = KV_Sorvane_Algorithm::latencyAt (processingRateAt (static_cast<int> (sampleRate)));
+    setNewLatencySamples (m_latency.load());
 }
 
 SorvaneProcessor::~SorvaneProcessor() = default;

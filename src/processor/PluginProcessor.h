@@ -31,6 +31,7 @@ public:
     void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi, bool bypassed) override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) override;
     void processParameterChange (int index) override;
+    void takeLatencyForRate (double sampleRate) override;
 
     using QuendalAudioProcessor::processBlock;
 
@@ -69,7 +70,8 @@ private:
     void registerStackEntries();
     // The rate the engine runs at: the host rate (the default one before the
     // host prepares) times the oversampling factor, at least 1.
-    int processingRate() const noexcept;
+    int processingRate() const noexcept { return processingRateAt (m_sampleRate); }
+    int processingRateAt (int hostRate) const noexcept;
     float activeValue (int index) const noexcept
     {
         const auto* e = host.activeInstance().paramStack.find (index);

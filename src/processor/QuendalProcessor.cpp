@@ -38,7 +38,8 @@ QuendalAudioProcessor::QuendalAudioProcessor (ParamManager* paramManager, int nu
       m_global_params(),
       m_version (ProductInfo::version),
       m_play_head (std::make_unique<QuendalAudioPlayHead> (*this, nullptr)),
-      m_latency_updater (std::make_unique<LatencyAsyncUpdater> (*this))
+      m_latency_updater (std::make_unique<LatencyAsyncUpdater> (*this)),
+      m_host_controllers (paramManager->size())
 {
     jassert (m_global_params.size() == GlobalParamList::numSettings);
 
@@ -175,22 +176,45 @@ void QuendalAudioProcessor::releaseResources()
 
 void QuendalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    reportOwnChangesToHost();
     processBlock (buffer, midi, false);
 }
 
 void QuendalAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
+    reportOwnChangesToHost();
     processBlock (buffer, midi, false);
 }
 
 void QuendalAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    reportOwnChangesToHost();
     processBlock (buffer, midi, true);
 }
 
 void QuendalAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
+    reportOwnChangesToHost();
     processBlock (buffer, midi, true);
+}
+
+void QuendalAudioProcessor::reportOwnChangesToHost() noexcept
+{
+    // The host has handed over this block's changes before the audio: what is
+    // reported is what the plug-in holds after them, so the host's copy, its
+    // reading and the plug-in agree (see HostControllers). Never in the midst
+    // of a change of the plug-in's own (a program with what the open editor
+    // derives from it, a state load), nor while the values may change under
+    // the report: a host that hands a reported value back (Ardour 7.3 pushes
+    // its copy into the controller as it reads a control) would otherwise
+    // bring back a value the change was about to replace, as its own write.
+    if (! m_host_controllers.hasOwnChangesToReport() || m_own_changes_under_way.load (std::memory_order_acquire) > 0)
+        return;
+    const auto& lock = m_dado_param_manager.getLock();
+    if (! lock.tryEnter())
+        return;
+    m_host_controllers.reportOwnChanges (*this, m_host_parameters);
+    lock.exit();
 }
 
 void QuendalAudioProcessor::processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&, bool)
@@ -248,6 +272,7 @@ int QuendalAudioProcessor::getCurrentProgram()
 
 void QuendalAudioProcessor::setCurrentProgram (int index)
 {
+    const OwnChange ownChange (*this);
     auto& set = m_dado_param_manager.getParamManager();
     bool changed = false;
     {
@@ -331,6 +356,7 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     // A host write that comes while the load is under way is replaced by it
     // (see writeFromHost).
+    const OwnChange ownChange (*this);
     ++m_state_loads;
     {
         const juce::ScopedLock sl (m_dado_param_manager.getLock());
@@ -390,6 +416,13 @@ void QuendalAudioProcessor::removeListener (juce::AudioProcessorListener* listen
     // plug-in's reaches it or its host afterwards. (Asked of every listener:
     // one on its way out may no longer tell what it is.)
     m_host_controllers.remove (listener);
+}
+
+void QuendalAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
+{
+    juce::AudioProcessor::setNonRealtime (isNonRealtime);
+    if (const double rate = HostControllerView::rateBeingSetUp(); rate > 0.0)
+        takeLatencyForRate (rate);
 }
 
 //==============================================================================

@@ -91,6 +91,13 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
+    // Inside the host's call that sets up processing (VST3's setupProcessing,
+    // see HostControllerView::ProcessingSetUp), JUCE's client calls this once
+    // it knows the rate: the product takes that rate's latency now, so that
+    // the host reads it right after the call, before it activates the
+    // plug-in, with no notice (which would have to go out from inside the
+    // host's call, or not at all).
+    void setNonRealtime (bool isNonRealtime) noexcept override;
     void updateTrackProperties (const TrackProperties& properties) override;
     // Also note which listeners keep a copy of the host's values (see
     // HostControllerView).
@@ -107,6 +114,10 @@ public:
     // called with the callback lock held, so never during the product's audio
     // processing.
     virtual void processParameterChange (int index) = 0;
+    // The host sets up processing at this rate (see setNonRealtime): the
+    // latency the product will have once prepared at it, set now with
+    // setNewLatencySamples.
+    virtual void takeLatencyForRate (double sampleRate) { juce::ignoreUnused (sampleRate); }
 
     //==============================================================================
     // Parameter hand-over and host notification.
@@ -240,13 +251,15 @@ private:
     void clearDeferredHostWrite (int index);
     // A value the plug-in changed on its own (a program the host chose, a
     // state it loaded, what an editor derived from them) reaches the host
-    // without a call into it while its own call runs: the host controllers'
-    // copies take it at once, and the hosts are asked to read the values again
-    // later, from their own thread (see copyToHostView in the .cpp). Front
-    // end's lock held, so that the copies change in the same order as the
-    // values.
+    // without a call into it: the host controllers' copies take it at once,
+    // and the next audio block reports it to the host (see copyToHostView in
+    // the .cpp). Front end's lock held, so that the copies change in the same
+    // order as the values.
     void copyToHostView (int index);
     void copyAllToHostView();
+    // On the audio thread, as a block begins: the values copied above go to
+    // the host with this block's output (see HostControllers).
+    void reportOwnChangesToHost() noexcept;
     void followOwnBypass();
     // None of the values the host learns this way goes out again with the
     // editor's next command (notifyHost) as its own.
@@ -281,7 +294,8 @@ private:
     std::unique_ptr<QuendalAudioPlayHead> m_play_head;
     std::unique_ptr<LatencyAsyncUpdater> m_latency_updater;
     // The hosts' edit controllers among the listeners: their copies of the
-    // values, and the request that their hosts read them again.
+    // values, the values the plug-in changed on its own still to report with
+    // a block, and the request that their hosts read them again.
     HostControllers m_host_controllers;
     // Every listener, the controllers among them, for tellHost.
     std::vector<juce::AudioProcessorListener*> m_listeners;
@@ -305,6 +319,17 @@ private:
     std::unique_ptr<std::atomic<float>[]> m_deferred_values;
     std::unique_ptr<std::atomic<bool>[]> m_deferred_flags;
     std::atomic<bool> m_deferred_any { false };
+    // Changes of the plug-in's own under way (a program the host chose with
+    // what an open editor derives from it, a state load): the audio thread
+    // reports none of the values to the host meanwhile (see
+    // reportOwnChangesToHost).
+    std::atomic<int> m_own_changes_under_way { 0 };
+    struct OwnChange
+    {
+        explicit OwnChange (QuendalAudioProcessor& p) : processor (p) { ++processor.m_own_changes_under_way; }
+        ~OwnChange() { --processor.m_own_changes_under_way; }
+        QuendalAudioProcessor& processor;
+    };
     // The host's state calls under way (setStateInformation): a host write
     // that comes meanwhile is replaced by the state.
     std::atomic<int> m_state_loads { 0 };

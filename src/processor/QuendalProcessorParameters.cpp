@@ -333,22 +333,27 @@ void QuendalAudioProcessor::reportPendingHostValues()
 //==============================================================================
 // Values the plug-in changed on its own
 
-// A value the plug-in changes on its own while the host calls it (a program
-// the host chose, a state it loaded) must not go out from inside that call:
-// a host may hold a lock of its own around it that its callbacks take
-// (Ardour 7.3 around a preset, which then never comes back), and one that
-// takes a value reported as the user's edit (performEdit) hands it back to
-// the processor after whatever the call was part of (Ardour 7.3, reopening a
-// session, after the saved values, undoing the user's edits). So the hosts'
-// controllers' copies take the value at once, through the controllers' own
-// parameter objects (no call into the host): a host reading its view from the
-// copy has it right at once. A host that keeps a view of its own (Ardour's
-// controls, Carla's values) is asked to read every value again
-// (restartComponent) from its own UI thread once the call has returned,
-// which an editor on screen delivers (see HostControllers); with none it
-// takes the values as it next reads them. The copies change with the values,
-// under the front end's lock, so that whenever a host reads them they are the
-// processor's values, and the request itself reads and writes nothing.
+// A value the plug-in changes on its own (a program the host chose, a state
+// it loaded, what an open editor derives from them) must reach the host's own
+// copy of the values, or that copy comes back: a host that keeps one beside
+// the controller's (Ardour 7.3) pushes it into the controller as it next reads
+// a control it has written (every control after it restores a session, and a
+// save reads them all), and JUCE's controller hands a pushed value to the
+// processor as the host's write. It must not go out from inside the host's
+// call either: a host may hold a lock of its own around it that its callbacks
+// take (Ardour 7.3 around a preset, which then never comes back), and one
+// that takes a value reported as the user's edit (performEdit) hands it back
+// to the processor after whatever the call was part of.
+//
+// So the controllers' copies take the value at once, through the
+// controllers' own parameter objects (no call into the host), and the next
+// audio block reports it in its output parameter changes, which the host
+// reads into its copy after the process call, on its audio thread (see
+// HostControllers). A host that shows the values in controls of its own is
+// also asked to read every value again from its own UI thread, which an
+// editor on screen delivers. The copies change with the values, under the
+// front end's lock, so that whenever a host reads them they are the
+// processor's values.
 void QuendalAudioProcessor::clearHostReports()
 {
     for (int i = 0; i < m_dado_param_manager.getParamManager().size(); ++i)

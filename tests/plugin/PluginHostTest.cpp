@@ -198,13 +198,9 @@ TEST_F (PluginHost, LatencyFollowsTheRate)
     {
         auto instance = load (c.rate);
         ASSERT_NE (instance, nullptr);
-        // The plug-in has its latency once the host has activated it. JUCE's
-        // hosting reads it as it prepares, before activating (and would take a
-        // notice of the change, which the plug-in sends only on the host's UI
-        // thread while an editor is on screen): it reads it right as it
-        // prepares again.
-        instance->prepareToPlay (c.rate, 512);
-        instance->releaseResources();
+        // JUCE's hosting reads the latency as it prepares, after it has set up
+        // processing at the rate and before it activates the plug-in: the
+        // first prepare has it.
         instance->prepareToPlay (c.rate, 512);
         EXPECT_EQ (instance->getLatencySamples(), c.latency) << c.rate;
         instance->releaseResources();

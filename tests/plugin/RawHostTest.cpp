@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <future>
 #include <random>
 #include <sstream>
@@ -635,16 +636,25 @@ SavedSession saveSession (RawVST3Host& host, double program)
 // prepared but not processing yet: the saved program through the controller,
 // the saved values queued for the first block, then the saved state; the
 // blocks start after it. Its GUI makes the plug-in's view first, window or not.
-std::unique_ptr<RawVST3Host> reopenAsArdour (const SavedSession& session, bool viewMade)
+// With pushesItsCopy, the host keeps its copy of the values as Ardour 7.3
+// does (see RawVST3Host::pushesItsCopyOnRead): restoring the saved values
+// marks every control.
+std::unique_ptr<RawVST3Host> reopenAsArdour (const SavedSession& session, bool viewMade, bool pushesItsCopy = false)
 {
     auto host = ardourLikeHost (false);
+    host->pushesItsCopyOnRead = pushesItsCopy;
     host->holdAudio (true);
     host->startAudio();
     if (viewMade && ! host->makeViewOnly())
         return nullptr;
     host->chooseProgram (session.program);
     for (int i = 0; i < numParameters; ++i)
-        host->queueChange (host->parameterId (i), session.view[static_cast<size_t> (i)]);
+    {
+        if (pushesItsCopy)
+            host->restoreControl (host->parameterId (i), session.view[static_cast<size_t> (i)]);
+        else
+            host->queueChange (host->parameterId (i), session.view[static_cast<size_t> (i)]);
+    }
     host->setState (session.componentState, session.controllerState);
     host->restoreProgramMark (false);
     host->holdAudio (false);
@@ -685,6 +695,109 @@ TEST (HostOrders, ASessionReopenedAfterAProgramAndEditsKeepsEverySavedValue)
     EXPECT_EQ (differing (pluginValues (*second), saved), 0) << "of the plug-in's values came back otherwise";
     EXPECT_TRUE (hostLearns (*second, saved, 2000));
     EXPECT_TRUE (noMisplacedCallbacks (*second)) << describe (second->misplacedCallbacks());
+}
+
+// Ardour 7.3 keeps a copy of every value beside the controller's and pushes
+// it into the controller as it next reads a control it has written: after it
+// reopens a session that is every control, and a save reads them all. A
+// program the host chose with no plug-in window open reaches that copy with
+// the blocks that follow (their output parameter changes), or the save pushes
+// the earlier values back and the plug-in plays and saves them under the
+// program's name. With the transport stopped and rolling, for four programs,
+// saved right after the next blocks and a while later, and with one of the
+// host's controls dragged after the program: the plug-in holds the program
+// (and the drag), and the host's copy, which it saves, agrees.
+TEST (HostOrders, AProgramTheHostChoseSurvivesTheSaveOfAHostThatPushesItsCopyBack)
+{
+    SavedSession session;
+    std::map<std::string, std::vector<double>> programs;
+    const std::vector<std::string> names { "Balancer", "Double S", "Triple S", "Double Notch" };
+    {
+        auto first = ardourLikeHost();
+        ASSERT_TRUE (first->isLoaded()) << first->loadError();
+        session = saveSession (*first, first->programValue (first->programIndex ("Default")));
+        for (const auto& name : names)
+        {
+            ASSERT_GE (first->programIndex (name), 0) << name;
+            first->chooseProgram (first->programValue (first->programIndex (name)));
+            programs[name] = pluginValues (*first);
+        }
+    }
+    constexpr int depth = 1;
+    constexpr double dragged = 0.3125;
+    for (const bool rolling : { false, true })
+        for (const auto& name : names)
+            for (const bool later : { false, true })
+                for (const bool drag : { false, true })
+                {
+                    if (later && drag)
+                        continue;
+                    SCOPED_TRACE (testing::Message() << name << (rolling ? ", rolling" : ", stopped") << (later ? ", saved later" : "")
+                                                     << (drag ? ", a control dragged" : ""));
+                    auto host = reopenAsArdour (session, false, true);
+                    ASSERT_NE (host, nullptr);
+                    host->playing = rolling;
+                    const auto afterBlocks = [&] (int n) {
+                        const int from = host->blocksProcessed();
+                        return host->pumpUntil ([&] { return host->blocksProcessed() >= from + n; }, 10000);
+                    };
+                    ASSERT_TRUE (afterBlocks (4));
+                    host->chooseProgram (host->programValue (host->programIndex (name)));
+                    auto expected = programs[name];
+                    if (drag)
+                    {
+                        ASSERT_TRUE (afterBlocks (2));
+                        // A drag of the host's Depth control: its values into
+                        // the copy and the controller, each queued for the
+                        // next block.
+                        for (const double v : { 0.5, 0.4, dragged })
+                            hostWrites (*host, depth, v);
+                        expected[static_cast<size_t> (depth)] = dragged;
+                    }
+                    ASSERT_TRUE (afterBlocks (2));
+                    if (later)
+                        host->pump (1000);
+                    // The save: every control read, then the states.
+                    for (int i = 0; i < numParameters; ++i)
+                        host->readControl (host->parameterId (i));
+                    ASSERT_TRUE (afterBlocks (2));
+                    const auto saved = pluginValues (*host);
+                    EXPECT_EQ (differing (saved, expected), 0) << "of the plug-in's values are not the program's";
+                    EXPECT_EQ (differing (heldValues (*host), saved), 0) << "of the host's saved controls differ from the plug-in";
+                    EXPECT_TRUE (noMisplacedCallbacks (*host)) << describe (host->misplacedCallbacks());
+                }
+}
+
+// A host reads the latency once it has set up processing at a rate, before it
+// activates the plug-in (JUCE's hosting does), or after: either way it is the
+// rate's from the start, with no notice, and nothing calls the host from
+// inside its setupProcessing or setActive, also with the editor on screen
+// (the host's UI thread is then JUCE's message thread, where a notice would
+// go straight out).
+TEST (HostOrders, TheLatencyOfARateIsKnownOnceTheHostSetsUpProcessing)
+{
+    const struct
+    {
+        double rate;
+        int latency;
+    } cases[] = { { 16000.0, 2047 }, { 44100.0, 4095 }, { 96000.0, 8191 }, { 192000.0, 16383 } };
+    for (const bool editor : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << c.rate << " Hz" << (editor ? ", editor on screen" : ""));
+            RawVST3Host host (RawVST3Host::builtBundle());
+            ASSERT_TRUE (host.isLoaded()) << host.loadError();
+            if (editor)
+            {
+                ASSERT_TRUE (showEditor (host));
+            }
+            host.setUpProcessing (c.rate, 512);
+            EXPECT_EQ (host.latencySamples(), c.latency) << "once set up";
+            host.prepareAudio (c.rate, 512);
+            EXPECT_EQ (host.latencySamples(), c.latency) << "once active";
+            host.pump (100);
+            EXPECT_TRUE (noMisplacedCallbacks (host)) << describe (host.misplacedCallbacks());
+        }
 }
 
 // Ardour 7.3 loading a user preset: it holds its lock around the state load

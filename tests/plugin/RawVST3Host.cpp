@@ -681,6 +681,35 @@ void RawVST3Host::setParamNormalized (Vst::ParamID id, double value)
     }
     const std::lock_guard<std::mutex> lock (viewMutex);
     held[id] = controls[id] = value;
+    if (pushesItsCopyOnRead)
+        marked.insert (id);
+}
+
+void RawVST3Host::restoreControl (Vst::ParamID id, double value)
+{
+    {
+        const std::lock_guard<std::mutex> lock (viewMutex);
+        held[id] = controls[id] = value;
+        marked.insert (id);
+    }
+    queueChange (id, value);
+}
+
+double RawVST3Host::readControl (Vst::ParamID id)
+{
+    double value = 0.0;
+    bool push = false;
+    {
+        const std::lock_guard<std::mutex> lock (viewMutex);
+        value = held.count (id) != 0 ? held[id] : controller->getParamNormalized (id);
+        push = marked.erase (id) != 0;
+    }
+    if (push)
+    {
+        const Guard guard (*this, "setParamNormalized");
+        controller->setParamNormalized (id, value);
+    }
+    return value;
 }
 
 void RawVST3Host::chooseProgram (double value, bool queued)
@@ -762,7 +791,11 @@ void RawVST3Host::takeOutputValue (Vst::ParamID id, double value, bool syncContr
 {
     const std::lock_guard<std::mutex> lock (viewMutex);
     held[id] = value;
-    if (syncController)
+    if (! syncController)
+        return;
+    if (pushesItsCopyOnRead)
+        marked.insert (id);
+    else
         controllerSync[id] = value;
 }
 
@@ -863,12 +896,18 @@ struct RawVST3Host::AudioBuses
     std::vector<Vst::AudioBusBuffers> in, out;
 };
 
+void RawVST3Host::setUpProcessing (double sampleRate, int blockSize)
+{
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, sampleRate };
+    const Guard guard (*this, "setupProcessing");
+    processor->setupProcessing (setup);
+}
+
 void RawVST3Host::prepareAudio (double sampleRate, int blockSize)
 {
     if (processor == nullptr || processing)
         return;
-    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, sampleRate };
-    processor->setupProcessing (setup);
+    setUpProcessing (sampleRate, blockSize);
     // The buses the plug-in wants active, as hosts activate them.
     for (const auto direction : { Vst::kInput, Vst::kOutput })
         for (int32 b = 0; b < component->getBusCount (Vst::kAudio, direction); ++b)
@@ -877,7 +916,10 @@ void RawVST3Host::prepareAudio (double sampleRate, int blockSize)
             component->getBusInfo (Vst::kAudio, direction, b, info);
             component->activateBus (Vst::kAudio, direction, b, (info.flags & Vst::BusInfo::kDefaultActive) != 0);
         }
-    component->setActive (true);
+    {
+        const Guard guard (*this, "setActive");
+        component->setActive (true);
+    }
     processor->setProcessing (true);
     processing = true;
     buses = std::make_unique<AudioBuses> (*component, blockSize);

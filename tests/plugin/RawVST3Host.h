@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -152,6 +153,10 @@ public:
     // (beforeBlock, called with the block's number, may queue more). The
     // sidechain is silent. Returns the main outputs.
     void prepareAudio (double sampleRate, int blockSize);
+    // Only the first step of that: the host sets up processing at a rate.
+    void setUpProcessing (double sampleRate, int blockSize);
+    // The latency the plug-in reports now.
+    int latencySamples() const { return processor != nullptr ? static_cast<int> (processor->getLatencySamples()) : -1; }
     std::vector<std::vector<float>> render (const std::vector<std::vector<float>>& input,
                                             const std::function<void (int block)>& beforeBlock = {});
     // Waits until the bundle's background measurer has measured every
@@ -248,6 +253,22 @@ public:
     // The transport rolls: JUCE's controller then hands the host's writes to
     // the processor only through the blocks' queues.
     std::atomic<bool> playing { false };
+    // Ardour 7.3's copy of the values beside the controller's (its shadow
+    // data, which is also its reading of a control and what it saves of it):
+    // a value it writes to a control, restores with a session, or takes from
+    // a process call's output goes into the copy (heldValue) and marks the
+    // control; its next read of a marked control pushes the copy into the
+    // controller first (setParamNormalized, which JUCE's controller hands to
+    // the processor as the host's write while the transport is stopped). A
+    // save reads every control. With this on, the host takes a process call's
+    // output into the controller only through that push.
+    std::atomic<bool> pushesItsCopyOnRead { false };
+    // The host restores a control from a session: into its copy, marked, and
+    // queued for the next block.
+    void restoreControl (Steinberg::Vst::ParamID id, double value);
+    // The host reads a control (Ardour's get_parameter), as its GUI and its
+    // save do.
+    double readControl (Steinberg::Vst::ParamID id);
     // The order in which the host lets the plug-in go (terminate):
     // - sdk: disconnects the two, terminates the component, then the
     //   controller (the SDK's own hosting);
@@ -330,5 +351,6 @@ private:
     mutable std::mutex viewMutex;
     std::map<Steinberg::Vst::ParamID, double> held;
     std::map<Steinberg::Vst::ParamID, double> controls;
+    std::set<Steinberg::Vst::ParamID> marked;
     std::atomic<bool> programModified { false };
 };

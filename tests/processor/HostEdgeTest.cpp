@@ -7,11 +7,15 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 #include <utility>
 
 #undef EditController
 #undef setComponentState
+#undef IAudioProcessor
+#undef setupProcessing
 
 using namespace Steinberg;
 
@@ -21,10 +25,10 @@ namespace
 // hands out.
 struct Handler : Vst::IComponentHandler, Vst::IComponentHandler2
 {
-    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return call(); }
+    tresult PLUGIN_API beginEdit (Vst::ParamID id) override { return call ("begin " + std::to_string (id)); }
     tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return call(); }
-    tresult PLUGIN_API endEdit (Vst::ParamID) override { return call(); }
-    tresult PLUGIN_API restartComponent (int32) override { return call(); }
+    tresult PLUGIN_API endEdit (Vst::ParamID id) override { return call ("end " + std::to_string (id)); }
+    tresult PLUGIN_API restartComponent (int32) override { return call ("restart"); }
     tresult PLUGIN_API setDirty (TBool) override { return call(); }
     tresult PLUGIN_API requestOpenEditor (FIDString) override { return call(); }
     tresult PLUGIN_API startGroupEdit() override { return call(); }
@@ -43,9 +47,11 @@ struct Handler : Vst::IComponentHandler, Vst::IComponentHandler2
     uint32 PLUGIN_API addRef() override { return static_cast<uint32> (++references); }
     uint32 PLUGIN_API release() override { return static_cast<uint32> (--references); }
 
-    tresult call()
+    tresult call (std::string what = {})
     {
         ++calls;
+        if (! what.empty())
+            heard.push_back (std::move (what));
         if (auto once = std::exchange (during, nullptr))
             once();
         return kResultOk;
@@ -53,6 +59,9 @@ struct Handler : Vst::IComponentHandler, Vst::IComponentHandler2
 
     std::atomic<int> calls { 0 }, references { 0 };
     std::function<void()> during;
+    // Gestures and restarts, in the order they reached the host (only ever
+    // from the host's UI thread).
+    std::vector<std::string> heard;
 };
 
 // Every way into the host, through the gate; how many reached it.
@@ -117,4 +126,48 @@ TEST (HostHandlerGate, ACallUnderWayKeepsTheHostsReferences)
     gate.restartComponent (Vst::kParamValuesChanged);
     EXPECT_EQ (heldDuring, 2) << "still held inside the call";
     EXPECT_EQ (host.references.load(), 0) << "given back after it";
+}
+
+// A gesture the host saw begin always ends. An end made where the host may
+// not be called (JUCE's own message thread, another thread, inside the host's
+// call that sets up processing) waits: it goes out ahead of the next call
+// that reaches the host, or when the host's run loop delivers what is owed.
+// An end whose begin never reached the host is owed nothing, and once the host
+// lets go nothing is owed at all.
+TEST (HostHandlerGate, AGestureTheHostSawBeginAlwaysEnds)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    Handler host;
+    Vst::HostHandlerGate gate;
+    gate.setHost (&host);
+
+    gate.beginEdit (1);
+    test_pump::onJucesOwnMessageThread ([&] { gate.endEdit (1); });
+    std::thread ([&] { gate.endEdit (2); }).join();
+    EXPECT_TRUE (gate.owesGestureEnds());
+    gate.restartComponent (Vst::kParamValuesChanged);
+    EXPECT_EQ (host.heard, (std::vector<std::string> { "begin 1", "end 1", "restart" }));
+    EXPECT_FALSE (gate.owesGestureEnds());
+
+    host.heard.clear();
+    gate.beginEdit (3);
+    std::thread ([&] { gate.endEdit (3); }).join();
+    gate.beginEdit (5);
+    {
+        const HostControllerView::ProcessingSetUp setUp (48000.0);
+        gate.endEdit (5);
+        gate.deliverWaitingEnds();
+    }
+    EXPECT_EQ (host.heard, (std::vector<std::string> { "begin 3", "end 3", "begin 5" }))
+        << "the end owed ahead of the next call; nothing inside the host's call";
+    gate.deliverWaitingEnds();
+    EXPECT_EQ (host.heard, (std::vector<std::string> { "begin 3", "end 3", "begin 5", "end 5" }));
+
+    host.heard.clear();
+    gate.beginEdit (4);
+    std::thread ([&] { gate.endEdit (4); }).join();
+    gate.close();
+    EXPECT_FALSE (gate.owesGestureEnds());
+    gate.deliverWaitingEnds();
+    EXPECT_EQ (host.heard, (std::vector<std::string> { "begin 4" }));
 }

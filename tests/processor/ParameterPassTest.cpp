@@ -570,6 +570,8 @@ public:
         if (whileAsked)
             whileAsked();
     }
+    bool owesHost() const noexcept override { return false; }
+    void payHost() override {}
 
     Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32> (values.size()); }
     Steinberg::tresult PLUGIN_API getParameterInfo (Steinberg::int32 index, Steinberg::Vst::ParameterInfo& info) override

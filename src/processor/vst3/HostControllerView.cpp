@@ -34,6 +34,34 @@ void setCopy (juce::AudioProcessorListener* listener, Steinberg::Vst::ParamID id
 
 namespace HostControllerView
 {
+namespace
+{
+thread_local double rateInSetUp = 0.0;
+thread_local int setUpCalls = 0;
+} // namespace
+
+double rateBeingSetUp() noexcept
+{
+    return rateInSetUp;
+}
+
+bool isInsideProcessingSetUp() noexcept
+{
+    return setUpCalls > 0;
+}
+
+ProcessingSetUp::ProcessingSetUp (double rate) noexcept : previous (rateInSetUp)
+{
+    rateInSetUp = rate > 0.0 ? rate : 0.0;
+    ++setUpCalls;
+}
+
+ProcessingSetUp::~ProcessingSetUp()
+{
+    rateInSetUp = previous;
+    --setUpCalls;
+}
+
 bool isHostUiThread()
 {
     // JUCE's own message thread is a juce::Thread; the host's thread, which
@@ -85,6 +113,11 @@ void setProgram (juce::AudioProcessorListener* listener, int program)
 } // namespace HostControllerView
 
 //==============================================================================
+HostControllers::HostControllers (int numHostParameters)
+    : m_to_report (static_cast<size_t> (std::max (0, numHostParameters)), 0)
+{
+}
+
 void HostControllers::add (juce::AudioProcessorListener* controller)
 {
     const std::lock_guard<std::mutex> lock (m_lock);
@@ -103,6 +136,39 @@ void HostControllers::setValue (int hostIndex, float value)
     const std::lock_guard<std::mutex> lock (m_lock);
     for (auto* c : m_controllers)
         HostControllerView::setValue (c, hostIndex, value);
+    if (hostIndex >= 0 && static_cast<size_t> (hostIndex) < m_to_report.size())
+    {
+        m_to_report[static_cast<size_t> (hostIndex)] = 1;
+        m_report_any.store (true, std::memory_order_release);
+    }
+}
+
+void HostControllers::reportOwnChanges (juce::AudioProcessor& processor,
+                                        const std::vector<juce::AudioProcessorParameter*>& parameters) noexcept
+{
+    if (! hasOwnChangesToReport())
+        return;
+    // Tried, never waited for: the lock is held only to write the copies or
+    // change the list, and while it is held the list's controllers are alive
+    // (one leaves through remove, under it, before its host lets it go).
+    std::unique_lock<std::mutex> lock (m_lock, std::try_to_lock);
+    if (! lock.owns_lock())
+        return;
+    m_report_any.store (false, std::memory_order_relaxed);
+    const size_t count = std::min (m_to_report.size(), parameters.size());
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (m_to_report[i] == 0)
+            continue;
+        m_to_report[i] = 0;
+        // JUCE's controller hands a change it hears off its message thread to
+        // the component, which reports it after this block's audio
+        // (audioProcessorParameterChanged, then the block's
+        // outputParameterChanges); its copy already holds the value.
+        const float value = parameters[i]->getValue();
+        for (auto* c : m_controllers)
+            c->audioProcessorParameterChanged (&processor, static_cast<int> (i), value);
+    }
 }
 
 void HostControllers::setProgram (int program)
@@ -114,24 +180,34 @@ void HostControllers::setProgram (int program)
 
 void HostControllers::deliver()
 {
-    if (! isRereadWanted() || ! HostControllerView::isHostUiThread())
+    if (! HostControllerView::isHostUiThread())
         return;
-    // What changes from here on asks again.
-    m_wanted.store (false, std::memory_order_release);
 
-    // Each controller kept alive across its call, which goes out with no lock
+    // Each controller kept alive across its calls, which go out with no lock
     // of the plug-in's held.
     std::vector<juce::AudioProcessorListener*> controllers;
     {
         const std::lock_guard<std::mutex> lock (m_lock);
+        const bool owed = std::any_of (m_controllers.begin(), m_controllers.end(), [] (auto* c) {
+            auto* edge = edgeOf (c);
+            return edge != nullptr && edge->owesHost();
+        });
+        if (! owed && ! isRereadWanted())
+            return;
         controllers = m_controllers;
         for (auto* c : controllers)
             HostControllerView::retain (c);
     }
+    // What changes from here on asks again.
+    const bool reread = m_wanted.exchange (false, std::memory_order_acq_rel);
     for (auto* c : controllers)
     {
         if (auto* edge = edgeOf (c))
-            edge->askHostToReread();
+        {
+            edge->payHost();
+            if (reread)
+                edge->askHostToReread();
+        }
         HostControllerView::release (c);
     }
 }

@@ -32,10 +32,19 @@
 //
 // 3. The processor reaches the controller's copy and its host only through
 // this class (HostControllerView::Edge).
+//
+// 4. JUCE's component (AudioProcessorAtHostEdge, below) marks the host's
+// setupProcessing call: the processor takes the new rate's latency inside it
+// (see QuendalAudioProcessor::setNonRealtime), so a host that reads the
+// latency after setting up (JUCE's hosting, before it activates) or after
+// activating has it with no notice, and the gate holds back the notice JUCE
+// would send from inside the host's call.
 #include "processor/vst3/HostControllerView.h"
 
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
+#include <atomic>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -45,7 +54,9 @@ static_assert (JUCE_VERSION == 0x70005,
                "getComponentHandler), answers setComponentState by reading the processor and calling "
                "getComponentHandler()->restartComponent from inside it, returns Vst::EditController::setComponentState's "
                "and Vst::EditController::terminate's result, does not override disconnect, and that its parameter "
-               "objects hand a value set on them to the processor (and choose a program) only in their own setNormalized");
+               "objects hand a value set on them to the processor (and choose a program) only in their own setNormalized; "
+               "that its component derives from Vst::IAudioProcessor, names it only as a base and in queryInterface, and "
+               "calls the processor's setNonRealtime inside setupProcessing after it has checked the sample size");
 
 namespace Steinberg::Vst
 {
@@ -74,21 +85,34 @@ public:
     }
 
     // The host has begun to let the plug-in go: nothing reaches it from here
-    // on.
+    // on (nor do the gestures it saw begin end: it has let them go with it).
     void close()
     {
         std::vector<FUnknown*> toRelease;
         {
             const std::lock_guard<std::mutex> guard (lock);
             open = false;
+            openGestures.clear();
+            waitingEnds.clear();
+            owed = false;
             retire (toRelease);
         }
         releaseAll (toRelease);
     }
 
+    // A gesture the host has seen begin always ends: an end that may not go
+    // out now (JUCE's own thread, or inside a call of the host's) waits and
+    // goes out with the next call that reaches the host, or the next
+    // delivery from the host's run loop (deliverWaitingEnds).
     tresult PLUGIN_API beginEdit (ParamID id) override
     {
-        return forward ([id] (IComponentHandler& h, IComponentHandler2*) { return h.beginEdit (id); });
+        const auto result = forward ([id] (IComponentHandler& h, IComponentHandler2*) { return h.beginEdit (id); });
+        if (result == kResultOk || result == kResultTrue)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            ++openGestures[id];
+        }
+        return result;
     }
     tresult PLUGIN_API performEdit (ParamID id, ParamValue value) override
     {
@@ -96,8 +120,50 @@ public:
     }
     tresult PLUGIN_API endEdit (ParamID id) override
     {
-        return forward ([id] (IComponentHandler& h, IComponentHandler2*) { return h.endEdit (id); });
+        bool seenBegin = false;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            if (const auto it = openGestures.find (id); it != openGestures.end())
+            {
+                // Owed to the host from here on, until it goes out.
+                seenBegin = true;
+                if (--it->second == 0)
+                    openGestures.erase (it);
+                ++waitingEnds[id];
+                owed = true;
+            }
+        }
+        if (! seenBegin)
+            return forward ([id] (IComponentHandler& h, IComponentHandler2*) { return h.endEdit (id); });
+        deliverWaitingEnds();
+        return kResultOk;
     }
+
+    // The ends of gestures that are owed to the host, where it may be called
+    // now.
+    void deliverWaitingEnds()
+    {
+        for (;;)
+        {
+            ParamID id = 0;
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                if (waitingEnds.empty())
+                    return;
+                id = waitingEnds.begin()->first;
+            }
+            const auto result = forward ([id] (IComponentHandler& h, IComponentHandler2*) { return h.endEdit (id); },
+                                         false);
+            if (result == kResultFalse && ! isCallable())
+                return;
+            const std::lock_guard<std::mutex> guard (lock);
+            if (const auto it = waitingEnds.find (id); it != waitingEnds.end() && --it->second == 0)
+                waitingEnds.erase (it);
+            owed = ! waitingEnds.empty();
+        }
+    }
+
+    bool owesGestureEnds() const noexcept { return owed.load(); }
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
         return forward ([flags] (IComponentHandler& h, IComponentHandler2*) { return h.restartComponent (flags); });
@@ -143,13 +209,27 @@ public:
     uint32 PLUGIN_API release() override { return 1; }
 
 private:
+    // Whether the host may be called on this thread now: its UI thread,
+    // outside its call that sets up processing, and until it lets go.
+    bool isCallable()
+    {
+        if (! HostControllerView::isHostUiThread() || HostControllerView::isInsideProcessingSetUp())
+            return false;
+        const std::lock_guard<std::mutex> guard (lock);
+        return open && host != nullptr;
+    }
+
     // Runs call with the host's handlers, when the host may be called, with
     // none of the plug-in's locks held; the handlers are kept until it returns.
+    // Any gesture ends still owed go out first, so the host hears them in
+    // order.
     template <typename Call>
-    tresult forward (Call&& call)
+    tresult forward (Call&& call, bool endsFirst = true)
     {
-        if (! HostControllerView::isHostUiThread())
+        if (! HostControllerView::isHostUiThread() || HostControllerView::isInsideProcessingSetUp())
             return kResultFalse;
+        if (endsFirst && owed.load())
+            deliverWaitingEnds();
         IComponentHandler* h = nullptr;
         IComponentHandler2* h2 = nullptr;
         {
@@ -193,6 +273,11 @@ private:
     }
 
     std::mutex lock;
+    // Gestures that reached the host and have not ended, and ends owed to it
+    // (a count per parameter: gestures may nest).
+    std::map<ParamID, int> openGestures;
+    std::map<ParamID, int> waitingEnds;
+    std::atomic<bool> owed { false };
     IComponentHandler* host = nullptr;
     IComponentHandler2* host2 = nullptr;
     bool open = true;
@@ -248,6 +333,8 @@ public:
     }
 
     void askHostToReread() override { gate.restartComponent (kParamValuesChanged); }
+    bool owesHost() const noexcept override { return gate.owesGestureEnds(); }
+    void payHost() override { gate.deliverWaitingEnds(); }
 
 private:
     HostHandlerGate gate;
@@ -260,7 +347,24 @@ private:
         ~Inside() { --inside; }
     };
 };
+// JUCE's component's base in place of the SDK's IAudioProcessor: the host's
+// setupProcessing runs JUCE's inside a mark that tells the processor the rate
+// being set up, and the gate that the host is inside a call of its own.
+class AudioProcessorAtHostEdge : public IAudioProcessor
+{
+public:
+    tresult PLUGIN_API setupProcessing (ProcessSetup& setup) final
+    {
+        const HostControllerView::ProcessingSetUp scope (setup.sampleRate);
+        return juceSetupProcessing (setup);
+    }
+
+    // JUCE's setupProcessing.
+    virtual tresult PLUGIN_API juceSetupProcessing (ProcessSetup& setup) = 0;
+};
 } // namespace Steinberg::Vst
 
 #define EditController EditControllerAtHostEdge
 #define setComponentState juceSetComponentState
+#define IAudioProcessor AudioProcessorAtHostEdge
+#define setupProcessing juceSetupProcessing
