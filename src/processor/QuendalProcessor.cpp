@@ -340,6 +340,11 @@ void QuendalAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // A host write that comes while the load is under way, from here on, is
+    // replaced by it (see writeFromHost).
+    const OwnChange ownChange (*this);
+    ++m_state_loads;
+
     // A project's state is outside input: text that may not go to the parser
     // (see ParamText::isParsableXml) counts as a state that is not ours. The
     // text is what JUCE's binary form holds after its 8-byte header (a tag and
@@ -354,10 +359,6 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
     }
     const auto xml = parsable ? getXmlFromBinary (data, sizeInBytes) : nullptr;
 
-    // A host write that comes while the load is under way is replaced by it
-    // (see writeFromHost).
-    const OwnChange ownChange (*this);
-    ++m_state_loads;
     {
         const juce::ScopedLock sl (m_dado_param_manager.getLock());
         // Host writes made before the load that waited for the lock come
