@@ -129,6 +129,30 @@ bool DadoParamManager::changeParameterFromUI (int index, float normalized)
     return open;
 }
 
+void DadoParamManager::changeParameterAsPartOfChange (int index, float normalized)
+{
+    const juce::ScopedLock sl (lock);
+    auto* p = (*paramManager)[index];
+    if (p == nullptr)
+        return;
+
+    const float current = p->getNormalizedValue();
+    if (! isTouched (index) && undoEnabled && (p->getFlags() & ParamFlag::NoUndo) == 0 && normalized != current)
+    {
+        // A step of its own would be one more arrow for one change; after an
+        // undo it would also drop every redo step.
+        if (undoInfo.addToStepOfLatestChange (index, current))
+            undoChanged = true;
+        else
+            recordChangeFromUI (index, current, normalized);
+    }
+
+    p->setNormalizedValue (normalized, true, ChangedBit::AllConsumers);
+    abEqual = false;
+    changedByUser = true;
+    p->addChangeCauseBits (ChangeCause::Editor);
+}
+
 void DadoParamManager::releaseParameterFromUI (int index)
 {
     const juce::ScopedLock sl (lock);
@@ -500,6 +524,14 @@ void DadoParamManager::loadStateFromUndoEntry (const UndoEntry& step)
             break;
         case UndoInfo::opPreset:
             set.setCurrentPreset (step.presetIndex, true);
+            // The values as they were then, edits of that preset included,
+            // which choosing it again would not bring back (a factory preset
+            // comes back as stored).
+            if (! step.valueMap.empty())
+            {
+                applyValueMap();
+                set.overwriteStringParameters (step.stringValues);
+            }
             break;
         case UndoInfo::opResetPreset:
             applyValues();
@@ -563,6 +595,8 @@ void DadoParamManager::saveStateToUndoEntry (UndoEntry& out, const UndoEntry& st
         }
         case UndoInfo::opPreset:
             out.presetIndex = set.getCurrentPreset();
+            out.valueMap = presetStepValues();
+            out.stringValues = set.getStringParameters();
             break;
         case UndoInfo::opResetPreset:
             out.values.resize (static_cast<size_t> (set.size()));

@@ -40,6 +40,10 @@ public:
     void setParameterFromDSP (int index, float normalized);
     void touchParameterFromUI (int index);
     bool changeParameterFromUI (int index, float normalized);
+    // A value that follows from a change made elsewhere (a curve's knob taking
+    // its points' mean after a preset, an undo or a redo): it joins the step of
+    // that change rather than recording one of its own.
+    void changeParameterAsPartOfChange (int index, float normalized);
     void releaseParameterFromUI (int index);
     void bulkParameterChange (const std::vector<std::pair<int, float>>& changes, bool fromUI);
 
@@ -211,6 +215,9 @@ private:
     // Called with the lock held.
     void refresh (unsigned cause);
     void recordResetPreset();
+    // Every value a preset sets (normalised, by index): what a preset step
+    // restores besides the preset itself.
+    std::map<int, float> presetStepValues() const;
     void recordChangeFromUI (int index, float current, float value);
     // Undo (backwards) or redo: applies the step and stores its inverse in its slot.
     bool moveInHistory (bool backwards);

@@ -91,18 +91,34 @@ void DadoParamManager::recordResetPreset()
     undoChanged = true;
 }
 
+std::map<int, float> DadoParamManager::presetStepValues() const
+{
+    // Values kept on a preset change are no part of a preset: a step that
+    // restored them would undo the user's later changes of them.
+    std::map<int, float> values;
+    const auto& set = *paramManager;
+    for (int j = 0; j < set.size(); ++j)
+        if (auto* p = set[j]; p != nullptr && (p->getFlags() & ParamFlag::KeepOnPresetChange) == 0)
+            values.emplace_hint (values.end(), j, p->getNormalizedValue());
+    return values;
+}
+
 //==============================================================================
 // Selection
 
 void DadoParamManager::selectPresetFromUI (int index)
 {
     const juce::ScopedLock sl (lock);
-    if (undoEnabled)
+    auto& set = *paramManager;
+    // Nothing to choose (no such preset, or the one current and applied):
+    // nothing changes, so no step is left for an arrow that would change nothing.
+    const bool changes = set.isPresetIndexValid (index) && (index != set.getCurrentPreset() || ! set.isPresetApplied());
+    if (changes && undoEnabled)
     {
-        undoInfo.pushChangePreset (paramManager->getCurrentPreset());
+        undoInfo.pushChangePreset (set.getCurrentPreset(), presetStepValues(), set.getStringParameters());
         undoChanged = true;
     }
-    paramManager->setCurrentPreset (index, true);
+    set.setCurrentPreset (index, true);
     refresh (ChangeCause::Preset);
 }
 
@@ -125,7 +141,7 @@ bool DadoParamManager::stepPresetFromUI (bool upwards)
     const juce::ScopedLock sl (lock);
     if (undoEnabled)
     {
-        undoInfo.pushChangePreset (paramManager->getCurrentPreset());
+        undoInfo.pushChangePreset (paramManager->getCurrentPreset(), presetStepValues(), paramManager->getStringParameters());
         undoChanged = true;
     }
     const bool stepped = upwards ? paramManager->nextPreset() : paramManager->prevPreset();

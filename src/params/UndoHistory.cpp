@@ -79,6 +79,7 @@ void DadoUndoInfo::clear()
     for (auto& entry : entries)
         entry.reset();
     oldest = writePos = redoEnd = 0;
+    latest = Latest::none;
 }
 
 void DadoUndoInfo::pushUndoEntry (const UndoEntry& step)
@@ -89,6 +90,7 @@ void DadoUndoInfo::pushUndoEntry (const UndoEntry& step)
     redoEnd = writePos;
     if (oldest == writePos)
         oldest = wrap (writePos + 1);
+    latest = Latest::newestUndo;
 }
 
 void DadoUndoInfo::pushChangeParameter (int index, float value)
@@ -100,11 +102,13 @@ void DadoUndoInfo::pushChangeParameter (int index, float value)
     pushUndoEntry (step);
 }
 
-void DadoUndoInfo::pushChangePreset (int presetIndex)
+void DadoUndoInfo::pushChangePreset (int presetIndex, const std::map<int, float>& values, const StringParamMap& strings)
 {
     UndoEntry step;
     step.op = opPreset;
     step.presetIndex = presetIndex;
+    step.valueMap = values;
+    step.stringValues = strings;
     pushUndoEntry (step);
 }
 
@@ -177,6 +181,7 @@ void DadoUndoInfo::popUndoEntry()
     entries[static_cast<size_t> (redoEnd)].reset();
     redoEnd = wrap (redoEnd - 1);
     writePos = redoEnd;
+    latest = Latest::none;
 }
 
 DadoUndoInfo::UndoEntry* DadoUndoInfo::newestUndoStep()
@@ -192,6 +197,7 @@ bool DadoUndoInfo::touchUndoEntry()
     if (newest == nullptr)
         return false;
     newest->time = UndoClock::now();
+    latest = Latest::newestUndo;
     return true;
 }
 
@@ -202,6 +208,7 @@ bool DadoUndoInfo::glueChangeParameter (int index, float value)
         return false;
     newest->glueParameterChange (index, value);
     newest->time = UndoClock::now();
+    latest = Latest::newestUndo;
     return true;
 }
 
@@ -213,6 +220,7 @@ bool DadoUndoInfo::glueChangeStringParameters (const StringParamMap& strings)
     for (auto& [name, text] : strings)
         newest->stringValues[name] = text;
     newest->time = UndoClock::now();
+    latest = Latest::newestUndo;
     return true;
 }
 
@@ -238,6 +246,7 @@ bool DadoUndoInfo::applyUndo (const UndoEntry& inverse)
         return false;
     writePos = wrap (writePos - 1);
     entries[static_cast<size_t> (writePos)] = inverse;
+    latest = Latest::nextRedo;
     return true;
 }
 
@@ -247,6 +256,7 @@ bool DadoUndoInfo::applyRedo (const UndoEntry& inverse)
         return false;
     entries[static_cast<size_t> (writePos)] = inverse;
     writePos = wrap (writePos + 1);
+    latest = Latest::newestUndo;
     return true;
 }
 
@@ -264,9 +274,41 @@ const DadoUndoInfo::UndoEntry& DadoUndoInfo::getRedoItem (int n) const
     return entries[static_cast<size_t> (writePos)];
 }
 
+bool DadoUndoInfo::addToStepOfLatestChange (int index, float valueBefore)
+{
+    UndoEntry* step = nullptr;
+    if (latest == Latest::newestUndo && canUndo())
+        step = &entries[static_cast<size_t> (wrap (writePos - 1))];
+    else if (latest == Latest::nextRedo && canRedo())
+        step = &entries[static_cast<size_t> (writePos)];
+    if (step == nullptr)
+        return false;
+
+    // The value before is what the step's other side had: a step that never
+    // touched the value left it so. A step that holds the value keeps its own.
+    switch (step->op)
+    {
+        case opParameter:
+        case opParameters:
+            step->glueParameterChange (index, valueBefore);
+            break;
+        case opPreset:
+            // A step without values (from an older project) restores no value.
+            if (! step->valueMap.empty())
+                step->valueMap.emplace (index, valueBefore);
+            break;
+        default:
+            // The whole-state steps (reset, A/B, copies) restore every value
+            // themselves; the others change none that anything follows.
+            break;
+    }
+    return true;
+}
+
 int DadoUndoInfo::erradicatePresetFromHistory (int p)
 {
     redoEnd = writePos;
+    latest = Latest::none;
     int firstPrev = -1;
     const int undoCount = getUndoItemsCount();
 
@@ -330,6 +372,15 @@ int DadoUndoInfo::erradicatePresetFromHistory (int p)
 
 namespace
 {
+void writeStrings (juce::XmlElement& ui, const DadoUndoInfo::UndoEntry& step, bool evenEmpty)
+{
+    if (step.stringValues.empty() && ! evenEmpty)
+        return;
+    auto* sp = ui.createNewChildElement ("sp");
+    for (auto& [name, text] : step.stringValues)
+        sp->setAttribute (name, text);
+}
+
 void writeValueList (juce::XmlElement& ui, const DadoUndoInfo::UndoEntry& step)
 {
     ui.setAttribute ("ab", step.wasLinked ? 1 : 0);
@@ -337,12 +388,7 @@ void writeValueList (juce::XmlElement& ui, const DadoUndoInfo::UndoEntry& step)
         return;
     for (size_t i = 0; i < step.values.size(); ++i)
         ParamText::setDoubleAttribute (ui, "pvl" + juce::String (static_cast<int> (i)), step.values[i]);
-    if (! step.stringValues.empty())
-    {
-        auto* sp = ui.createNewChildElement ("sp");
-        for (auto& [name, text] : step.stringValues)
-            sp->setAttribute (name, text);
-    }
+    writeStrings (ui, step, false);
 }
 
 void writeValueMap (juce::XmlElement& ui, const DadoUndoInfo::UndoEntry& step)
@@ -406,6 +452,9 @@ void DadoUndoInfo::saveToXml (juce::XmlElement& parent) const
                 break;
             case opPreset:
                 ui->setAttribute ("pi", step.presetIndex);
+                if (! step.valueMap.empty())
+                    writeValueMap (*ui, step);
+                writeStrings (*ui, step, false);
                 break;
             case opResetPreset:
                 ui->setAttribute ("pn", step.presetName);
@@ -425,12 +474,8 @@ void DadoUndoInfo::saveToXml (juce::XmlElement& parent) const
                 writeValueMap (*ui, step);
                 break;
             case opStrings:
-            {
-                auto* sp = ui->createNewChildElement ("sp");
-                for (auto& [name, text] : step.stringValues)
-                    sp->setAttribute (name, text);
+                writeStrings (*ui, step, true);
                 break;
-            }
             case opAddBand:
             case opRemoveBand:
                 ui->setAttribute ("pi", step.presetIndex);
@@ -460,6 +505,7 @@ bool DadoUndoInfo::isUsableLoadedStep (const UndoEntry& step) const
 
 void DadoUndoInfo::loadFromXml (const juce::XmlElement& state)
 {
+    latest = Latest::none;
     auto* undo = state.getChildByName ("undo");
     if (undo == nullptr)
         return;
@@ -495,6 +541,8 @@ void DadoUndoInfo::loadFromXml (const juce::XmlElement& state)
                 break;
             case opPreset:
                 step.presetIndex = ui->getIntAttribute ("pi");
+                readValueMap (*ui, step, finite);
+                readStrings (*ui, step.stringValues);
                 break;
             case opResetPreset:
                 step.presetName = ui->getStringAttribute ("pn");
@@ -537,4 +585,5 @@ void DadoUndoInfo::loadFromXml (const juce::XmlElement& state)
     // The active step must still be in the ring after later pushes.
     if (activeWritePos >= 0 && wrap (activeWritePos - oldest) <= wrap (redoEnd - oldest) && activeWritePos != oldest)
         writePos = activeWritePos;
+    latest = Latest::none;
 }

@@ -68,7 +68,10 @@ public:
 
     void pushUndoEntry (const UndoEntry& step);
     void pushChangeParameter (int index, float value);
-    void pushChangePreset (int presetIndex);
+    // The preset that was current and, when given, every value a preset sets
+    // (normalised, by index) and the string parameters as they were: an undo
+    // comes back to them, edits of that preset included.
+    void pushChangePreset (int presetIndex, const std::map<int, float>& values = {}, const StringParamMap& strings = {});
     void pushResetPreset (const juce::String& name, const double* values, const StringParamMap& strings);
     void pushSetAB (bool sideB);
     void pushCopyAB (const double* values, const StringParamMap& strings, bool linked);
@@ -90,6 +93,12 @@ public:
     int getRedoItemsCount() const noexcept { return wrap (redoEnd - writePos); }
     const UndoEntry& getUndoItem (int n) const;
     const UndoEntry& getRedoItem (int n) const;
+    // A value that follows from the latest change of the history (a step
+    // recorded, undone or redone) joins that change's step with the value it
+    // had before, unless the step holds one already, so that the step takes
+    // it along both ways. False when no such step is known (the history was
+    // cleared, loaded or its newest step withdrawn since).
+    bool addToStepOfLatestChange (int index, float valueBefore);
     int erradicatePresetFromHistory (int presetIndex);
     void saveToXml (juce::XmlElement& parent) const;
     void loadFromXml (const juce::XmlElement& state);
@@ -107,7 +116,16 @@ private:
     // A step read from a project: false when applying it could not be done safely.
     bool isUsableLoadedStep (const UndoEntry& step) const;
 
+    // Where the step of the latest change lies.
+    enum class Latest
+    {
+        none,
+        newestUndo, // recorded, merged into or redone
+        nextRedo    // undone
+    };
+
     std::vector<UndoEntry> entries;
+    Latest latest = Latest::none;
     int capacity = 256;
     int valueCount = 0;
     int redoEnd = 0;

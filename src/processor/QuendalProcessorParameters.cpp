@@ -284,7 +284,7 @@ void QuendalAudioProcessor::setParameterAsPartOfChange (int index, float normali
         // No edit of the user's: the host learns it as it learns the change it
         // is part of, not inside a gesture.
         const juce::ScopedLock sl (m_dado_param_manager.getLock());
-        m_dado_param_manager.changeParameterFromUI (index, normalized);
+        m_dado_param_manager.changeParameterAsPartOfChange (index, normalized);
         copyToHostView (index);
         if (auto* p = m_dado_param_manager.getParameter (index))
             p->clearChangedBits (ChangedBit::Host);

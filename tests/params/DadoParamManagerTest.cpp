@@ -238,6 +238,49 @@ TEST_F (FrontEnd, UndoAndRedoOfOneValue)
     EXPECT_FALSE (dado.redo());
 }
 
+// A value that follows from a change made elsewhere (a curve's knob taking
+// its points' mean after an undo, a redo or a preset) joins that change's
+// step: no step of its own, the redo steps stay, and the step takes the
+// value along both ways.
+TEST_F (FrontEnd, AValueFollowingAChangeJoinsItsStep)
+{
+    const int point = 10, knob = 11; // both at 0.5
+    dado.changeParameterFromUI (point, 0.8f);
+    clock.advance (5000);
+
+    ASSERT_TRUE (dado.undo());
+    dado.changeParameterAsPartOfChange (knob, 0.4f);
+    EXPECT_EQ (dado.undoInfo.getUndoItemsCount(), 0);
+    ASSERT_EQ (dado.undoInfo.getRedoItemsCount(), 1);
+
+    ASSERT_TRUE (dado.redo());
+    EXPECT_EQ (norm (point), 0.8f);
+    EXPECT_EQ (norm (knob), 0.5f) << "as before the undo";
+    dado.changeParameterAsPartOfChange (knob, 0.65f);
+    EXPECT_EQ (dado.undoInfo.getUndoItemsCount(), 1);
+    EXPECT_EQ (dado.undoInfo.getRedoItemsCount(), 0);
+
+    ASSERT_TRUE (dado.undo());
+    EXPECT_EQ (norm (point), 0.5f);
+    EXPECT_EQ (norm (knob), 0.4f) << "as the undo left it";
+
+    // A preset: the knob's value before the preset comes back with its undo.
+    clock.advance (5000);
+    dado.selectPresetFromUI (3);
+    const int steps = dado.undoInfo.getUndoItemsCount();
+    dado.changeParameterAsPartOfChange (knob, 0.3f);
+    EXPECT_EQ (dado.undoInfo.getUndoItemsCount(), steps);
+    ASSERT_TRUE (dado.undo());
+    EXPECT_EQ (norm (knob), 0.4f);
+    ASSERT_TRUE (dado.redo());
+    EXPECT_EQ (norm (knob), 0.3f);
+
+    // With no step of a change to join (the history cleared), it is an edit.
+    dado.undoInfo.clear();
+    dado.changeParameterAsPartOfChange (knob, 0.2f);
+    EXPECT_EQ (dado.undoInfo.getUndoItemsCount(), 1);
+}
+
 TEST_F (FrontEnd, UndoOfEveryWholeStateStep)
 {
     // op 2: preset selection

@@ -78,7 +78,7 @@ TEST (UndoRing, EveryOpRoundTripsThroughXml)
     const double values[] = { 1.5, -2.0, 3.25, 0.0 };
     UndoInfo ring (4, 256);
     ring.pushChangeParameter (7, 0.25f);
-    ring.pushChangePreset (3);
+    ring.pushChangePreset (3, { { 0, 0.125f }, { 2, 1.0f } }, { { "title", "x" } });
     ring.pushResetPreset ("Bright", values, { { "title", "a b" } });
     ring.pushSetAB (true);
     ring.pushCopyAB (values, {}, false);

@@ -55,6 +55,9 @@ TEST_F (PresetCommands, SteppingPastTheEndRecordsNothingButSetsTheCause)
 // The host's choice skips empty user slots and indices past the end, and
 // otherwise is the editor's selection, undo step included: undo and redo step
 // over it as a whole, so the values of one preset never land on the other.
+// Undo goes back to the state before the choice, edits of the preset left
+// included (a factory preset chosen again comes back as stored), so that the
+// edit's own step still has something to undo.
 TEST_F (PresetCommands, HostSelectionSkipsEmptySlotsAndUndoesAsAWhole)
 {
     manager->selectPresetFromHost (7);
@@ -77,20 +80,40 @@ TEST_F (PresetCommands, HostSelectionSkipsEmptySlotsAndUndoesAsAWhole)
         return v;
     };
 
-    manager->changeParameterFromUI (KVP.depth, 0.3f); // an edit of "Default"
-    manager->resetParamChangeFlags (-1);
-    manager->selectPresetFromHost (2);
-    EXPECT_EQ (set().getCurrentPreset(), 2);
-    EXPECT_NE (causes (0) & ChangeCause::Preset, 0u);
-    EXPECT_EQ (newestOp(), UndoInfo::opPreset);
-    EXPECT_EQ (values(), presetValues (2));
+    for (const int from : { 0, 1 }) // from "Default", and from "Balancer"
+    {
+        SCOPED_TRACE (from);
+        manager->selectPresetFromHost (from);
+        const auto unedited = values();
+        const int before = steps();
+        manager->changeParameterFromUI (KVP.bands, 0.3f); // an edit of the preset
+        const auto edited = values();
+        manager->resetParamChangeFlags (-1);
+        manager->selectPresetFromHost (2);
+        EXPECT_EQ (set().getCurrentPreset(), 2);
+        EXPECT_NE (causes (0) & ChangeCause::Preset, 0u);
+        EXPECT_EQ (newestOp(), UndoInfo::opPreset);
+        EXPECT_EQ (steps(), before + 2);
+        EXPECT_EQ (values(), presetValues (2));
 
-    ASSERT_TRUE (manager->undo());
-    EXPECT_EQ (set().getCurrentPreset(), 0);
-    EXPECT_EQ (values(), presetValues (0)) << "\"Default\" as it is, nothing of the program's";
-    ASSERT_TRUE (manager->redo());
-    EXPECT_EQ (set().getCurrentPreset(), 2);
-    EXPECT_EQ (values(), presetValues (2)) << "the program as it is, nothing of the edit before it";
+        ASSERT_TRUE (manager->undo());
+        EXPECT_EQ (set().getCurrentPreset(), from);
+        EXPECT_EQ (values(), edited) << "the preset as it was left, nothing of the program's";
+        ASSERT_TRUE (manager->undo());
+        EXPECT_EQ (values(), unedited) << "the edit undone";
+        ASSERT_TRUE (manager->redo());
+        EXPECT_EQ (values(), edited);
+        ASSERT_TRUE (manager->redo());
+        EXPECT_EQ (set().getCurrentPreset(), 2);
+        EXPECT_EQ (values(), presetValues (2)) << "the program as it is, nothing of the edit before it";
+        EXPECT_FALSE (manager->undoInfo.canRedo());
+    }
+
+    // The program already current and applied: nothing changes, so nothing
+    // is there to undo.
+    const int before = steps();
+    manager->selectPresetFromHost (2);
+    EXPECT_EQ (steps(), before);
 }
 
 TEST_F (PresetCommands, Renaming)
