@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <set>
+#include <thread>
 #include <vector>
 
 class DadoParamManager;
@@ -207,6 +208,14 @@ public:
     // The poll, run on every tick (QuendalEditorPoll.cpp).
     virtual void timerCallback();
 
+    // Whether the calling thread is the one that runs this editor's ticks,
+    // and with them its paint: the thread of the last tick (none before the
+    // first). JUCE's message thread is not always that thread: its VST3
+    // client hands that name to whichever thread attached the view, until
+    // the host's run loop next calls in, and a host may attach on one thread
+    // and run the loop on another.
+    bool isEditorThread() const noexcept { return tickThread.load() == std::this_thread::get_id(); }
+
     // Parameter hand-over of registered BetterSliders bound to a parameter.
     void sliderValueChanged (juce::Slider* s) override;
     void sliderDragStarted (juce::Slider* s) override;
@@ -373,6 +382,8 @@ public:
     int bannerCycle = 0;
     int frameRate = EditorSettings::defaultFrameRate;
     std::atomic<int> pendingTicks { 0 };
+    // The thread that ran the last tick (see isEditorThread).
+    std::atomic<std::thread::id> tickThread {};
 
     // The X connection that asks where an embedded editor window is and keeps
     // the keyboard with the host; it also hands JUCE the pointer of an editor

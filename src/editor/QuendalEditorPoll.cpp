@@ -70,6 +70,7 @@ void QuendalEditor::TimerThreadMessage::messageCallback()
         ++owner->pendingTicks;
     }
 
+    owner->tickThread = std::this_thread::get_id();
     owner->timerCallback();
 
     {

@@ -299,7 +299,9 @@ void QuendalAudioProcessor::setCurrentProgram (int index)
 
     // An open editor takes the program now rather than at its next tick: what
     // it writes as part of the program (a curve's knob taking its points'
-    // mean) is then part of it, not an edit of its own afterwards.
+    // mean) is then part of it, not an edit of its own afterwards. Only on
+    // the editor's own thread, which the editor checks: another thread's
+    // call leaves the editor to its next tick.
     if (juce::MessageManager::existsAndIsCurrentThread() && m_editor_sync != nullptr && ! m_in_host_program)
     {
         m_in_host_program = true;

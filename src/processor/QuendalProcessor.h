@@ -138,7 +138,8 @@ public:
     // shows up to date with the values now, writing what follows from them
     // (a curve's knob taking its points' mean) as part of the change. A
     // program the host chooses on that thread runs it inside the host's
-    // call, so that the editor's writes belong to the program.
+    // call, so that the editor's writes belong to the program. The editor
+    // does nothing there unless the thread is also the one that paints it.
     void setEditorSync (std::function<void()> sync) { m_editor_sync = std::move (sync); }
     void beginParameterChangeGesture (int index);
     void endParameterChangeGesture (int index);
@@ -302,7 +303,8 @@ private:
     juce::CriticalSection m_listeners_lock;
     // Set as the editor is made and goes, on the host's UI thread, and used
     // inside the host's program call only when that thread is JUCE's message
-    // thread (an editor on screen).
+    // thread (an editor on screen) and the editor's own (see
+    // QuendalEditor::isEditorThread).
     std::function<void()> m_editor_sync;
     bool m_in_host_program = false;
     std::atomic<bool> m_host_bypassed { false };

@@ -839,7 +839,13 @@ SorvaneEditor::SorvaneEditor (SorvaneProcessor* processor)
     // parameter for the editor.
     QuendalEditor::timerCallback();
     uiState.checkForUpdates();
-    quendalProcessor.setEditorSync ([this] { uiState.checkForUpdates(); });
+    // Only on the thread that paints the editor: a program chosen on another
+    // thread changes the values, which the next tick brings to the editor.
+    quendalProcessor.setEditorSync ([this]
+                                    {
+                                        if (isEditorThread())
+                                            uiState.checkForUpdates();
+                                    });
 }
 
 SorvaneEditor::~SorvaneEditor()

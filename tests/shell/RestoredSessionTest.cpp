@@ -6,6 +6,7 @@
 #include "shell/PluginEditor.h"
 
 #include "../processor/ProductTestHome.h"
+#include "support/HostThread.h"
 #include "support/MessagePump.h"
 
 #include "processor/KVP.h"
@@ -268,6 +269,73 @@ TEST_P (RestoredSession, AStateLoadedWhileTheEditorIsOpenStaysAsItIs)
     // its next ticks: the pause is the check.
     runMessageLoop (500);
     expectRestoredUntouched (expected, e);
+}
+
+// A host may make its calls on one thread while another of its threads runs
+// the plug-in's run loop, and with it JUCE's messages and the editor's paint
+// (Carla can). JUCE's VST3 client takes whichever thread attached the view
+// for its message thread until the run loop next calls in, so such a call
+// may also come on a thread that JUCE holds for its message thread at the
+// time but that does not run the editor. A program or a state from there
+// changes the values only: what the editor paints (the curves' points and
+// paths) is changed on the thread of its ticks, which takes the new values
+// at its next tick.
+TEST_P (RestoredSession, AProgramOrStateOnAnotherThreadOfTheHostReachesTheCurvesAtTheEditorsTick)
+{
+    const auto state = doubleSState();
+    const int doubleS = programIndex (*processor, "Double S");
+    auto& e = openEditor();
+    ASSERT_TRUE (startedUp (e));
+    KV_DragableComponentLine* const lines[] = { &e.mainPanel.depthEditor.line, &e.mainPanel.timingEditor.line,
+                                                &e.mainPanel.guardEditor.line };
+    struct Curves
+    {
+        std::vector<std::vector<juce::Point<float>>> points;
+        std::vector<juce::Path> paths;
+        bool operator== (const Curves& o) const { return points == o.points && paths == o.paths; }
+    };
+    const auto curves = [&]
+    {
+        Curves c;
+        for (auto* line : lines)
+        {
+            c.points.push_back (line->points);
+            c.paths.push_back (line->path);
+        }
+        return c;
+    };
+
+    const struct
+    {
+        const char* what;
+        bool heldForMessageThread; // JUCE holds the calling thread for its message thread
+        std::function<void()> call;
+    } cases[] = {
+        { "a program", true, [&] { processor->setCurrentProgram (doubleS); } },
+        { "a program", false, [&] { processor->setCurrentProgram (doubleS); } },
+        { "a state", true, [&] { loadState (state); } },
+        { "a state", false, [&] { loadState (state); } },
+    };
+    HostThread hostThread;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.what) + (c.heldForMessageThread ? " on a thread JUCE holds for its message thread" : " on a plain thread"));
+        // The curves start from the default program, shown by the editor.
+        processor->setCurrentProgram (0);
+        runMessageLoop (100);
+        const auto before = curves();
+
+        hostThread.run ([&] {
+            if (c.heldForMessageThread)
+                juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+            c.call();
+        });
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        EXPECT_TRUE (curves() == before) << "the call changed what the editor paints on the host's thread";
+
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return guardShown (e) && ! (curves() == before); }))
+            << "the editor's tick takes the new values";
+    }
 }
 
 // The user's own moves after such a start are edits, each with its gesture:
