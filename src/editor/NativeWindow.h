@@ -118,6 +118,36 @@ bool isEmbedded (const juce::Component& c);
 // toFront (false).
 void raise (juce::Component& c);
 
+// Makes c's window (a window of its own, such as a dialog's) active only
+// while an Activation for it lives, never of JUCE's own accord. JUCE 7's X11
+// peer asks for the keyboard (XSetInputFocus stamped with the window's
+// _NET_WM_USER_TIME, the current time when it has none) and for the window
+// manager's activation (as a pager would, which the manager grants whatever
+// the user did meanwhile) at every button press it handles in the window, and
+// at every toFront. A host whose thread was busy has JUCE handle a press on
+// the dialog late, after the user has clicked another window: those requests
+// would take the keyboard from that window. The window manager gives the
+// dialog the keyboard itself when the user clicks it. Call once c's window
+// exists (its _NET_WM_USER_TIME is set long ago); c stays so for its life.
+// Nothing without an X display.
+void activateOnlyOnRequest (juce::Component& c);
+
+// While it lives, JUCE may make c's window active (c.toFront (true),
+// grabKeyboardFocus): for opening a dialog, which is the user's request to
+// work in it.
+class Activation
+{
+public:
+    explicit Activation (juce::Component& c);
+    ~Activation();
+
+private:
+    juce::Component::SafePointer<juce::Component> window;
+    const juce::Component* const raw;
+
+    JUCE_DECLARE_NON_COPYABLE (Activation)
+};
+
 // Whether clicks on c's window take the keyboard focus from the window that
 // has it. JUCE's X11 peer asks for the focus on every button press; for an
 // embedded window that takes the keys from the host (transport, saving)

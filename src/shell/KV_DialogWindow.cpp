@@ -26,6 +26,10 @@ KV_DialogWindow::KV_DialogWindow (const juce::String& title, juce::Component* co
     setDropShadowEnabled (true);
     setAlwaysOnTop (true);
     addToDesktop();
+    // The window manager gives the dialog the keyboard when it is clicked;
+    // JUCE's own requests, made late while the host's thread was busy, would
+    // take it back from a window the user has clicked since.
+    NativeWindow::activateOnlyOnRequest (*this);
 
     if (auto* o = owner.getComponent())
     {
@@ -41,6 +45,8 @@ KV_DialogWindow::KV_DialogWindow (const juce::String& title, juce::Component* co
         setVisible (true);
     }
 
+    // Opening the dialog is the user's request to work in it.
+    const NativeWindow::Activation opening (*this);
     toFront (true);
     grabKeyboardFocus();
 }

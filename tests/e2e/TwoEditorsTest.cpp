@@ -254,7 +254,12 @@ protected:
 // - it is busy from before the first click until after the second, so the
 //   cover hears of the first click only once the user has clicked the second
 //   editor: bringing the dialog forward then must not take the keyboard back
-//   from the window the user clicked since.
+//   from the window the user clicked since;
+// - the same, with the first click on the dialog itself, which lies over the
+//   middle of its editor (where a user clicks the editor in a host such as
+//   Ardour): JUCE's handling of that press, late, must not take the keyboard
+//   back either (its X11 peer asks for the focus and for the window manager's
+//   activation at every press it handles).
 // Lost clicks are counted over many rounds, as a fault that loses some of them
 // may show only now and then.
 TEST_F (TwoEditors, WithOneEditorsDialogOpenTheFirstClickIntoTheOtherEditorActivatesItAndReachesIt)
@@ -270,35 +275,46 @@ TEST_F (TwoEditors, WithOneEditorsDialogOpenTheFirstClickIntoTheOtherEditorActiv
     ASSERT_TRUE (desktop::pumpUntil ([&] { return a.settingsWindow != nullptr && a.settingsWindow->isShowing(); }));
     ASSERT_TRUE (DialogCover::isCovered (a));
     ASSERT_FALSE (DialogCover::isCovered (b));
+    // Opening the dialog makes it active (JUCE's other requests to activate
+    // it are not sent).
+    const auto dialogWindow = static_cast<unsigned long> (reinterpret_cast<juce::pointer_sized_uint> (a.settingsWindow->getPeer()->getNativeHandle()));
+    ASSERT_TRUE (wm.settle()) << "the window manager does not answer";
+    EXPECT_TRUE (desktop::pumpUntil ([&] { return wm.isActive (dialogWindow); }, 3000)) << "active: " << hex (wm.activeWindow());
 
     const auto onA = onScreen (a, a.mainPanel, { 20, 20 });
+    auto& dialog = *a.settingsWindow;
+    const auto onDialog = dialog.getScreenPosition() + dialog.getLocalBounds().getBottomRight() - Point (20, 20);
     const auto deltaSpot = onScreen (b, b.deltaButton, b.deltaButton.getLocalBounds().getCentre());
     const auto hostB = second.host->handle();
 
-    enum class Busy { never, atTheSecondClick, acrossBothClicks };
-    const char* const busyNames[] = { "", " (busy at the second click)", " (busy across both clicks)" };
-    constexpr int rounds = 45;
+    enum class Busy { never, atTheSecondClick, acrossBothClicks, acrossBothClicksFirstOnTheDialog };
+    const char* const busyNames[] = { "", " (busy at the second click)", " (busy across both clicks)",
+                                      " (busy across both clicks, the first on the dialog)" };
+    constexpr int kinds = 4;
+    constexpr int rounds = 48;
     int lost = 0;
     juce::String which;
     for (int round = 0; round < rounds; ++round)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
         const auto before = b.deltaButton.getValue();
-        const auto busy = static_cast<Busy> (round % 3);
+        const auto busy = static_cast<Busy> (round % kinds);
         if (busy == Busy::never)
         {
             ASSERT_TRUE (desktop::xdotool ({ "mousemove", desktop::str (onA.x), desktop::str (onA.y), "click", "1", "sleep", "0.4",
                                              "mousemove", desktop::str (deltaSpot.x), desktop::str (deltaSpot.y), "click", "1" }));
         }
-        else if (busy == Busy::acrossBothClicks)
+        else if (busy == Busy::acrossBothClicks || busy == Busy::acrossBothClicksFirstOnTheDialog)
         {
-            // The pointer rests on the first editor while the thread keeps
-            // up: JUCE has taken it in there before the press it hears late.
-            ASSERT_TRUE (desktop::moveTo (onA));
+            // The pointer rests on the first click's window while the thread
+            // keeps up: JUCE has taken it in there before the press it hears
+            // late.
+            auto& firstWindow = busy == Busy::acrossBothClicks ? static_cast<juce::Component&> (a) : dialog;
+            ASSERT_TRUE (desktop::moveTo (busy == Busy::acrossBothClicks ? onA : onDialog));
             ASSERT_TRUE (desktop::pumpUntil ([&]
             {
                 auto* under = desktop::mouse().getComponentUnderMouse();
-                return under != nullptr && (under == &a || a.isParentOf (under));
+                return under != nullptr && (under == &firstWindow || firstWindow.isParentOf (under));
             }, 5000));
             ASSERT_TRUE (xdotoolWhileBusy ({ "click", "1", "sleep", "0.4",
                                              "mousemove", desktop::str (deltaSpot.x), desktop::str (deltaSpot.y), "click", "1" }));
@@ -324,7 +340,7 @@ TEST_F (TwoEditors, WithOneEditorsDialogOpenTheFirstClickIntoTheOtherEditorActiv
         if (! activated || ! reached)
         {
             ++lost;
-            which << " " << round << busyNames[round % 3] << (activated ? "" : " (not active: " + juce::String (hex (wm.activeWindow())) + ")")
+            which << " " << round << busyNames[round % kinds] << (activated ? "" : " (not active: " + juce::String (hex (wm.activeWindow())) + ")")
                   << (reached ? "" : " (button unchanged)");
             // B's button back where the next round expects it.
             if (! reached)
