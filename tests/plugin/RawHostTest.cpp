@@ -751,7 +751,12 @@ TEST (HostOrders, AHostThatNeverHandsTheControllerTheStateLearnsTheLoadedValues)
 // write is taken, with the transport rolling (JUCE's controller then hands
 // the host's writes to the processor only through the blocks' queues) and
 // stopped, though the host wrote that same value before the load. A switch
-// written before the load and not since keeps the preset's value.
+// written before the load and not since keeps the preset's value, once the
+// host has handed that write over every way it sends it: with the transport
+// stopped the plug-in takes it from the controller at once, but the host's
+// audio thread still hands its copy over with its next block, and a copy that
+// block brings after the load is the host's last word (see
+// AWriteQueuedBeforeALiveStateLoadComesAfterItAndTheHostIsAskedToReread).
 TEST (HostOrders, AWriteInTheFirstProcessCallAfterALiveStateLoadIsTaken)
 {
     constexpr int delta = 8, sidechain = 9;
@@ -776,6 +781,10 @@ TEST (HostOrders, AWriteInTheFirstProcessCallAfterALiveStateLoadIsTaken)
             // The user's write before the load, as the host queues it.
             hostWrites (*host, delta, 1.0);
             ASSERT_TRUE (host->pumpUntil ([&] { return valueOf (delta) == 1.0; }, 10000));
+            // The host's audio thread has handed these writes over too: with
+            // the transport stopped the waits above end without it (and
+            // under load it may not have run since).
+            ASSERT_TRUE (host->pumpUntil ([&] { return ! host->hasQueuedChanges(); }, 10000));
             // The load, and the user's write before the next process call.
             host->holdAudio (true);
             const int blocks = host->blocksProcessed();
