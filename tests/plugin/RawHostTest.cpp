@@ -976,23 +976,33 @@ TEST (HostOrders, NothingCallsTheHostOnceItBeginsToLetThePlugInGo)
         host.chooseProgram (host.programValue (host.programIndex ("Double S")));
         // Deactivated first, as hosts do.
         host.stopAudio();
+        // The request waits: only the editor's tick delivers it, on the
+        // host's thread, which has not run its loop since.
+        ASSERT_FALSE (askedToRereadValues (host.callbacks())) << describe (host.callbacks());
+        // The first step that lets the plug-in go closes its way to the host
+        // there and then: the gate gives the handler's references back as it
+        // closes, and one left open still holds them.
+        const auto closed = [&] { EXPECT_EQ (host.referencesHeld().handler, 0) << "the host's handler, held after the step"; };
         const auto between = [&] { host.pump (100); };
         switch (o.order)
         {
             case Teardown::sdk:
                 host.disconnect();
+                closed();
                 between();
                 host.terminateComponent();
                 between();
                 break;
             case Teardown::ardour:
                 host.disconnect();
+                closed();
                 between();
                 host.clearHandler();
                 between();
                 break;
             case Teardown::terminateFirst:
                 host.terminateController();
+                closed();
                 between();
                 break;
         }
@@ -1024,6 +1034,38 @@ TEST (HostOrders, NothingCallsTheHostOnceItBeginsToLetThePlugInGo)
         EXPECT_TRUE (noMisplacedCallbacks (*removed)) << describe (removed->misplacedCallbacks());
     }
     EXPECT_TRUE (noMisplacedCallbacks (other)) << describe (other.misplacedCallbacks());
+}
+
+// A host counts the references the plug-in takes of its component handler
+// and its application context: once it has terminated and released the
+// plug-in, in each order hosts let go, every one is given back, with the
+// editor open until then or never opened, and with a request to re-read still
+// waiting. (Not so the editor frame's: JUCE 7.0.5's client asks the frame for
+// its run loop as the view is attached and again as it is removed, and gives
+// neither reference back.)
+TEST (HostOrders, EveryReferenceOfTheHostsObjectsIsGivenBackOnceThePlugInIsReleased)
+{
+    using Teardown = RawVST3Host::Teardown;
+    for (const auto order : { Teardown::sdk, Teardown::ardour, Teardown::terminateFirst })
+        for (const bool editorOpen : { true, false })
+        {
+            SCOPED_TRACE (testing::Message() << "teardown " << static_cast<int> (order)
+                                             << (editorOpen ? ", the editor open" : ", no editor"));
+            RawVST3Host host (RawVST3Host::builtBundle());
+            ASSERT_TRUE (host.isLoaded()) << host.loadError();
+            host.startAudio();
+            if (editorOpen)
+            {
+                ASSERT_TRUE (showEditor (host));
+            }
+            ASSERT_GT (host.referencesHeld().handler, 0) << "the plug-in holds the host's handler while it runs";
+            host.chooseProgram (host.programValue (host.programIndex ("Double S")));
+            host.teardown = order;
+            host.terminate();
+            const auto held = host.referencesHeld();
+            EXPECT_EQ (held.handler, 0) << "of the component handler";
+            EXPECT_EQ (held.application, 0) << "of the application context";
+        }
 }
 
 // Ardour 7.3's GUI reopening a session saved on a factory program and left

@@ -640,6 +640,12 @@ void RawVST3Host::terminateController()
     controller = nullptr;
 }
 
+RawVST3Host::HeldReferences RawVST3Host::referencesHeld() const
+{
+    const auto heldOf = [] (const auto& object) { return static_cast<int> (object->refs.load()) - 1; };
+    return { heldOf (handler), heldOf (hostApplication) };
+}
+
 int RawVST3Host::numParameters() { return controller->getParameterCount(); }
 
 Vst::ParamID RawVST3Host::parameterId (int index)

@@ -137,6 +137,13 @@ public:
     void clearHandler();
     void terminateComponent();
     void terminateController();
+    // The references the plug-in holds of the host's component handler and
+    // of its application context (each object's count less the host's own).
+    struct HeldReferences
+    {
+        int handler = 0, application = 0;
+    };
+    HeldReferences referencesHeld() const;
     // Ardour 7.3 removing an insert: it frees its own controls of the
     // plug-in and calls nothing of it (the plug-in is terminated later, if
     // ever). A call into the host afterwards would reach the freed controls.
