@@ -864,7 +864,12 @@ TEST (HostOrders, AHostThatNeverHandsTheControllerTheStateLearnsTheLoadedValues)
 // write is taken, with the transport rolling (JUCE's controller then hands
 // the host's writes to the processor only through the blocks' queues) and
 // stopped, though the host wrote that same value before the load. A switch
-// written before the load and not since keeps the preset's value.
+// written before the load and not since keeps the preset's value, once the
+// host has handed that write over every way it sends it: with the transport
+// stopped the plug-in takes it from the controller at once, but the host's
+// audio thread still hands its copy over with its next block, and a copy that
+// block brings after the load is the host's last word (see
+// AWriteQueuedBeforeALiveStateLoadComesAfterItAndTheHostIsAskedToReread).
 TEST (HostOrders, AWriteInTheFirstProcessCallAfterALiveStateLoadIsTaken)
 {
     constexpr int delta = 8, sidechain = 9;
@@ -889,6 +894,10 @@ TEST (HostOrders, AWriteInTheFirstProcessCallAfterALiveStateLoadIsTaken)
             // The user's write before the load, as the host queues it.
             hostWrites (*host, delta, 1.0);
             ASSERT_TRUE (host->pumpUntil ([&] { return valueOf (delta) == 1.0; }, 10000));
+            // The host's audio thread has handed these writes over too: with
+            // the transport stopped the waits above end without it (and
+            // under load it may not have run since).
+            ASSERT_TRUE (host->pumpUntil ([&] { return ! host->hasQueuedChanges(); }, 10000));
             // The load, and the user's write before the next process call.
             host->holdAudio (true);
             const int blocks = host->blocksProcessed();
@@ -1080,23 +1089,33 @@ TEST (HostOrders, NothingCallsTheHostOnceItBeginsToLetThePlugInGo)
         host.chooseProgram (host.programValue (host.programIndex ("Double S")));
         // Deactivated first, as hosts do.
         host.stopAudio();
+        // The request waits: only the editor's tick delivers it, on the
+        // host's thread, which has not run its loop since.
+        ASSERT_FALSE (askedToRereadValues (host.callbacks())) << describe (host.callbacks());
+        // The first step that lets the plug-in go closes its way to the host
+        // there and then: the gate gives the handler's references back as it
+        // closes, and one left open still holds them.
+        const auto closed = [&] { EXPECT_EQ (host.referencesHeld().handler, 0) << "the host's handler, held after the step"; };
         const auto between = [&] { host.pump (100); };
         switch (o.order)
         {
             case Teardown::sdk:
                 host.disconnect();
+                closed();
                 between();
                 host.terminateComponent();
                 between();
                 break;
             case Teardown::ardour:
                 host.disconnect();
+                closed();
                 between();
                 host.clearHandler();
                 between();
                 break;
             case Teardown::terminateFirst:
                 host.terminateController();
+                closed();
                 between();
                 break;
         }
@@ -1128,6 +1147,38 @@ TEST (HostOrders, NothingCallsTheHostOnceItBeginsToLetThePlugInGo)
         EXPECT_TRUE (noMisplacedCallbacks (*removed)) << describe (removed->misplacedCallbacks());
     }
     EXPECT_TRUE (noMisplacedCallbacks (other)) << describe (other.misplacedCallbacks());
+}
+
+// A host counts the references the plug-in takes of its component handler
+// and its application context: once it has terminated and released the
+// plug-in, in each order hosts let go, every one is given back, with the
+// editor open until then or never opened, and with a request to re-read still
+// waiting. (Not so the editor frame's: JUCE 7.0.5's client asks the frame for
+// its run loop as the view is attached and again as it is removed, and gives
+// neither reference back.)
+TEST (HostOrders, EveryReferenceOfTheHostsObjectsIsGivenBackOnceThePlugInIsReleased)
+{
+    using Teardown = RawVST3Host::Teardown;
+    for (const auto order : { Teardown::sdk, Teardown::ardour, Teardown::terminateFirst })
+        for (const bool editorOpen : { true, false })
+        {
+            SCOPED_TRACE (testing::Message() << "teardown " << static_cast<int> (order)
+                                             << (editorOpen ? ", the editor open" : ", no editor"));
+            RawVST3Host host (RawVST3Host::builtBundle());
+            ASSERT_TRUE (host.isLoaded()) << host.loadError();
+            host.startAudio();
+            if (editorOpen)
+            {
+                ASSERT_TRUE (showEditor (host));
+            }
+            ASSERT_GT (host.referencesHeld().handler, 0) << "the plug-in holds the host's handler while it runs";
+            host.chooseProgram (host.programValue (host.programIndex ("Double S")));
+            host.teardown = order;
+            host.terminate();
+            const auto held = host.referencesHeld();
+            EXPECT_EQ (held.handler, 0) << "of the component handler";
+            EXPECT_EQ (held.application, 0) << "of the application context";
+        }
 }
 
 // Ardour 7.3's GUI reopening a session saved on a factory program and left

@@ -640,6 +640,12 @@ void RawVST3Host::terminateController()
     controller = nullptr;
 }
 
+RawVST3Host::HeldReferences RawVST3Host::referencesHeld() const
+{
+    const auto heldOf = [] (const auto& object) { return static_cast<int> (object->refs.load()) - 1; };
+    return { heldOf (handler), heldOf (hostApplication) };
+}
+
 int RawVST3Host::numParameters() { return controller->getParameterCount(); }
 
 Vst::ParamID RawVST3Host::parameterId (int index)
@@ -1000,19 +1006,20 @@ void RawVST3Host::startAudio (double sampleRate, int blockSize)
         uint32_t noise = 12345;
         while (audioRunning)
         {
-            if (audioHeld)
             {
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-                continue;
+                const std::lock_guard<std::mutex> lock (blockMutex);
+                if (! audioHeld)
+                {
+                    for (auto& bus : buses->inputs)
+                        for (auto& ch : bus.channels)
+                            for (auto& s : ch)
+                            {
+                                noise = noise * 1664525u + 1013904223u;
+                                s = static_cast<float> (noise >> 8) / 16777216.0f * 0.5f - 0.25f;
+                            }
+                    processBlock (blockSize);
+                }
             }
-            for (auto& bus : buses->inputs)
-                for (auto& ch : bus.channels)
-                    for (auto& s : ch)
-                    {
-                        noise = noise * 1664525u + 1013904223u;
-                        s = static_cast<float> (noise >> 8) / 16777216.0f * 0.5f - 0.25f;
-                    }
-            processBlock (blockSize);
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     });
@@ -1051,6 +1058,23 @@ bool RawVST3Host::waitForMeasuredPlans (double seconds)
     using WaitUntilIdle = bool (*) (double);
     const auto wait = library != nullptr ? reinterpret_cast<WaitUntilIdle> (::dlsym (library, "_ZN11KV_FFTPlans13waitUntilIdleEd")) : nullptr;
     return wait != nullptr && wait (seconds);
+}
+
+void RawVST3Host::holdAudio (bool held)
+{
+    audioHeld = held;
+    // A block that began before the hold (its look at the flag made just
+    // before) ends first.
+    if (held)
+    {
+        const std::lock_guard<std::mutex> lock (blockMutex);
+    }
+}
+
+bool RawVST3Host::hasQueuedChanges()
+{
+    const std::lock_guard<std::mutex> lock (queueMutex);
+    return ! queuedChanges.empty() || ! forAudioThread.empty() || ! handedBack.empty();
 }
 
 void RawVST3Host::queueChange (Vst::ParamID id, double value)

@@ -138,6 +138,13 @@ public:
     void clearHandler();
     void terminateComponent();
     void terminateController();
+    // The references the plug-in holds of the host's component handler and
+    // of its application context (each object's count less the host's own).
+    struct HeldReferences
+    {
+        int handler = 0, application = 0;
+    };
+    HeldReferences referencesHeld() const;
     // Ardour 7.3 removing an insert: it frees its own controls of the
     // plug-in and calls nothing of it (the plug-in is terminated later, if
     // ever). A call into the host afterwards would reach the freed controls.
@@ -178,9 +185,13 @@ public:
     // thread, once prepared.
     void flush();
     // While held, the audio thread is prepared but processes no block, as a
-    // host's audio thread that has not started yet.
-    void holdAudio (bool held) { audioHeld = held; }
+    // host's audio thread that has not started yet. Holding returns once a
+    // block under way has ended: what the host does next comes after it.
+    void holdAudio (bool held);
     int blocksProcessed() const { return blocks.load(); }
+    // Whether changes wait for the next block: queued, left for the audio
+    // thread to add, or handed back.
+    bool hasQueuedChanges();
 
     // The editor in an X window at the given screen position; the calling
     // thread runs its events from here on (pump).
@@ -330,6 +341,9 @@ private:
     std::atomic<bool> audioRunning { false };
     std::atomic<int> blocks { 0 };
     std::atomic<bool> audioHeld { false };
+    // Held by the audio thread from its look at audioHeld to the end of the
+    // block it then runs.
+    std::mutex blockMutex;
     std::mutex queueMutex;
     std::vector<std::pair<Steinberg::Vst::ParamID, double>> queuedChanges;
     std::vector<std::pair<Steinberg::Vst::ParamID, double>> handedBack;

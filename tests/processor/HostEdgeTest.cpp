@@ -170,4 +170,34 @@ TEST (HostHandlerGate, AGestureTheHostSawBeginAlwaysEnds)
     EXPECT_FALSE (gate.owesGestureEnds());
     gate.deliverWaitingEnds();
     EXPECT_EQ (host.heard, (std::vector<std::string> { "begin 4" }));
+
+// The edit controller closes its gate at the first step by which the host
+// lets it go, whichever that is: the SDK's hosting and Ardour 7.3 disconnect
+// first, other hosts terminate the controller first. A request to re-read
+// made right after that step, on the host's UI thread, reaches nothing, and
+// the host has its references back as the step returns.
+TEST (EditControllerAtHostEdge, ClosesItsWayToTheHostAtTheFirstStepThatLetsItGo)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    for (const bool terminatedFirst : { false, true })
+    {
+        SCOPED_TRACE (terminatedFirst ? "terminated first" : "disconnected first");
+        Handler host;
+        auto* controller = new Vst::EditControllerAtHostEdge();
+        controller->setComponentHandler (&host);
+        controller->askHostToReread();
+        ASSERT_EQ (host.calls.load(), 1) << "before the host lets go";
+
+        if (terminatedFirst)
+            controller->terminate();
+        else
+            controller->disconnect (nullptr);
+        EXPECT_EQ (host.references.load(), 0) << "held after the step";
+        controller->askHostToReread();
+        EXPECT_EQ (host.calls.load(), 1) << "after the step";
+
+        if (! terminatedFirst)
+            controller->terminate();
+        controller->release();
+    }
 }

@@ -530,6 +530,47 @@ TEST_F (ProductEditor, DeltaAndSidechainClicksToggleTheirParametersThroughTheUse
     EXPECT_EQ (config ("theme", "selected"), "Classic") << "a dismissed menu changes nothing";
 }
 
+// A host write that finds the values busy (another thread holds their lock)
+// waits for the next pass (see writeFromHost). With the audio stopped and an
+// editor open, that pass is the editor's tick: the sound takes the write, and
+// the editor shows it, as they take one that found the values free.
+TEST_F (ProductEditor, AHostWriteThatWaitedIsTakenAtTheEditorsTickWhileTheAudioIsStopped)
+{
+    auto& e = open();
+    ASSERT_FALSE (processor->isAudioRunning());
+    auto* hostParameter = processor->getHostParameterForIndex (KVP.delta);
+    ASSERT_NE (hostParameter, nullptr);
+    ASSERT_EQ (param (KVP.delta).getValueInt(), 0);
+    const auto sounding = [&] {
+        const auto* entry = processor->host.masterStack.find (KVP.delta);
+        return entry != nullptr ? entry->value : -1.0f;
+    };
+    ASSERT_EQ (sounding(), 0.0f);
+    {
+        juce::WaitableEvent locked, letGo;
+        std::thread holder ([&] {
+            const juce::ScopedLock sl (manager().getLock());
+            locked.signal();
+            letGo.wait (10000);
+        });
+        locked.wait();
+        hostParameter->setValue (1.0f);
+        letGo.signal();
+        holder.join();
+    }
+    ASSERT_TRUE (processor->hasWaitingHostWrites()) << "the write waited";
+    EXPECT_EQ (hostParameter->getValue(), 1.0f) << "the host reads back what it wrote";
+    ASSERT_EQ (param (KVP.delta).getValueInt(), 0);
+
+    // The tick that applies it, and the one that shows what it applied.
+    e.timerCallback();
+    e.timerCallback();
+    EXPECT_FALSE (processor->hasWaitingHostWrites());
+    EXPECT_EQ (param (KVP.delta).getValueInt(), 1);
+    EXPECT_EQ (sounding(), 1.0f) << "what the signal path holds";
+    EXPECT_EQ (e.deltaButton.getValue(), 1) << "what the editor shows";
+}
+
 //==============================================================================
 // Themes
 
