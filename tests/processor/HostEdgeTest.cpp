@@ -170,6 +170,7 @@ TEST (HostHandlerGate, AGestureTheHostSawBeginAlwaysEnds)
     EXPECT_FALSE (gate.owesGestureEnds());
     gate.deliverWaitingEnds();
     EXPECT_EQ (host.heard, (std::vector<std::string> { "begin 4" }));
+}
 
 // The edit controller closes its gate at the first step by which the host
 // lets it go, whichever that is: the SDK's hosting and Ardour 7.3 disconnect
