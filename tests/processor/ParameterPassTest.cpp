@@ -15,6 +15,7 @@
 #include <future>
 #include <numeric>
 #include <optional>
+#include <set>
 #include <thread>
 
 using ParameterPass = ProductTest;
@@ -635,6 +636,43 @@ public:
 };
 
 } // namespace
+
+// The values a program or a loaded state changed go to the host's controller
+// with the next audio block, from the audio thread, each as the processor
+// holds it then and once; that block allocates and frees nothing.
+TEST_F (ParameterPass, ValuesThePlugInChangedGoToTheControllerWithTheNextBlockWhichAllocatesNothing)
+{
+    TestProcessor p;
+    ControllerCopy controller (p);
+    p.prepareToPlay (48000.0, 512);
+    p.settle();
+    juce::AudioBuffer<float> floats (2, 512);
+    floats.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (floats, midi);
+    controller.events.clear();
+    controller.events.reserve (4 * static_cast<size_t> (p.getParameters().size()));
+
+    p.setCurrentProgram (2);
+    p.host (KVP.output).setValue (0.25f); // the host's write after the program
+    EXPECT_TRUE (controller.events.empty()) << "reported inside the call";
+    {
+        ScopedAllocationCounter counter;
+        p.processBlock (floats, midi);
+        EXPECT_EQ (counter.count(), 0u);
+    }
+    ASSERT_GE (controller.events.size(), 10u) << "the program's values";
+    std::set<int> reported;
+    for (const auto& e : controller.events)
+    {
+        EXPECT_EQ (e.kind, HostRecorder::Event::value);
+        EXPECT_EQ (e.v, p.host (e.hostIndex).getValue()) << "host index " << e.hostIndex;
+        EXPECT_TRUE (reported.insert (e.hostIndex).second) << "host index " << e.hostIndex << " reported twice";
+    }
+    controller.events.clear();
+    p.processBlock (floats, midi);
+    EXPECT_TRUE (controller.events.empty()) << "reported again";
+}
 
 // A program the host chose through its controller, or a state it loaded,
 // calls nothing in the host inside the call (the host may hold its lock
