@@ -1254,7 +1254,7 @@ TEST (HostOrders, ProgramsAndLoadsInQuickSuccessionWithoutProcessingStayChosen)
         expected.push_back (pluginValues (host));
     }
     std::mt19937 random (7);
-    for (int round = 0; round < 40; ++round)
+    for (int round = 0; round < 100; ++round)
     {
         // Two or three choices, the host's loop run between some of them.
         size_t last = 0;
