@@ -74,8 +74,17 @@ void DadoParamManager::refresh (unsigned cause)
 {
     abEqual = paramManager->isABEqual();
     changedByUser = paramManager->isChangedByUser();
-    if (cause != 0)
-        setParamChangeFlags (cause, -1);
+    if (cause == 0)
+        return;
+    // The whole setting that came last says why the values are what they
+    // are: a program chosen after a state load, before anyone looked, leaves
+    // no saved state behind (whose knobs would be kept as saved).
+    constexpr unsigned wholeSetting = ChangeCause::Paste | ChangeCause::Preset | ChangeCause::StateLoaded | ChangeCause::PresetObject;
+    auto& set = *paramManager;
+    for (int i = 0; i < set.size(); ++i)
+        if (auto* p = set[i])
+            p->removeChangeCauseBits (wholeSetting & ~cause);
+    setParamChangeFlags (cause, -1);
 }
 
 void DadoParamManager::recordResetPreset()

@@ -114,6 +114,7 @@ public:
     unsigned getChangeCauseBits() const noexcept { return changeCauseBits.load (std::memory_order_relaxed); }
     void addChangeCauseBits (unsigned causes) noexcept { changeCauseBits.fetch_or (causes, std::memory_order_relaxed); }
     void setChangeCauseBits (unsigned causes) noexcept { changeCauseBits.store (causes, std::memory_order_relaxed); }
+    void removeChangeCauseBits (unsigned causes) noexcept { changeCauseBits.fetch_and (~causes, std::memory_order_relaxed); }
 
     // Makes this object a copy of other's fields (a reused band copy); the kind's
     // own range data is refreshed through setMinMax.

@@ -46,8 +46,7 @@ SorvaneProcessor::SorvaneProcessor()
 
     // Hosts may ask for the latency before they prepare the plug-in: report
     // what the engine will have at the default rate right away.
-    m_latency = KV_Sorvane_Algorithm::latencyAt (processingRate());
-    setNewLatencySamples (m_latency.load());
+    takeLatencyForRate (m_sampleRate);
 }
 
 int SorvaneProcessor::processingRateAt (int hostRate) const noexcept

@@ -1253,6 +1253,17 @@ TEST (HostOrders, ProgramsAndLoadsInQuickSuccessionWithoutProcessingStayChosen)
         ASSERT_TRUE (hostLearns (host, pluginValues (host), 5000));
         expected.push_back (pluginValues (host));
     }
+    // A load the editor never saw, then a program: the program's knobs are
+    // its points' mean, as when the editor saw the load; and a load after a
+    // program keeps its knobs as saved.
+    for (const auto& order : std::vector<std::vector<size_t>> { { 2, 0, 2 }, { 0, 2, 0 }, { 3, 0, 1, 3 } })
+    {
+        for (const auto which : order)
+            choose (host, which);
+        SCOPED_TRACE (testing::Message() << names[order.back()] << " last, with no loop run in between");
+        ASSERT_TRUE (hostLearns (host, pluginValues (host), 5000)) << "the requests have run";
+        ASSERT_EQ (differing (pluginValues (host), expected[order.back()]), 0) << "of the values are not what was chosen last";
+    }
     std::mt19937 random (7);
     for (int round = 0; round < 100; ++round)
     {
@@ -1267,14 +1278,10 @@ TEST (HostOrders, ProgramsAndLoadsInQuickSuccessionWithoutProcessingStayChosen)
         }
         SCOPED_TRACE (testing::Message() << "round " << round << ", " << names[last] << " last");
         ASSERT_TRUE (hostLearns (host, pluginValues (host), 5000)) << "the requests have run";
-        // The curves' knobs (Depth, Guard Band, Timing) aside: an editor
-        // that follows a program takes them to their points' mean or leaves
-        // them, as its own last look at the values found them.
-        auto now = pluginValues (host);
-        auto chosen = expected[last];
-        for (const int knob : { 1, 3, 6 })
-            now[static_cast<size_t> (knob)] = chosen[static_cast<size_t> (knob)] = 0.0;
-        ASSERT_EQ (differing (now, chosen), 0) << "of the values are not what was chosen last";
+        // The curves' knobs (Depth, Guard Band, Timing) among them: whatever
+        // the editor saw in between, a program's knob ends at its points'
+        // mean and a project's as it was saved.
+        ASSERT_EQ (differing (pluginValues (host), expected[last]), 0) << "of the values are not what was chosen last";
     }
     EXPECT_TRUE (noMisplacedCallbacks (host)) << describe (host.misplacedCallbacks());
 }
