@@ -99,6 +99,9 @@ QuendalAudioProcessor::~QuendalAudioProcessor()
 
     delete m_reaper.exchange (nullptr);
 
+    if (auto* edge = m_component_edge.exchange (nullptr))
+        edge->attach (nullptr);
+
     m_latency_updater.reset();
     juce::AudioProcessor::setPlayHead (nullptr);
     m_play_head->setHostPlayHead (nullptr);
@@ -176,44 +179,43 @@ void QuendalAudioProcessor::releaseResources()
 
 void QuendalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    reportOwnChangesToHost();
     processBlock (buffer, midi, false);
 }
 
 void QuendalAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
-    reportOwnChangesToHost();
     processBlock (buffer, midi, false);
 }
 
 void QuendalAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    reportOwnChangesToHost();
     processBlock (buffer, midi, true);
 }
 
 void QuendalAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
-    reportOwnChangesToHost();
     processBlock (buffer, midi, true);
 }
 
-void QuendalAudioProcessor::reportOwnChangesToHost() noexcept
+void QuendalAudioProcessor::reportOwnChanges (Steinberg::Vst::IParameterChanges& output) noexcept
 {
-    // The host has handed over this block's changes before the audio: what is
+    // The host has handed over the block's changes before the audio: what is
     // reported is what the plug-in holds after them, so the host's copy, its
     // reading and the plug-in agree (see HostControllers). Never in the midst
     // of a change of the plug-in's own (a program with what the open editor
-    // derives from it, a state load), nor while the values may change under
-    // the report: a host that hands a reported value back (Ardour 7.3 pushes
-    // its copy into the controller as it reads a control) would otherwise
-    // bring back a value the change was about to replace, as its own write.
-    if (! m_host_controllers.hasOwnChangesToReport() || m_own_changes_under_way.load (std::memory_order_acquire) > 0)
+    // derives from it, a state load), which is read with the lock held, so
+    // that a change that begins meanwhile waits for the report and one under
+    // way is seen: a host that hands a reported value back (Ardour 7.3
+    // pushes its copy into the controller as it reads a control) would
+    // otherwise bring back a value the change was about to replace, as its
+    // own write.
+    if (! m_host_controllers.hasOwnChangesToReport())
         return;
     const auto& lock = m_dado_param_manager.getLock();
     if (! lock.tryEnter())
         return;
-    m_host_controllers.reportOwnChanges (*this, m_host_parameters);
+    if (m_own_changes_under_way.load (std::memory_order_acquire) == 0)
+        m_host_controllers.reportOwnChanges (output, m_host_parameters);
     lock.exit();
 }
 
@@ -272,7 +274,7 @@ int QuendalAudioProcessor::getCurrentProgram()
 
 void QuendalAudioProcessor::setCurrentProgram (int index)
 {
-    const OwnChange ownChange (*this);
+    const Under ownChange (m_own_changes_under_way);
     auto& set = m_dado_param_manager.getParamManager();
     bool changed = false;
     {
@@ -344,8 +346,8 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     // A host write that comes while the load is under way, from here on, is
     // replaced by it (see writeFromHost).
-    const OwnChange ownChange (*this);
-    ++m_state_loads;
+    const Under ownChange (m_own_changes_under_way);
+    const Under stateLoad (m_state_loads);
 
     // A project's state is outside input: text that may not go to the parser
     // (see ParamText::isParsableXml) counts as a state that is not ours. The
@@ -390,7 +392,6 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
         m_first_pass_after_load = true;
     }
     m_host_controllers.askToReread();
-    --m_state_loads;
 }
 
 //==============================================================================
@@ -404,7 +405,15 @@ void QuendalAudioProcessor::addListener (juce::AudioProcessorListener* listener)
             m_listeners.push_back (listener);
     }
     if (HostControllerView::isController (listener))
-        m_host_controllers.add (listener);
+    {
+        const juce::ScopedLock sl (m_dado_param_manager.getLock());
+        std::vector<float> values;
+        values.reserve (m_host_parameters.size());
+        for (auto* hostParameter : m_host_parameters)
+            values.push_back (hostParameter->getValue());
+        m_host_controllers.add (listener, values);
+        HostControllerView::onHostReadEveryValue (listener, [this] { noteHostReadEveryValue(); });
+    }
     juce::AudioProcessor::addListener (listener);
 }
 
@@ -419,13 +428,22 @@ void QuendalAudioProcessor::removeListener (juce::AudioProcessorListener* listen
     // plug-in's reaches it or its host afterwards. (Asked of every listener:
     // one on its way out may no longer tell what it is.)
     m_host_controllers.remove (listener);
+    HostControllerView::onHostReadEveryValue (listener, nullptr);
+}
+
+void QuendalAudioProcessor::noteHostReadEveryValue()
+{
+    const juce::ScopedLock sl (m_dado_param_manager.getLock());
+    for (size_t j = 0; j < m_host_parameters.size(); ++j)
+        m_host_controllers.hostHolds (static_cast<int> (j), m_host_parameters[j]->getValue());
 }
 
 void QuendalAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
 {
     juce::AudioProcessor::setNonRealtime (isNonRealtime);
-    if (const double rate = HostControllerView::rateBeingSetUp(); rate > 0.0)
-        takeLatencyForRate (rate);
+    if (auto* edge = m_component_edge.load (std::memory_order_acquire))
+        if (const double rate = edge->rateBeingSetUp(); rate > 0.0)
+            takeLatencyForRate (rate);
 }
 
 //==============================================================================
@@ -437,6 +455,16 @@ void QuendalAudioProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
     // every block: the one wrapper lives as long as the processor and only
     // its host pointer changes, so this neither allocates, frees nor locks.
     m_play_head->setHostPlayHead (newPlayHead);
+
+    // JUCE's VST3 component hands itself over as it is made and takes itself
+    // back as it goes.
+    if (auto* edge = dynamic_cast<HostControllerView::ComponentEdge*> (newPlayHead); edge != m_component_edge.load())
+    {
+        if (auto* previous = m_component_edge.exchange (edge))
+            previous->attach (nullptr);
+        if (edge != nullptr)
+            edge->attach (this);
+    }
 
     // The base keeps the host's own pointer: a host (JUCE's VST3 layer among
     // them) clears its play head on teardown only when getPlayHead() still

@@ -34,7 +34,9 @@
 // the audio thread's passes (or releaseResources). No lock of the plug-in's is
 // held across a call into the host (see tellHost), so the audio thread never
 // waits for one.
-class QuendalAudioProcessor : public juce::AudioProcessor, public DataInterface
+class QuendalAudioProcessor : public juce::AudioProcessor,
+                              public DataInterface,
+                              private HostControllerView::OwnChangesReporter
 {
 public:
     class QuendalAudioProcessorParameter;
@@ -91,12 +93,15 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
-    // Inside the host's call that sets up processing (VST3's setupProcessing,
-    // see HostControllerView::ProcessingSetUp), JUCE's client calls this once
-    // it knows the rate: the product takes that rate's latency now, so that
-    // the host reads it right after the call, before it activates the
-    // plug-in, with no notice (which would have to go out from inside the
-    // host's call, or not at all).
+    // JUCE's VST3 component hands itself over as the play head: the processor
+    // then reports its own changes with the component's process calls and
+    // learns from it the rate being set up (see HostControllerView::ComponentEdge).
+    // Inside the host's call that sets up processing (VST3's setupProcessing),
+    // JUCE's client calls this once it knows the rate: the product takes that
+    // rate's latency now, so that the host reads it right after the call,
+    // before it activates the plug-in, with no notice (which would have to go
+    // out from inside the host's call, or not at all). JUCE's client calls it
+    // at every block too, on the audio thread.
     void setNonRealtime (bool isNonRealtime) noexcept override;
     void updateTrackProperties (const TrackProperties& properties) override;
     // Also note which listeners keep a copy of the host's values (see
@@ -258,10 +263,14 @@ private:
     // order as the values.
     void copyToHostView (int index);
     void copyAllToHostView();
-    // On the audio thread, as a block begins: the values copied above go to
-    // the host with this block's output (see HostControllers).
-    void reportOwnChangesToHost() noexcept;
+    // On the audio thread, after the host's process call ran its block: the
+    // values copied above go to the host with the call's output (see
+    // HostControllers).
+    void reportOwnChanges (Steinberg::Vst::IParameterChanges& output) noexcept override;
     void followOwnBypass();
+    // The host has read every value from its controller (see
+    // HostControllerView::Edge::hostReadEveryValue): it holds them.
+    void noteHostReadEveryValue();
     // None of the values the host learns this way goes out again with the
     // editor's next command (notifyHost) as its own.
     void clearHostReports();
@@ -321,20 +330,26 @@ private:
     std::unique_ptr<std::atomic<float>[]> m_deferred_values;
     std::unique_ptr<std::atomic<bool>[]> m_deferred_flags;
     std::atomic<bool> m_deferred_any { false };
+    // A count of calls under way, for as long as a scope lasts, however it
+    // is left.
+    struct Under
+    {
+        explicit Under (std::atomic<int>& c) : count (c) { ++count; }
+        ~Under() { --count; }
+        Under (const Under&) = delete;
+        Under& operator= (const Under&) = delete;
+        std::atomic<int>& count;
+    };
     // Changes of the plug-in's own under way (a program the host chose with
     // what an open editor derives from it, a state load): the audio thread
     // reports none of the values to the host meanwhile (see
-    // reportOwnChangesToHost).
+    // reportOwnChanges).
     std::atomic<int> m_own_changes_under_way { 0 };
-    struct OwnChange
-    {
-        explicit OwnChange (QuendalAudioProcessor& p) : processor (p) { ++processor.m_own_changes_under_way; }
-        ~OwnChange() { --processor.m_own_changes_under_way; }
-        QuendalAudioProcessor& processor;
-    };
     // The host's state calls under way (setStateInformation): a host write
     // that comes meanwhile is replaced by the state.
     std::atomic<int> m_state_loads { 0 };
+    // JUCE's VST3 component, when the processor is its (see setPlayHead).
+    std::atomic<HostControllerView::ComponentEdge*> m_component_edge { nullptr };
     // From a state load to the first audio pass after it, and whether a host
     // write came in between (see processParametersChange).
     std::atomic<bool> m_first_pass_after_load { false };

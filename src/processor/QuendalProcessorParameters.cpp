@@ -182,6 +182,17 @@ void QuendalAudioProcessor::writeFromHost (int hostIndex, float hostValue)
 
 void QuendalAudioProcessor::applyHostWrite (int hostIndex, float hostValue)
 {
+    // The host's own copy of a value the plug-in changed on its own, handed
+    // back before the host has been told (no block has run since: the
+    // processor deactivated, or a save in the call that chose a program): the
+    // plug-in keeps its value, which the next block still reports, and the
+    // controller's copy holds it again. Any other value is the host's write.
+    if (m_host_controllers.isStaleCopy (hostIndex, hostValue))
+    {
+        m_host_controllers.restoreCopy (hostIndex, m_host_parameters[static_cast<size_t> (hostIndex)]->getValue());
+        return;
+    }
+    m_host_controllers.hostHolds (hostIndex, hostValue);
     if (m_host_parameters[static_cast<size_t> (hostIndex)] == m_bypass_parameter)
         m_host_bypassed = hostValue != 0.0f;
     m_dado_param_manager.setParameterFromHost (hostIndex, m_dado_param_manager.translateNormalizedValueFromDAW (hostIndex, hostValue));
@@ -420,6 +431,12 @@ void QuendalAudioProcessor::tellHost (juce::AudioProcessorParameter& hostParamet
         else
             l->audioProcessorParameterChangeGestureEnd (this, index);
         HostControllerView::release (l);
+    }
+    // The host holds the value it has been told.
+    if (notice == HostNotice::value)
+    {
+        const juce::ScopedLock sl (m_dado_param_manager.getLock());
+        m_host_controllers.hostHolds (index, value);
     }
 }
 

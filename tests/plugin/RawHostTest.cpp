@@ -768,6 +768,140 @@ TEST (HostOrders, AProgramTheHostChoseSurvivesTheSaveOfAHostThatPushesItsCopyBac
                 }
 }
 
+// While the plug-in runs no audio (its processor deactivated, or no block
+// yet between the program and the save, as in one script call) no block can
+// tell the host of a program it chose, and a host that keeps its own copy
+// (Ardour 7.3) pushes that stale copy into the controller at every read of a
+// control, a save among them. What it hands back that way is not a write:
+// the plug-in keeps the program, every save holds it, and once blocks run the
+// host's copy learns it. A write of another value is still taken, also one
+// made while the plug-in is off.
+TEST (HostOrders, AProgramChosenWhileThePlugInRunsNoAudioSurvivesTheHostsStaleCopy)
+{
+    SavedSession session;
+    std::map<std::string, std::vector<double>> programs;
+    const std::vector<std::string> names { "Double S", "Triple S" };
+    {
+        auto first = ardourLikeHost();
+        ASSERT_TRUE (first->isLoaded()) << first->loadError();
+        session = saveSession (*first, first->programValue (first->programIndex ("Default")));
+        for (const auto& name : names)
+        {
+            first->chooseProgram (first->programValue (first->programIndex (name)));
+            programs[name] = pluginValues (*first);
+        }
+    }
+    constexpr int depth = 1;
+    constexpr double written = 0.3125;
+    enum class Off
+    {
+        deactivated,
+        noBlockBetween
+    };
+    for (const auto off : { Off::deactivated, Off::noBlockBetween })
+        for (const auto& name : names)
+            for (const bool write : { false, true })
+            {
+                SCOPED_TRACE (testing::Message() << name << (off == Off::deactivated ? ", processor deactivated" : ", no block between")
+                                                 << (write ? ", a control written after the program" : ""));
+                auto host = reopenAsArdour (session, false, true);
+                ASSERT_NE (host, nullptr);
+                const auto afterBlocks = [&] (int n) {
+                    const int from = host->blocksProcessed();
+                    return host->pumpUntil ([&] { return host->blocksProcessed() >= from + n; }, 10000);
+                };
+                const auto readEveryControl = [&] {
+                    for (int i = 0; i < numParameters; ++i)
+                        host->readControl (host->parameterId (i));
+                };
+                ASSERT_TRUE (afterBlocks (4));
+                if (off == Off::deactivated)
+                    host->stopAudio();
+                else
+                    host->holdAudio (true);
+
+                host->chooseProgram (host->programValue (host->programIndex (name)));
+                auto expected = programs[name];
+                if (write)
+                {
+                    hostWrites (*host, depth, written);
+                    expected[static_cast<size_t> (depth)] = written;
+                }
+                // The host's reads, then its save: each read pushes what the
+                // host holds of a control it marked.
+                readEveryControl();
+                readEveryControl();
+                EXPECT_EQ (differing (pluginValues (*host), expected), 0) << "of the saved values are not the program's";
+
+                // Running again: the blocks tell the host, and the next save
+                // agrees with it.
+                if (off == Off::deactivated)
+                    host->startAudio();
+                else
+                    host->holdAudio (false);
+                ASSERT_TRUE (afterBlocks (4));
+                readEveryControl();
+                ASSERT_TRUE (afterBlocks (2));
+                const auto saved = pluginValues (*host);
+                EXPECT_EQ (differing (saved, expected), 0) << "of the values saved once running again are not the program's";
+                EXPECT_EQ (differing (heldValues (*host), saved), 0) << "of the host's copy differ from the plug-in";
+                EXPECT_TRUE (noMisplacedCallbacks (*host)) << describe (host->misplacedCallbacks());
+            }
+}
+
+// A host may run a block on its UI thread, which with the editor on screen is
+// JUCE's message thread (an offline render, a flush). The values a program
+// changed still reach the host only as that call's output, read after it,
+// never as edits or any other call from inside it.
+TEST (HostOrders, ABlockOnTheHostsUiThreadReportsAProgramAsItsOutputOnly)
+{
+    for (const char* name : { "Double S", "Triple S" })
+    {
+        SCOPED_TRACE (name);
+        auto host = ardourLikeHost (false);
+        ASSERT_TRUE (showEditor (*host));
+        host->prepareAudio (44100.0, 256);
+        const std::vector<std::vector<float>> silence (2, std::vector<float> (256, 0.0f));
+        host->render (silence);
+        host->pump (100);
+        host->clearCallbacks();
+
+        host->chooseProgram (host->programValue (host->programIndex (name)));
+        host->render (silence);
+        EXPECT_EQ (countEdits (host->callbacks()), 0) << describe (host->callbacks());
+        EXPECT_TRUE (noMisplacedCallbacks (*host)) << describe (host->misplacedCallbacks());
+        const auto values = pluginValues (*host);
+        EXPECT_EQ (differing (heldValues (*host), values), 0) << "of the host's values differ from the plug-in's after the block";
+    }
+}
+
+// A host may run the blocks on a thread that never ran one before (a new audio
+// thread after a device change, or each render on a thread of its own). The
+// first block there allocates and frees no more than any other: a
+// thread-local variable of a library the host loaded gets its memory at a
+// thread's first use of it, so the audio path reads none. (JUCE 7.0.5's VST3
+// wrapper copies its channel maps with a small allocation per call, the same
+// on every thread: that is the share measured on a thread that has run
+// blocks before.)
+TEST (HostOrders, TheFirstBlockOnANewAudioThreadAllocatesNoMoreThanAnyOther)
+{
+    RawVST3Host host (RawVST3Host::builtBundle());
+    ASSERT_TRUE (host.isLoaded()) << host.loadError();
+    host.prepareAudio (44100.0, 256);
+    const std::vector<std::vector<float>> silence (2, std::vector<float> (1024, 0.0f));
+    host.render (silence);
+    host.resetHeapOperationsInProcess();
+    host.render (silence);
+    const auto wrappersShare = host.heapOperationsInProcess();
+    EXPECT_LE (wrappersShare, 4u) << "JUCE's wrapper: an allocation and a free per input bus";
+    for (int thread = 0; thread < 3; ++thread)
+    {
+        host.resetHeapOperationsInProcess();
+        std::thread ([&] { host.render (silence); }).join();
+        EXPECT_EQ (host.heapOperationsInProcess(), wrappersShare) << "on new thread " << thread;
+    }
+}
+
 // A host reads the latency once it has set up processing at a rate, before it
 // activates the plug-in (JUCE's hosting does), or after: either way it is the
 // rate's from the start, with no notice, and nothing calls the host from

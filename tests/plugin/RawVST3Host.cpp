@@ -1,4 +1,5 @@
 #include "RawVST3Host.h"
+#include "support/AllocationCounter.h"
 
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
@@ -11,6 +12,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 
 // The interface ids of the SDK headers that no SDK source here defines.
@@ -983,7 +985,19 @@ void RawVST3Host::process (int n, bool withAudio)
         data.outputs = buses->out.data();
     }
     data.inputParameterChanges = &inputChanges;
-    processor->process (data);
+    {
+        // A host may run a block on its UI thread (an offline render, a
+        // flush): a call into the host from inside it is misplaced there too.
+        std::optional<Guard> guard;
+        if (std::this_thread::get_id() == uiThread)
+            guard.emplace (*this, "process");
+        const ScopedAllocationCounter counter;
+        processor->process (data);
+        const auto operations = counter.count();
+        for (auto most = mostHeapOperations.load(); operations > most && ! mostHeapOperations.compare_exchange_weak (most, operations);)
+        {
+        }
+    }
     // The host takes what the plug-in told it into its view (not as an edit),
     // and into the controller's copy on its own thread; a host that hands
     // reported values back hands these back too.

@@ -189,6 +189,10 @@ public:
     // block under way has ended: what the host does next comes after it.
     void holdAudio (bool held);
     int blocksProcessed() const { return blocks.load(); }
+    // The most heap operations (allocations and frees) the calling thread
+    // made inside one of the plug-in's process calls since the last reset.
+    std::size_t heapOperationsInProcess() const { return mostHeapOperations.load(); }
+    void resetHeapOperationsInProcess() { mostHeapOperations = 0; }
     // Whether changes wait for the next block: queued, left for the audio
     // thread to add, or handed back.
     bool hasQueuedChanges();
@@ -340,6 +344,7 @@ private:
     std::thread audio;
     std::atomic<bool> audioRunning { false };
     std::atomic<int> blocks { 0 };
+    std::atomic<std::size_t> mostHeapOperations { 0 };
     std::atomic<bool> audioHeld { false };
     // Held by the audio thread from its look at audioHeld to the end of the
     // block it then runs.

@@ -154,7 +154,7 @@ TEST (HostHandlerGate, AGestureTheHostSawBeginAlwaysEnds)
     std::thread ([&] { gate.endEdit (3); }).join();
     gate.beginEdit (5);
     {
-        const HostControllerView::ProcessingSetUp setUp (48000.0);
+        const HostControllerView::ProcessingSetUp setUp;
         gate.endEdit (5);
         gate.deliverWaitingEnds();
     }

@@ -9,6 +9,7 @@
 #include "params/FrequencyParameter.h"
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <algorithm>
 #include <atomic>
@@ -599,6 +600,9 @@ public:
         for (int i = 0; i < programIndex(); ++i)
             values[static_cast<size_t> (i)] = processor.getParameters()[i]->getValue();
         values.back() = static_cast<double> (processor.getCurrentProgram()) / (processor.getNumPrograms() - 1);
+        // Told that the controller took the state, the host reads every value.
+        if (hostReadEveryValue != nullptr)
+            hostReadEveryValue();
         return Steinberg::kResultOk;
     }
 
@@ -637,41 +641,135 @@ public:
 
 } // namespace
 
-// The values a program or a loaded state changed go to the host's controller
-// with the next audio block, from the audio thread, each as the processor
-// holds it then and once; that block allocates and frees nothing.
-TEST_F (ParameterPass, ValuesThePlugInChangedGoToTheControllerWithTheNextBlockWhichAllocatesNothing)
+// A process call's output parameter changes as a host hands them over: room
+// for a fixed number of queues and points, made before the call, so that
+// what the plug-in adds allocates nothing of the test's own. A full output
+// refuses more, as a host's may.
+class FixedOutput : public Steinberg::Vst::IParameterChanges
+{
+public:
+    struct Point
+    {
+        Steinberg::Vst::ParamID id;
+        double value;
+    };
+
+    explicit FixedOutput (int capacity = 256) : room (capacity) { points.reserve (static_cast<size_t> (capacity)); }
+
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32> (points.size()); }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32) override { return nullptr; }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id, Steinberg::int32& index) override
+    {
+        if (static_cast<int> (points.size()) >= room)
+            return nullptr;
+        index = static_cast<Steinberg::int32> (points.size());
+        queue.id = id;
+        return &queue;
+    }
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void**) override { return Steinberg::kNoInterface; }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    std::vector<Point> points;
+    int room;
+
+private:
+    // One queue at a time: each point goes into the list as it is added.
+    struct Queue : public Steinberg::Vst::IParamValueQueue
+    {
+        explicit Queue (FixedOutput& o) : owner (o) {}
+        Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        Steinberg::int32 PLUGIN_API getPointCount() override { return 0; }
+        Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32, Steinberg::int32&, Steinberg::Vst::ParamValue&) override
+        {
+            return Steinberg::kResultFalse;
+        }
+        Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue v, Steinberg::int32& index) override
+        {
+            index = 0;
+            owner.points.push_back ({ id, v });
+            return Steinberg::kResultOk;
+        }
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void**) override { return Steinberg::kNoInterface; }
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+        FixedOutput& owner;
+        Steinberg::Vst::ParamID id = 0;
+    } queue { *this };
+};
+
+// JUCE's VST3 component as the processor finds it (the play head it is
+// handed): a process call runs the block, then hands the processor the
+// call's output to add its own changes to.
+class ComponentPlayHead : public juce::AudioPlayHead, public HostControllerView::ComponentEdge
+{
+public:
+    explicit ComponentPlayHead (juce::AudioProcessor& p) : processor (p) { processor.setPlayHead (this); }
+    ~ComponentPlayHead() override { processor.setPlayHead (nullptr); }
+    juce::Optional<PositionInfo> getPosition() const override { return {}; }
+
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, FixedOutput& output)
+    {
+        processor.processBlock (buffer, midi);
+        if (auto* reporter = m_reporter.load())
+            reporter->reportOwnChanges (output);
+    }
+
+private:
+    juce::AudioProcessor& processor;
+};
+
+// The values a program or a loaded state changed go to the host with the next
+// audio block, as that call's output (never to the controller as a change it
+// would report itself, which on JUCE's message thread is an edit), each as
+// the processor holds it then and once, and only once the output took it;
+// that block allocates and frees nothing.
+TEST_F (ParameterPass, ValuesThePlugInChangedGoToTheHostAsTheNextBlocksOutputWhichAllocatesNothing)
 {
     TestProcessor p;
     ControllerCopy controller (p);
+    ComponentPlayHead component (p);
     p.prepareToPlay (48000.0, 512);
     p.settle();
     juce::AudioBuffer<float> floats (2, 512);
     floats.clear();
     juce::MidiBuffer midi;
-    p.processBlock (floats, midi);
+    FixedOutput first;
+    component.process (floats, midi, first);
     controller.events.clear();
-    controller.events.reserve (4 * static_cast<size_t> (p.getParameters().size()));
 
     p.setCurrentProgram (2);
     p.host (KVP.output).setValue (0.25f); // the host's write after the program
-    EXPECT_TRUE (controller.events.empty()) << "reported inside the call";
+    FixedOutput output;
     {
         ScopedAllocationCounter counter;
-        p.processBlock (floats, midi);
+        component.process (floats, midi, output);
         EXPECT_EQ (counter.count(), 0u);
     }
-    ASSERT_GE (controller.events.size(), 10u) << "the program's values";
-    std::set<int> reported;
-    for (const auto& e : controller.events)
+    EXPECT_TRUE (controller.events.empty()) << "the controller heard " << controller.events.size() << " changes";
+    ASSERT_GE (output.points.size(), 10u) << "the program's values";
+    std::set<Steinberg::Vst::ParamID> reported;
+    for (const auto& point : output.points)
     {
-        EXPECT_EQ (e.kind, HostRecorder::Event::value);
-        EXPECT_EQ (e.v, p.host (e.hostIndex).getValue()) << "host index " << e.hostIndex;
-        EXPECT_TRUE (reported.insert (e.hostIndex).second) << "host index " << e.hostIndex << " reported twice";
+        EXPECT_EQ (static_cast<float> (point.value), p.host (static_cast<int> (point.id)).getValue()) << "host index " << point.id;
+        EXPECT_TRUE (reported.insert (point.id).second) << "host index " << point.id << " reported twice";
     }
-    controller.events.clear();
-    p.processBlock (floats, midi);
-    EXPECT_TRUE (controller.events.empty()) << "reported again";
+    EXPECT_EQ (reported.count (static_cast<Steinberg::Vst::ParamID> (KVP.output)), 0u) << "the host's own write";
+
+    // An output that takes only some: the rest goes with the next block.
+    p.setCurrentProgram (3);
+    FixedOutput small (4), rest;
+    component.process (floats, midi, small);
+    component.process (floats, midi, rest);
+    EXPECT_EQ (small.points.size(), 4u);
+    ASSERT_FALSE (rest.points.empty());
+    for (const auto& point : rest.points)
+        for (const auto& earlier : small.points)
+            EXPECT_NE (point.id, earlier.id) << "reported twice";
+
+    FixedOutput again;
+    component.process (floats, midi, again);
+    EXPECT_TRUE (again.points.empty()) << again.points.size() << " reported again";
 }
 
 // A program the host chose through its controller, or a state it loaded,
@@ -744,9 +842,12 @@ TEST_F (ParameterPass, AProgramOrStateTheHostChoseReachesItAfterItsCall)
 // one that waited for the lock before the call came before it, and the
 // program or state replaces it; one that comes while the host's call to load
 // a state runs (on its audio thread, say) is replaced by that state; one in
-// the first block after the load is the host's word and applies over the
-// state. The host reads back what it wrote while a write waits. The host's
-// bypass as well: its read-back has a state of its own.
+// the first block after the load, once the host has read the loaded values
+// (it handed its controller the state), is the host's word and applies over
+// the state. A host that has not learnt the loaded values and hands over
+// the value it held before is handing back its stale copy: the state stays.
+// The host reads back what it wrote while a write waits. The host's bypass as
+// well: its read-back has a state of its own.
 TEST_F (ParameterPass, HostWritesAroundAStateLoadApplyInTheHostsOrder)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
@@ -755,10 +856,12 @@ TEST_F (ParameterPass, HostWritesAroundAStateLoadApplyInTheHostsOrder)
         waitingBefore,
         waitingBeforeAProgram,
         during,
-        inTheFirstBlockAfter
+        inTheFirstBlockAfter,
+        staleInTheFirstBlockAfter
     };
     for (const int index : { KVP.output, KVP.bypass_master })
-        for (const auto when : { When::waitingBefore, When::waitingBeforeAProgram, When::during, When::inTheFirstBlockAfter })
+        for (const auto when : { When::waitingBefore, When::waitingBeforeAProgram, When::during, When::inTheFirstBlockAfter,
+                                 When::staleInTheFirstBlockAfter })
         {
             SCOPED_TRACE (testing::Message() << "host index " << index << ", case " << static_cast<int> (when));
             TestProcessor p;
@@ -816,8 +919,11 @@ TEST_F (ParameterPass, HostWritesAroundAStateLoadApplyInTheHostsOrder)
                     ASSERT_EQ (controller.atNextCopyWrite, nullptr) << "the load wrote the host's copy";
                     break;
                 case When::inTheFirstBlockAfter:
+                case When::staleInTheFirstBlockAfter:
                     load();
                     ASSERT_EQ (p.host (index).getValue(), stateValue) << "the state loaded";
+                    if (when == When::inTheFirstBlockAfter)
+                        controller.setComponentState (nullptr);
                     audioWrite();
                     break;
             }

@@ -1,6 +1,7 @@
 #include "processor/vst3/HostControllerView.h"
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <algorithm>
 
@@ -36,29 +37,21 @@ namespace HostControllerView
 {
 namespace
 {
-thread_local double rateInSetUp = 0.0;
 thread_local int setUpCalls = 0;
 } // namespace
-
-double rateBeingSetUp() noexcept
-{
-    return rateInSetUp;
-}
 
 bool isInsideProcessingSetUp() noexcept
 {
     return setUpCalls > 0;
 }
 
-ProcessingSetUp::ProcessingSetUp (double rate) noexcept : previous (rateInSetUp)
+ProcessingSetUp::ProcessingSetUp() noexcept
 {
-    rateInSetUp = rate > 0.0 ? rate : 0.0;
     ++setUpCalls;
 }
 
 ProcessingSetUp::~ProcessingSetUp()
 {
-    rateInSetUp = previous;
     --setUpCalls;
 }
 
@@ -85,6 +78,12 @@ void release (juce::AudioProcessorListener* listener)
 {
     if (auto* controller = controllerOf (listener))
         controller->release();
+}
+
+void onHostReadEveryValue (juce::AudioProcessorListener* listener, std::function<void()> fn)
+{
+    if (auto* edge = edgeOf (listener))
+        edge->hostReadEveryValue = std::move (fn);
 }
 
 void setValue (juce::AudioProcessorListener* listener, int hostIndex, float value)
@@ -114,15 +113,26 @@ void setProgram (juce::AudioProcessorListener* listener, int program)
 
 //==============================================================================
 HostControllers::HostControllers (int numHostParameters)
-    : m_to_report (static_cast<size_t> (std::max (0, numHostParameters)), 0)
+    : m_ids (static_cast<size_t> (std::max (0, numHostParameters)), 0),
+      m_held (static_cast<size_t> (std::max (0, numHostParameters)), 0.0f),
+      m_held_known (static_cast<size_t> (std::max (0, numHostParameters)), 0),
+      m_to_report (static_cast<size_t> (std::max (0, numHostParameters)), 0)
 {
 }
 
-void HostControllers::add (juce::AudioProcessorListener* controller)
+void HostControllers::add (juce::AudioProcessorListener* controller, const std::vector<float>& values)
 {
     const std::lock_guard<std::mutex> lock (m_lock);
-    if (std::find (m_controllers.begin(), m_controllers.end(), controller) == m_controllers.end())
-        m_controllers.push_back (controller);
+    if (std::find (m_controllers.begin(), m_controllers.end(), controller) != m_controllers.end())
+        return;
+    m_controllers.push_back (controller);
+
+    // What the host reads as it connects the controller.
+    for (size_t i = 0; i < m_held.size() && i < values.size(); ++i)
+    {
+        m_held[i] = values[i];
+        m_held_known[i] = 1;
+    }
 }
 
 void HostControllers::remove (juce::AudioProcessorListener* controller)
@@ -131,11 +141,39 @@ void HostControllers::remove (juce::AudioProcessorListener* controller)
     m_controllers.erase (std::remove (m_controllers.begin(), m_controllers.end(), controller), m_controllers.end());
 }
 
+void HostControllers::learnIds()
+{
+    // JUCE's controller lists its parameters only after it has joined the
+    // processor, so they are read at the first value to report, off the
+    // audio thread.
+    if (m_ids_known.load (std::memory_order_relaxed))
+        return;
+    for (auto* listener : m_controllers)
+    {
+        auto* c = controllerOf (listener);
+        bool all = c != nullptr;
+        for (size_t i = 0; all && i < m_ids.size(); ++i)
+        {
+            Steinberg::Vst::ParameterInfo info {};
+            all = infoOf (c, static_cast<int> (i), info);
+            m_ids[i] = info.id;
+        }
+        if (all)
+        {
+            m_ids_known.store (true, std::memory_order_release);
+            return;
+        }
+    }
+}
+
 void HostControllers::setValue (int hostIndex, float value)
 {
-    const std::lock_guard<std::mutex> lock (m_lock);
-    for (auto* c : m_controllers)
-        HostControllerView::setValue (c, hostIndex, value);
+    {
+        const std::lock_guard<std::mutex> lock (m_lock);
+        learnIds();
+        for (auto* c : m_controllers)
+            HostControllerView::setValue (c, hostIndex, value);
+    }
     if (hostIndex >= 0 && static_cast<size_t> (hostIndex) < m_to_report.size())
     {
         m_to_report[static_cast<size_t> (hostIndex)] = 1;
@@ -143,32 +181,60 @@ void HostControllers::setValue (int hostIndex, float value)
     }
 }
 
-void HostControllers::reportOwnChanges (juce::AudioProcessor& processor,
-                                        const std::vector<juce::AudioProcessorParameter*>& parameters) noexcept
+bool HostControllers::isStaleCopy (int hostIndex, float value) const noexcept
 {
-    if (! hasOwnChangesToReport())
+    if (hostIndex < 0 || static_cast<size_t> (hostIndex) >= m_to_report.size())
+        return false;
+    const auto i = static_cast<size_t> (hostIndex);
+    return m_to_report[i] != 0 && m_held_known[i] != 0 && m_held[i] == value;
+}
+
+void HostControllers::hostHolds (int hostIndex, float value) noexcept
+{
+    if (hostIndex < 0 || static_cast<size_t> (hostIndex) >= m_to_report.size())
         return;
-    // Tried, never waited for: the lock is held only to write the copies or
-    // change the list, and while it is held the list's controllers are alive
-    // (one leaves through remove, under it, before its host lets it go).
+    const auto i = static_cast<size_t> (hostIndex);
+    m_held[i] = value;
+    m_held_known[i] = 1;
+    m_to_report[i] = 0;
+}
+
+void HostControllers::restoreCopy (int hostIndex, float value) noexcept
+{
     std::unique_lock<std::mutex> lock (m_lock, std::try_to_lock);
     if (! lock.owns_lock())
         return;
-    m_report_any.store (false, std::memory_order_relaxed);
+    for (auto* c : m_controllers)
+        HostControllerView::setValue (c, hostIndex, value);
+}
+
+void HostControllers::reportOwnChanges (Steinberg::Vst::IParameterChanges& output,
+                                        const std::vector<juce::AudioProcessorParameter*>& parameters) noexcept
+{
+    if (! hasOwnChangesToReport() || ! m_ids_known.load (std::memory_order_acquire))
+        return;
+    bool left = false;
     const size_t count = std::min (m_to_report.size(), parameters.size());
     for (size_t i = 0; i < count; ++i)
     {
         if (m_to_report[i] == 0)
             continue;
-        m_to_report[i] = 0;
-        // JUCE's controller hands a change it hears off its message thread to
-        // the component, which reports it after this block's audio
-        // (audioProcessorParameterChanged, then the block's
-        // outputParameterChanges); its copy already holds the value.
         const float value = parameters[i]->getValue();
-        for (auto* c : m_controllers)
-            c->audioProcessorParameterChanged (&processor, static_cast<int> (i), value);
+        Steinberg::int32 queueIndex = 0, pointIndex = 0;
+        auto* queue = output.addParameterData (m_ids[i], queueIndex);
+        if (queue != nullptr && queue->addPoint (0, static_cast<Steinberg::Vst::ParamValue> (value), pointIndex) == Steinberg::kResultOk)
+        {
+            m_to_report[i] = 0;
+            m_held[i] = value;
+            m_held_known[i] = 1;
+        }
+        else
+        {
+            // The host's output is full: the value goes with a later block.
+            left = true;
+        }
     }
+    m_report_any.store (left, std::memory_order_release);
 }
 
 void HostControllers::setProgram (int program)

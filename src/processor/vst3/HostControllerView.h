@@ -4,8 +4,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
+
+namespace Steinberg::Vst
+{
+class IParameterChanges;
+}
 
 // The host's own copy of the parameter values, where the plug-in format keeps
 // one beside the processor: a VST3 edit controller, which JUCE's VST3 client
@@ -37,7 +43,18 @@ public:
     // gesture it saw begin), and their delivery where it may be called.
     virtual bool owesHost() const noexcept = 0;
     virtual void payHost() = 0;
+
+    // Run by the controller once it has told the host that it took the
+    // component's state (setComponentState): the host then reads every value
+    // from it (Ardour 7.3 does, inside the same load), so it holds the
+    // processor's values. Set by the processor as the controller joins it and
+    // cleared as it leaves, both on the host's thread, which is the one that
+    // hands the state over.
+    std::function<void()> hostReadEveryValue;
 };
+
+// Sets the controller's hostReadEveryValue, if it has one.
+void onHostReadEveryValue (juce::AudioProcessorListener* controller, std::function<void()> fn);
 
 // Whether the calling thread is the host's UI thread, the only one on which
 // the plug-in calls into the host: JUCE's message thread while the host's run
@@ -45,23 +62,55 @@ public:
 // runs JUCE's messages otherwise.
 bool isHostUiThread();
 
-// The rate of the processing the host is setting up (VST3's setupProcessing)
-// on this thread while its call runs, else 0. The plug-in takes the rate's
-// latency then, so that a host reading it after the call (or after activating
-// the plug-in) has it right with no notice; and nothing calls the host while
-// its call runs.
-double rateBeingSetUp() noexcept;
+// Whether the host's call that sets up processing (VST3's setupProcessing)
+// runs on this thread: nothing calls the host while it does. Read on the
+// host's threads only, never on the audio thread (a thread-local variable of
+// a library the host loaded may be allocated at a thread's first use).
 bool isInsideProcessingSetUp() noexcept;
 class ProcessingSetUp
 {
 public:
-    explicit ProcessingSetUp (double rate) noexcept;
+    ProcessingSetUp() noexcept;
     ~ProcessingSetUp();
     ProcessingSetUp (const ProcessingSetUp&) = delete;
     ProcessingSetUp& operator= (const ProcessingSetUp&) = delete;
+};
 
-private:
-    double previous;
+// What the processor reports to the host with each audio block: the values
+// it changed on its own since the last report (see HostControllers).
+class OwnChangesReporter
+{
+public:
+    // On the audio thread, after the host's process call has run the block:
+    // adds the values to the call's output parameter changes. Never waits,
+    // never allocates.
+    virtual void reportOwnChanges (Steinberg::Vst::IParameterChanges& output) noexcept = 0;
+
+protected:
+    ~OwnChangesReporter() = default;
+};
+
+// JUCE's VST3 component as its processor sees it. JUCE's component hands
+// itself to the processor as the processor's play head, as it is made (and
+// takes itself back as it goes), which is how the processor finds it: see
+// QuendalAudioProcessor::setPlayHead.
+class ComponentEdge
+{
+public:
+    virtual ~ComponentEdge() = default;
+
+    // The processor whose values go out with each process call's output;
+    // null for none.
+    void attach (OwnChangesReporter* reporter) noexcept { m_reporter.store (reporter, std::memory_order_release); }
+
+    // The rate of the processing the host is setting up (setupProcessing)
+    // while its call runs, else 0. Read on any thread, the audio thread
+    // among them: a plain atomic member, nothing per thread.
+    double rateBeingSetUp() const noexcept { return m_rate_being_set_up.load (std::memory_order_acquire); }
+
+protected:
+    std::atomic<OwnChangesReporter*> m_reporter { nullptr };
+    std::atomic<double> m_rate_being_set_up { 0.0 };
 };
 
 // Whether the listener is such a controller.
@@ -79,19 +128,27 @@ void setValue (juce::AudioProcessorListener* controller, int hostIndex, float va
 void setProgram (juce::AudioProcessorListener* controller, int program);
 } // namespace HostControllerView
 
-// The edit controllers registered with one processor, and the ways by which
-// their hosts learn the values the plug-in changes on its own (a program the
-// host chose, a state it loaded, what an open editor derives from them).
+// The edit controllers registered with one processor, what the host holds of
+// each value, and the ways by which hosts learn the values the plug-in
+// changes on its own (a program the host chose, a state it loaded, what an
+// open editor derives from them).
 //
 // A host that keeps a copy of the values beside the controller's (Ardour
 // 7.3's, which it pushes back into the controller as it next reads a control
 // it has written, a save among those reads) must have that copy follow, or
 // its stale values come back as its writes. The channel from the processor to
-// that copy is the audio block: each such value is reported in the next
-// block's output parameter changes, which the host reads on its audio thread
-// after the process call (see reportOwnChanges). Nothing calls the host for
-// it, so there is no thread to mind, no lock of the host's, and nothing
-// reaches a host that has removed the plug-in.
+// that copy is the audio block: each such value is added to the next process
+// call's output parameter changes, which the host reads after the call (see
+// AudioProcessorAtHostEdge::process). Nothing calls the host for it, so there
+// is no thread to mind, no lock of the host's, and nothing reaches a host that
+// has removed the plug-in.
+//
+// Until that block runs (the processor deactivated, or no block yet between a
+// program and a save) the host may hand its stale copy back. What the host
+// holds of each value is known from what it wrote and what it was told, so
+// such a value is told apart from a write without a guess: it is the value
+// the host holds while the plug-in has a change of its own for it that the
+// host has not been told of. Any other value is the host's write.
 //
 // The controllers' copies take the value at once too, for a host that reads
 // the controller (and JUCE's controller compares against its copy). A host
@@ -101,31 +158,53 @@ void setProgram (juce::AudioProcessorListener* controller, int program);
 // around it that the request takes), nor from a thread of the plug-in's: the
 // processor's open editor delivers it from its tick, which runs from the
 // host's run loop on the host's UI thread.
+//
+// What the host holds and the values still to report are guarded by the
+// processor's parameter front end's lock, held by every caller of the
+// functions that read or change them; the controllers' list and copies by a
+// lock of its own.
 class HostControllers
 {
 public:
-    // One flag a host parameter, made before any controller is added.
+    // One entry a host parameter, made before any controller is added.
     explicit HostControllers (int numHostParameters = 0);
 
-    void add (juce::AudioProcessorListener* controller);
+    // A controller joins, as JUCE's client connects it: its copy holds
+    // `values` (the processor's, by host index), which the host reads from
+    // it. Front end's lock held.
+    void add (juce::AudioProcessorListener* controller, const std::vector<float>& values);
     // The controller leaves, as its host terminates it: nothing reaches it or
     // its host from here on.
     void remove (juce::AudioProcessorListener* controller);
 
-    // Every controller's copy of host parameter `hostIndex`, or of the
-    // program, and (for a parameter) its report with the next block. Call
-    // nothing in the host.
+    // A value the plug-in changed on its own: every controller's copy of host
+    // parameter `hostIndex`, and its report with the next block. Calls
+    // nothing in the host. Front end's lock held.
     void setValue (int hostIndex, float value);
+    // Every controller's copy of the program. Calls nothing in the host.
     void setProgram (int program);
 
-    // On the audio thread, inside the host's process call: every value set
-    // above since the last report goes to the controllers as a change heard
-    // off the message thread, which JUCE's VST3 client hands to the host in
-    // this call's output parameter changes. The value reported is the one
-    // `parameters` (indexed by host index) holds now, after this block's own
-    // changes from the host. Allocates nothing and never waits: when the
-    // controllers' lock is busy, the report goes with a later block.
-    void reportOwnChanges (juce::AudioProcessor& processor,
+    // Whether `value`, handed over by the host for host parameter `hostIndex`,
+    // is the host's own stale copy: the value it holds, while the plug-in has
+    // changed it on its own and not told it yet. Front end's lock held.
+    bool isStaleCopy (int hostIndex, float value) const noexcept;
+    // The host holds `value` now: it wrote it, or the plug-in told it (an
+    // edit). Nothing of the plug-in's own is left to tell it of that value.
+    // Front end's lock held.
+    void hostHolds (int hostIndex, float value) noexcept;
+    // The controllers' copy of a value again, after the host handed back its
+    // stale copy through the controller (JUCE's controller takes that into its
+    // copy before it hands it on). Tried, never waited for: on the audio
+    // thread a busy lock leaves the copy as the host set it.
+    void restoreCopy (int hostIndex, float value) noexcept;
+
+    // On the audio thread, after the host's process call ran its block, with
+    // the front end's lock held: every value still to report goes into the
+    // call's output parameter changes, as `parameters` (indexed by host
+    // index) holds it now, after the block's own changes from the host. Only
+    // a value the output took counts as told. Allocates nothing and never
+    // waits.
+    void reportOwnChanges (Steinberg::Vst::IParameterChanges& output,
                            const std::vector<juce::AudioProcessorParameter*>& parameters) noexcept;
     bool hasOwnChangesToReport() const noexcept { return m_report_any.load (std::memory_order_acquire); }
 
@@ -141,10 +220,23 @@ public:
     void deliver();
 
 private:
+    // The ids below, from a controller that lists every parameter; m_lock held.
+    void learnIds();
+
     std::mutex m_lock;
     std::vector<juce::AudioProcessorListener*> m_controllers;
     std::atomic<bool> m_wanted { false };
-    // Written and cleared under m_lock only.
+
+    // The hosts' ids of the parameters, by host index, taken from a
+    // controller and the same for every other (the plug-in's own); written
+    // once, read by the audio thread once published.
+    std::vector<std::uint32_t> m_ids;
+    std::atomic<bool> m_ids_known { false };
+
+    // Front end's lock: what the host holds of each value, and whether the
+    // plug-in has a change of its own for it that the host has not been told.
+    std::vector<float> m_held;
+    std::vector<char> m_held_known;
     std::vector<char> m_to_report;
     std::atomic<bool> m_report_any { false };
 };

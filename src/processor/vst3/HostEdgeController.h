@@ -38,7 +38,8 @@
 // (see QuendalAudioProcessor::setNonRealtime), so a host that reads the
 // latency after setting up (JUCE's hosting, before it activates) or after
 // activating has it with no notice, and the gate holds back the notice JUCE
-// would send from inside the host's call.
+// would send from inside the host's call. It also adds what the processor
+// changed on its own to each process call's output.
 #include "processor/vst3/HostControllerView.h"
 
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
@@ -56,7 +57,9 @@ static_assert (JUCE_VERSION == 0x70005,
                "and Vst::EditController::terminate's result, does not override disconnect, and that its parameter "
                "objects hand a value set on them to the processor (and choose a program) only in their own setNormalized; "
                "that its component derives from Vst::IAudioProcessor, names it only as a base and in queryInterface, and "
-               "calls the processor's setNonRealtime inside setupProcessing after it has checked the sample size");
+               "calls the processor's setNonRealtime inside setupProcessing after it has checked the sample size, names no other "
+               "process than its own component's, hands itself to the processor as its play head as it is made (and takes "
+               "itself back as it goes), and returns kResultTrue from a process call that ran");
 
 namespace Steinberg::Vst
 {
@@ -313,6 +316,8 @@ public:
             const Inside scope;
             juceSetComponentState (state);
         }
+        if (hostReadEveryValue != nullptr)
+            hostReadEveryValue();
         return kResultOk;
     }
 
@@ -347,20 +352,41 @@ private:
         ~Inside() { --inside; }
     };
 };
-// JUCE's component's base in place of the SDK's IAudioProcessor: the host's
+// JUCE's component's base in place of the SDK's IAudioProcessor. The host's
 // setupProcessing runs JUCE's inside a mark that tells the processor the rate
-// being set up, and the gate that the host is inside a call of its own.
-class AudioProcessorAtHostEdge : public IAudioProcessor
+// being set up, and the gate that the host is inside a call of its own. The
+// host's process runs JUCE's, and then adds to the call's output parameter
+// changes the values the processor changed on its own (a program the host
+// chose, a state it loaded, what an open editor derived from them), as data
+// the host reads after the call, whatever thread runs it: JUCE's own way of
+// reporting a value (its controller's paramChanged) becomes a call into the
+// host (performEdit) when the block runs on JUCE's message thread, which is
+// the host's UI thread while an editor is on screen. The processor finds this
+// component as its play head (see HostControllerView::ComponentEdge).
+class AudioProcessorAtHostEdge : public IAudioProcessor, public HostControllerView::ComponentEdge
 {
 public:
     tresult PLUGIN_API setupProcessing (ProcessSetup& setup) final
     {
-        const HostControllerView::ProcessingSetUp scope (setup.sampleRate);
-        return juceSetupProcessing (setup);
+        const HostControllerView::ProcessingSetUp scope;
+        m_rate_being_set_up.store (setup.sampleRate > 0.0 ? setup.sampleRate : 0.0, std::memory_order_release);
+        const auto result = juceSetupProcessing (setup);
+        m_rate_being_set_up.store (0.0, std::memory_order_release);
+        return result;
     }
 
-    // JUCE's setupProcessing.
+    tresult PLUGIN_API process (ProcessData& data) final
+    {
+        const auto result = juceProcess (data);
+        if (result == kResultTrue && data.outputParameterChanges != nullptr)
+            if (auto* reporter = m_reporter.load (std::memory_order_acquire))
+                reporter->reportOwnChanges (*data.outputParameterChanges);
+        return result;
+    }
+
+    // JUCE's setupProcessing and process.
     virtual tresult PLUGIN_API juceSetupProcessing (ProcessSetup& setup) = 0;
+    virtual tresult PLUGIN_API juceProcess (ProcessData& data) = 0;
 };
 } // namespace Steinberg::Vst
 
@@ -368,3 +394,4 @@ public:
 #define setComponentState juceSetComponentState
 #define IAudioProcessor AudioProcessorAtHostEdge
 #define setupProcessing juceSetupProcessing
+#define process juceProcess
