@@ -203,12 +203,11 @@ void QuendalAudioProcessor::reportOwnChanges (Steinberg::Vst::IParameterChanges&
     // reported is what the plug-in holds after them, so the host's copy, its
     // reading and the plug-in agree (see HostControllers). Never in the midst
     // of a change of the plug-in's own (a program with what the open editor
-    // derives from it, a state load), which is read with the lock held, so
-    // that a change that begins meanwhile waits for the report and one under
-    // way is seen: a host that hands a reported value back (Ardour 7.3
-    // pushes its copy into the controller as it reads a control) would
-    // otherwise bring back a value the change was about to replace, as its
-    // own write.
+    // derives from it), whose count is read with the lock held, so that a
+    // change that begins meanwhile waits for the report and one under way is
+    // seen: a host that hands a reported value back (Ardour 7.3 pushes its
+    // copy into the controller as it reads a control) would otherwise bring
+    // back a value the change was about to replace, as its own write.
     if (! m_host_controllers.hasOwnChangesToReport())
         return;
     const auto& lock = m_dado_param_manager.getLock();
@@ -345,8 +344,9 @@ void QuendalAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // A host write that comes while the load is under way, from here on, is
-    // replaced by it (see writeFromHost).
-    const Under ownChange (m_own_changes_under_way);
+    // replaced by it (see writeFromHost). (The load changes every value and
+    // flags every report under the front end's lock, which the report takes
+    // too, so no block can report it midway.)
     const Under stateLoad (m_state_loads);
 
     // A project's state is outside input: text that may not go to the parser

@@ -340,10 +340,10 @@ private:
         Under& operator= (const Under&) = delete;
         std::atomic<int>& count;
     };
-    // Changes of the plug-in's own under way (a program the host chose with
-    // what an open editor derives from it, a state load): the audio thread
-    // reports none of the values to the host meanwhile (see
-    // reportOwnChanges).
+    // Changes of the plug-in's own under way that leave the front end's lock
+    // between their steps (a program the host chose, with what an open editor
+    // derives from it): the audio thread reports none of the values to the
+    // host meanwhile (see reportOwnChanges).
     std::atomic<int> m_own_changes_under_way { 0 };
     // The host's state calls under way (setStateInformation): a host write
     // that comes meanwhile is replaced by the state.

@@ -772,6 +772,64 @@ TEST_F (ParameterPass, ValuesThePlugInChangedGoToTheHostAsTheNextBlocksOutputWhi
     EXPECT_TRUE (again.points.empty()) << again.points.size() << " reported again";
 }
 
+// The report never waits: with the front end's lock held elsewhere (the
+// message thread around file input and output) the block reports nothing and
+// returns at once; the next block with the lock free reports it all. Nor does
+// it report a program midway: while an open editor brings itself up to date
+// inside the host's program call (outside the lock), writing what follows
+// from the program, a block reports nothing, and the next one reports the
+// program with what the editor wrote, once each.
+TEST_F (ParameterPass, TheReportNeverWaitsForTheLockNorGoesOutInTheMidstOfAProgram)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    TestProcessor p;
+    ControllerCopy controller (p);
+    ComponentPlayHead component (p);
+    p.prepareToPlay (48000.0, 512);
+    p.settle();
+    juce::AudioBuffer<float> floats (2, 512);
+    floats.clear();
+    juce::MidiBuffer midi;
+    const auto blockOnAudioThread = [&] (FixedOutput& output) {
+        std::thread ([&] {
+            const juce::ScopedLock sl (p.getCallbackLock());
+            component.process (floats, midi, output);
+        }).join();
+    };
+
+    p.setCurrentProgram (2);
+    {
+        LockHolder holder (p.m_dado_param_manager.getLock());
+        FixedOutput whileHeld;
+        blockOnAudioThread (whileHeld);
+        EXPECT_FALSE (holder.released.load()) << "the block waited for the lock";
+        EXPECT_TRUE (whileHeld.points.empty());
+    }
+    FixedOutput afterwards;
+    blockOnAudioThread (afterwards);
+    EXPECT_GE (afterwards.points.size(), 10u) << "the program's values";
+
+    constexpr float derived = 0.375f;
+    FixedOutput midway;
+    p.setEditorSync ([&] {
+        blockOnAudioThread (midway);
+        p.setParameterAsPartOfChange (KVP.depth, derived);
+    });
+    p.setCurrentProgram (3);
+    p.setEditorSync (nullptr);
+    EXPECT_TRUE (midway.points.empty()) << midway.points.size() << " values reported in the midst of the program";
+    FixedOutput after;
+    blockOnAudioThread (after);
+    std::set<Steinberg::Vst::ParamID> reported;
+    for (const auto& point : after.points)
+    {
+        EXPECT_TRUE (reported.insert (point.id).second) << "host index " << point.id << " reported twice";
+        if (point.id == static_cast<Steinberg::Vst::ParamID> (KVP.depth))
+            EXPECT_EQ (static_cast<float> (point.value), derived);
+    }
+    EXPECT_EQ (reported.count (static_cast<Steinberg::Vst::ParamID> (KVP.depth)), 1u) << "what the editor wrote";
+}
+
 // A program the host chose through its controller, or a state it loaded,
 // calls nothing in the host inside the call (the host may hold its lock
 // around it, or hand a reported value back after whatever the call is part
