@@ -85,7 +85,9 @@ int child (const juce::String& bundle)
     for (int k = 1; k <= 20; ++k)
     {
         const bool timed = k == 1 || k == 2 || k == 20;
-        const std::string tag = "#" + std::to_string (k) + " ";
+        char tagText[16];
+        std::snprintf (tagText, sizeof (tagText), "#%d ", k);
+        const std::string tag = tagText;
 
         start = Clock::now();
         auto instance = host.createInstance (44100.0, 512, error);
