@@ -81,6 +81,17 @@ std::vector<double> pluginValues (RawVST3Host& host, int count = numParameters)
     return reopened.hostValues (count);
 }
 
+// The values that differ between two lists (the first named first), for a
+// failure's message.
+std::string differences (const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::ostringstream out;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i])
+            out << "parameter " << i << ": " << a[i] << " against " << b[i] << "; ";
+    return out.str();
+}
+
 int differing (const std::vector<double>& a, const std::vector<double>& b)
 {
     int n = 0;
@@ -334,14 +345,15 @@ TEST_P (RawHost, ProgramChosenInTheHostIsNoEditWhicheverWayItIsSent)
             // plug-in tells the host afterwards has been told.
             ASSERT_TRUE (host->pumpUntil ([&] { return host->blocksProcessed() > blocksBefore + 2; }, 10000));
             EXPECT_TRUE (host->pumpUntil ([&] { return viewIsPluginsValues (*host, all); }, 5000))
-                << "the host's view differs from the plug-in's values";
+                << "the host's view differs from the plug-in's values: " << differences (host->hostValues (all), pluginValues (*host, all));
             host->pump (300); // the editor's ticks after the change
             const auto calls = host->callbacks();
             EXPECT_EQ (count (calls, "beginEdit") + count (calls, "endEdit"), 0) << describe (calls);
             EXPECT_EQ (count (calls, "setDirty"), 0);
             // A value the editor derived in those ticks reaches the host with
             // a later block.
-            EXPECT_TRUE (host->pumpUntil ([&] { return viewIsPluginsValues (*host, all); }, 5000));
+            EXPECT_TRUE (host->pumpUntil ([&] { return viewIsPluginsValues (*host, all); }, 5000))
+                << differences (host->hostValues (all), pluginValues (*host, all));
             EXPECT_TRUE (noMisplacedCallbacks (*host));
         }
 }
@@ -375,7 +387,7 @@ TEST_P (RawHost, SavedStateRestoresItsValuesAfterMasterAndPointsInOneBlock)
             return v;
         };
         ASSERT_TRUE (host->pumpUntil ([&] { return inFloat (host->hostValues (all)) == inFloat (pluginValues (*host, all)); }, 5000))
-            << "the host's view differs from the plug-in's values";
+            << "the host's view differs from the plug-in's values: " << differences (host->hostValues (all), pluginValues (*host, all));
         const auto saved = inFloat (host->hostValues (all));
         const auto componentState = host->getComponentState();
         const auto controllerState = host->getControllerState();
@@ -489,7 +501,7 @@ TEST (RawHostEditor, PresetChosenInTheEditorCallsNothingBackFromTheHostsAnswers)
     // What the editor derived from the preset (a curve's knob taking its
     // points' mean) reaches the host with a later process call.
     EXPECT_TRUE (host.pumpUntil ([&] { return host.hostValues (numParameters) == pluginValues (host); }, 10000))
-        << "the host's view differs from the plug-in's values";
+        << "the host's view differs from the plug-in's values: " << differences (host.hostValues (numParameters), pluginValues (host));
     EXPECT_TRUE (noMisplacedCallbacks (host));
 }
 
@@ -680,7 +692,7 @@ TEST (HostOrders, ASessionReopenedAfterAProgramAndEditsKeepsEverySavedValue)
     // parameter holds as written.
     for (const auto& [index, value] : std::vector<std::pair<int, double>> { { 1, 0.25 }, { 3, 0.5 }, { 38, 0.5 }, { 88, 0.75 } })
         hostWrites (*first, index, value);
-    ASSERT_TRUE (first->pumpUntil ([&] { return pluginValues (*first)[88] == 0.75; }, 10000));
+    ASSERT_TRUE (first->pumpUntil ([&] { return pluginValues (*first)[88] == 0.75; }, 10000)) << "the plug-in holds " << pluginValues (*first)[88];
     first->pump (100);
     // What the host holds of the program's values is behind (no window was
     // open to deliver a request): the plug-in's state holds them.
@@ -692,7 +704,8 @@ TEST (HostOrders, ASessionReopenedAfterAProgramAndEditsKeepsEverySavedValue)
     auto second = reopenAsArdour (session, false);
     ASSERT_TRUE (second->pumpUntil ([&] { return second->blocksProcessed() > 8; }, 10000));
     second->pump (100);
-    EXPECT_EQ (differing (pluginValues (*second), saved), 0) << "of the plug-in's values came back otherwise";
+    EXPECT_EQ (differing (pluginValues (*second), saved), 0) << "of the plug-in's values came back otherwise"
+        << ": " << differences (pluginValues (*second), saved);
     EXPECT_TRUE (hostLearns (*second, saved, 2000));
     EXPECT_TRUE (noMisplacedCallbacks (*second)) << describe (second->misplacedCallbacks());
 }
@@ -762,8 +775,10 @@ TEST (HostOrders, AProgramTheHostChoseSurvivesTheSaveOfAHostThatPushesItsCopyBac
                         host->readControl (host->parameterId (i));
                     ASSERT_TRUE (afterBlocks (2));
                     const auto saved = pluginValues (*host);
-                    EXPECT_EQ (differing (saved, expected), 0) << "of the plug-in's values are not the program's";
-                    EXPECT_EQ (differing (heldValues (*host), saved), 0) << "of the host's saved controls differ from the plug-in";
+                    EXPECT_EQ (differing (saved, expected), 0) << "of the plug-in's values are not the program's"
+        << ": " << differences (saved, expected);
+                    EXPECT_EQ (differing (heldValues (*host), saved), 0) << "of the host's saved controls differ from the plug-in"
+        << ": " << differences (heldValues (*host), saved);
                     EXPECT_TRUE (noMisplacedCallbacks (*host)) << describe (host->misplacedCallbacks());
                 }
 }
@@ -831,7 +846,8 @@ TEST (HostOrders, AProgramChosenWhileThePlugInRunsNoAudioSurvivesTheHostsStaleCo
                 // host holds of a control it marked.
                 readEveryControl();
                 readEveryControl();
-                EXPECT_EQ (differing (pluginValues (*host), expected), 0) << "of the saved values are not the program's";
+                EXPECT_EQ (differing (pluginValues (*host), expected), 0) << "of the saved values are not the program's"
+        << ": " << differences (pluginValues (*host), expected);
 
                 // Running again: the blocks tell the host, and the next save
                 // agrees with it.
@@ -843,8 +859,10 @@ TEST (HostOrders, AProgramChosenWhileThePlugInRunsNoAudioSurvivesTheHostsStaleCo
                 readEveryControl();
                 ASSERT_TRUE (afterBlocks (2));
                 const auto saved = pluginValues (*host);
-                EXPECT_EQ (differing (saved, expected), 0) << "of the values saved once running again are not the program's";
-                EXPECT_EQ (differing (heldValues (*host), saved), 0) << "of the host's copy differ from the plug-in";
+                EXPECT_EQ (differing (saved, expected), 0) << "of the values saved once running again are not the program's"
+        << ": " << differences (saved, expected);
+                EXPECT_EQ (differing (heldValues (*host), saved), 0) << "of the host's copy differ from the plug-in"
+        << ": " << differences (heldValues (*host), saved);
                 EXPECT_TRUE (noMisplacedCallbacks (*host)) << describe (host->misplacedCallbacks());
             }
 }
@@ -871,7 +889,8 @@ TEST (HostOrders, ABlockOnTheHostsUiThreadReportsAProgramAsItsOutputOnly)
         EXPECT_EQ (countEdits (host->callbacks()), 0) << describe (host->callbacks());
         EXPECT_TRUE (noMisplacedCallbacks (*host)) << describe (host->misplacedCallbacks());
         const auto values = pluginValues (*host);
-        EXPECT_EQ (differing (heldValues (*host), values), 0) << "of the host's values differ from the plug-in's after the block";
+        EXPECT_EQ (differing (heldValues (*host), values), 0) << "of the host's values differ from the plug-in's after the block"
+        << ": " << differences (heldValues (*host), values);
     }
 }
 
@@ -1024,10 +1043,11 @@ TEST (HostOrders, AWriteInTheFirstProcessCallAfterALiveStateLoadIsTaken)
             SCOPED_TRACE (testing::Message() << "round " << round);
             hostWrites (*host, delta, 0.0);
             hostWrites (*host, sidechain, 1.0);
-            ASSERT_TRUE (host->pumpUntil ([&] { return valueOf (delta) == 0.0 && valueOf (sidechain) == 1.0; }, 10000));
+            ASSERT_TRUE (host->pumpUntil ([&] { return valueOf (delta) == 0.0 && valueOf (sidechain) == 1.0; }, 10000))
+                << "the plug-in holds delta " << valueOf (delta) << ", sidechain " << valueOf (sidechain);
             // The user's write before the load, as the host queues it.
             hostWrites (*host, delta, 1.0);
-            ASSERT_TRUE (host->pumpUntil ([&] { return valueOf (delta) == 1.0; }, 10000));
+            ASSERT_TRUE (host->pumpUntil ([&] { return valueOf (delta) == 1.0; }, 10000)) << "the plug-in holds " << valueOf (delta);
             // The host's audio thread has handed these writes over too: with
             // the transport stopped the waits above end without it (and
             // under load it may not have run since).
@@ -1084,7 +1104,8 @@ TEST (HostOrders, AfterAProgramTheHostChoseItsOwnControlsHoldThePlugInsValues)
                     ASSERT_TRUE (showEditor (*host));
                 }
                 EXPECT_TRUE (host->pumpUntil ([&] { return controlValues (*host) == values; }, 10000))
-                    << differing (controlValues (*host), values) << " of the host's controls differ from the plug-in's values";
+                    << differing (controlValues (*host), values) << " of the host's controls differ from the plug-in's values: "
+                    << differences (controlValues (*host), values);
                 // The host hands what it re-read back to the processor with its
                 // next block; the user's next choice comes after that block. (One
                 // before it would be followed by the values of this program, the
@@ -1151,7 +1172,9 @@ TEST (HostOrders, AWriteQueuedBeforeALiveStateLoadComesAfterItAndTheHostIsAskedT
             // What the host makes of its reading is its own: where its view
             // and the controller's copy still differ it hands the copy back,
             // and the plug-in takes that too. Its view ends where the plug-in is.
-            EXPECT_TRUE (host->pumpUntil ([&] { return host->heldValue (host->parameterId (delta)) == valueOf (delta); }, 10000));
+            EXPECT_TRUE (host->pumpUntil ([&] { return host->heldValue (host->parameterId (delta)) == valueOf (delta); }, 10000))
+                << "the host holds " << host->heldValue (host->parameterId (delta)) << ", the controller's copy "
+                << host->editController().getParamNormalized (host->parameterId (delta)) << ", the plug-in " << valueOf (delta);
         }
         else
         {
@@ -1173,7 +1196,7 @@ TEST (HostOrders, ASessionReopenedOnAProgramTenTimesKeepsItsStateByteForByte)
     const double program = first->programValue (first->programIndex ("Double S"));
     first->chooseProgram (program);
     hostWrites (*first, 1, 0.25);
-    ASSERT_TRUE (first->pumpUntil ([&] { return pluginValues (*first)[1] == 0.25; }, 10000));
+    ASSERT_TRUE (first->pumpUntil ([&] { return pluginValues (*first)[1] == 0.25; }, 10000)) << "the plug-in holds " << pluginValues (*first)[1];
     auto session = saveSession (*first, program);
     first.reset();
     const auto saved = session.componentState;
@@ -1351,7 +1374,8 @@ TEST (HostOrders, ASessionReopenedOnAProgramWithTheViewMadeIsNotModified)
     const auto calls = second->callbacks();
     EXPECT_EQ (countEdits (calls), 0) << describe (calls);
     EXPECT_FALSE (second->isProgramModified()) << describe (calls);
-    EXPECT_EQ (differing (pluginValues (*second), session.view), 0) << "of the plug-in's values are not the session's";
+    EXPECT_EQ (differing (pluginValues (*second), session.view), 0) << "of the plug-in's values are not the session's"
+        << ": " << differences (pluginValues (*second), session.view);
     EXPECT_TRUE (noMisplacedCallbacks (*second)) << describe (second->misplacedCallbacks());
 }
 
@@ -1396,7 +1420,8 @@ TEST (HostOrders, ProgramsAndLoadsInQuickSuccessionWithoutProcessingStayChosen)
             choose (host, which);
         SCOPED_TRACE (testing::Message() << names[order.back()] << " last, with no loop run in between");
         ASSERT_TRUE (hostLearns (host, pluginValues (host), 5000)) << "the requests have run";
-        ASSERT_EQ (differing (pluginValues (host), expected[order.back()]), 0) << "of the values are not what was chosen last";
+        ASSERT_EQ (differing (pluginValues (host), expected[order.back()]), 0) << "of the values are not what was chosen last"
+        << ": " << differences (pluginValues (host), expected[order.back()]);
     }
     std::mt19937 random (7);
     for (int round = 0; round < 100; ++round)
@@ -1415,7 +1440,8 @@ TEST (HostOrders, ProgramsAndLoadsInQuickSuccessionWithoutProcessingStayChosen)
         // The curves' knobs (Depth, Guard Band, Timing) among them: whatever
         // the editor saw in between, a program's knob ends at its points'
         // mean and a project's as it was saved.
-        ASSERT_EQ (differing (pluginValues (host), expected[last]), 0) << "of the values are not what was chosen last";
+        ASSERT_EQ (differing (pluginValues (host), expected[last]), 0) << "of the values are not what was chosen last"
+        << ": " << differences (pluginValues (host), expected[last]);
     }
     EXPECT_TRUE (noMisplacedCallbacks (host)) << describe (host.misplacedCallbacks());
 }
