@@ -9,5 +9,4 @@
 static_assert (JUCE_VERSION == 0x70005,
                "JUCE update: re-check that the VST3 client's edit controller hears the plug-in's own changes as a processor "
                "listener, and that its parameter listener lock is still taken on the audio thread (tellHost calls the "
-               "listeners outside it), and that a parameter change its controller hears off the message thread goes to the "
-               "component's cached values, which the next process call reports in its output parameter changes)");
+               "listeners outside it)");
