@@ -719,6 +719,27 @@ private:
     juce::AudioProcessor& processor;
 };
 
+// A processor as JUCE's VST3 client holds it: its controller joined, its
+// component handed over as the play head; prepared, and quiet.
+struct ProcessorInClient
+{
+    ProcessorInClient()
+    {
+        p.prepareToPlay (48000.0, 512);
+        p.settle();
+        floats.clear();
+    }
+
+    // One process call on the calling thread.
+    void block (FixedOutput& output) { component.process (floats, midi, output); }
+
+    TestProcessor p;
+    ControllerCopy controller { p };
+    ComponentPlayHead component { p };
+    juce::AudioBuffer<float> floats { 2, 512 };
+    juce::MidiBuffer midi;
+};
+
 // The values a program or a loaded state changed go to the host with the next
 // audio block, as that call's output (never to the controller as a change it
 // would report itself, which on JUCE's message thread is an edit), each as
@@ -726,27 +747,21 @@ private:
 // that block allocates and frees nothing.
 TEST_F (ParameterPass, ValuesThePlugInChangedGoToTheHostAsTheNextBlocksOutputWhichAllocatesNothing)
 {
-    TestProcessor p;
-    ControllerCopy controller (p);
-    ComponentPlayHead component (p);
-    p.prepareToPlay (48000.0, 512);
-    p.settle();
-    juce::AudioBuffer<float> floats (2, 512);
-    floats.clear();
-    juce::MidiBuffer midi;
+    ProcessorInClient client;
+    auto& p = client.p;
     FixedOutput first;
-    component.process (floats, midi, first);
-    controller.events.clear();
+    client.block (first);
+    client.controller.events.clear();
 
     p.setCurrentProgram (2);
     p.host (KVP.output).setValue (0.25f); // the host's write after the program
     FixedOutput output;
     {
         ScopedAllocationCounter counter;
-        component.process (floats, midi, output);
+        client.block (output);
         EXPECT_EQ (counter.count(), 0u);
     }
-    EXPECT_TRUE (controller.events.empty()) << "the controller heard " << controller.events.size() << " changes";
+    EXPECT_TRUE (client.controller.events.empty()) << "the controller heard " << client.controller.events.size() << " changes";
     ASSERT_GE (output.points.size(), 10u) << "the program's values";
     std::set<Steinberg::Vst::ParamID> reported;
     for (const auto& point : output.points)
@@ -759,8 +774,8 @@ TEST_F (ParameterPass, ValuesThePlugInChangedGoToTheHostAsTheNextBlocksOutputWhi
     // An output that takes only some: the rest goes with the next block.
     p.setCurrentProgram (3);
     FixedOutput small (4), rest;
-    component.process (floats, midi, small);
-    component.process (floats, midi, rest);
+    client.block (small);
+    client.block (rest);
     EXPECT_EQ (small.points.size(), 4u);
     ASSERT_FALSE (rest.points.empty());
     for (const auto& point : rest.points)
@@ -768,7 +783,7 @@ TEST_F (ParameterPass, ValuesThePlugInChangedGoToTheHostAsTheNextBlocksOutputWhi
             EXPECT_NE (point.id, earlier.id) << "reported twice";
 
     FixedOutput again;
-    component.process (floats, midi, again);
+    client.block (again);
     EXPECT_TRUE (again.points.empty()) << again.points.size() << " reported again";
 }
 
@@ -782,18 +797,12 @@ TEST_F (ParameterPass, ValuesThePlugInChangedGoToTheHostAsTheNextBlocksOutputWhi
 TEST_F (ParameterPass, TheReportNeverWaitsForTheLockNorGoesOutInTheMidstOfAProgram)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
-    TestProcessor p;
-    ControllerCopy controller (p);
-    ComponentPlayHead component (p);
-    p.prepareToPlay (48000.0, 512);
-    p.settle();
-    juce::AudioBuffer<float> floats (2, 512);
-    floats.clear();
-    juce::MidiBuffer midi;
+    ProcessorInClient client;
+    auto& p = client.p;
     const auto blockOnAudioThread = [&] (FixedOutput& output) {
         std::thread ([&] {
             const juce::ScopedLock sl (p.getCallbackLock());
-            component.process (floats, midi, output);
+            client.block (output);
         }).join();
     };
 
