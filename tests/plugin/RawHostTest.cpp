@@ -630,6 +630,20 @@ std::vector<double> controlValues (RawVST3Host& host)
     return ::testing::AssertionSuccess();
 }
 
+// Runs the host's loop until n more blocks have run.
+bool blocksLater (RawVST3Host& host, int n)
+{
+    const int from = host.blocksProcessed();
+    return host.pumpUntil ([&] { return host.blocksProcessed() >= from + n; }, 10000);
+}
+
+// The host reads every control, as a save does first.
+void readEveryControl (RawVST3Host& host)
+{
+    for (int i = 0; i < numParameters; ++i)
+        host.readControl (host.parameterId (i));
+}
+
 // What Ardour 7.3 saves of a session: the program chosen, the values its
 // view held and the two states.
 struct SavedSession
@@ -672,6 +686,21 @@ std::unique_ptr<RawVST3Host> reopenAsArdour (const SavedSession& session, bool v
     host->holdAudio (false);
     return host;
 }
+// A session Ardour 7.3 saved on Default, and the values of each named
+// program as the plug-in holds them.
+void sessionOnDefaultAndPrograms (const std::vector<std::string>& names, SavedSession& session,
+                                  std::map<std::string, std::vector<double>>& programs)
+{
+    auto first = ardourLikeHost();
+    ASSERT_TRUE (first->isLoaded()) << first->loadError();
+    session = saveSession (*first, first->programValue (first->programIndex ("Default")));
+    for (const auto& name : names)
+    {
+        ASSERT_GE (first->programIndex (name), 0) << name;
+        first->chooseProgram (first->programValue (first->programIndex (name)));
+        programs[name] = pluginValues (*first);
+    }
+}
 } // namespace
 
 // Ardour 7.3 reopening a session saved after a factory program and edits:
@@ -704,8 +733,8 @@ TEST (HostOrders, ASessionReopenedAfterAProgramAndEditsKeepsEverySavedValue)
     auto second = reopenAsArdour (session, false);
     ASSERT_TRUE (second->pumpUntil ([&] { return second->blocksProcessed() > 8; }, 10000));
     second->pump (100);
-    EXPECT_EQ (differing (pluginValues (*second), saved), 0) << "of the plug-in's values came back otherwise"
-        << ": " << differences (pluginValues (*second), saved);
+    EXPECT_EQ (differing (pluginValues (*second), saved), 0) << "of the plug-in's values came back otherwise" << ": "
+                    << differences (pluginValues (*second), saved);
     EXPECT_TRUE (hostLearns (*second, saved, 2000));
     EXPECT_TRUE (noMisplacedCallbacks (*second)) << describe (second->misplacedCallbacks());
 }
@@ -722,20 +751,10 @@ TEST (HostOrders, ASessionReopenedAfterAProgramAndEditsKeepsEverySavedValue)
 // (and the drag), and the host's copy, which it saves, agrees.
 TEST (HostOrders, AProgramTheHostChoseSurvivesTheSaveOfAHostThatPushesItsCopyBack)
 {
+    const std::vector<std::string> names { "Balancer", "Double S", "Triple S", "Double Notch" };
     SavedSession session;
     std::map<std::string, std::vector<double>> programs;
-    const std::vector<std::string> names { "Balancer", "Double S", "Triple S", "Double Notch" };
-    {
-        auto first = ardourLikeHost();
-        ASSERT_TRUE (first->isLoaded()) << first->loadError();
-        session = saveSession (*first, first->programValue (first->programIndex ("Default")));
-        for (const auto& name : names)
-        {
-            ASSERT_GE (first->programIndex (name), 0) << name;
-            first->chooseProgram (first->programValue (first->programIndex (name)));
-            programs[name] = pluginValues (*first);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE (sessionOnDefaultAndPrograms (names, session, programs));
     constexpr int depth = 1;
     constexpr double dragged = 0.3125;
     for (const bool rolling : { false, true })
@@ -750,16 +769,12 @@ TEST (HostOrders, AProgramTheHostChoseSurvivesTheSaveOfAHostThatPushesItsCopyBac
                     auto host = reopenAsArdour (session, false, true);
                     ASSERT_NE (host, nullptr);
                     host->playing = rolling;
-                    const auto afterBlocks = [&] (int n) {
-                        const int from = host->blocksProcessed();
-                        return host->pumpUntil ([&] { return host->blocksProcessed() >= from + n; }, 10000);
-                    };
-                    ASSERT_TRUE (afterBlocks (4));
+                    ASSERT_TRUE (blocksLater (*host, 4));
                     host->chooseProgram (host->programValue (host->programIndex (name)));
                     auto expected = programs[name];
                     if (drag)
                     {
-                        ASSERT_TRUE (afterBlocks (2));
+                        ASSERT_TRUE (blocksLater (*host, 2));
                         // A drag of the host's Depth control: its values into
                         // the copy and the controller, each queued for the
                         // next block.
@@ -767,18 +782,17 @@ TEST (HostOrders, AProgramTheHostChoseSurvivesTheSaveOfAHostThatPushesItsCopyBac
                             hostWrites (*host, depth, v);
                         expected[static_cast<size_t> (depth)] = dragged;
                     }
-                    ASSERT_TRUE (afterBlocks (2));
+                    ASSERT_TRUE (blocksLater (*host, 2));
                     if (later)
                         host->pump (1000);
                     // The save: every control read, then the states.
-                    for (int i = 0; i < numParameters; ++i)
-                        host->readControl (host->parameterId (i));
-                    ASSERT_TRUE (afterBlocks (2));
+                    readEveryControl (*host);
+                    ASSERT_TRUE (blocksLater (*host, 2));
                     const auto saved = pluginValues (*host);
-                    EXPECT_EQ (differing (saved, expected), 0) << "of the plug-in's values are not the program's"
-        << ": " << differences (saved, expected);
-                    EXPECT_EQ (differing (heldValues (*host), saved), 0) << "of the host's saved controls differ from the plug-in"
-        << ": " << differences (heldValues (*host), saved);
+                    EXPECT_EQ (differing (saved, expected), 0) << "of the plug-in's values are not the program's" << ": "
+                    << differences (saved, expected);
+                    EXPECT_EQ (differing (heldValues (*host), saved), 0) << "of the host's saved controls differ from the plug-in" << ": "
+                    << differences (heldValues (*host), saved);
                     EXPECT_TRUE (noMisplacedCallbacks (*host)) << describe (host->misplacedCallbacks());
                 }
 }
@@ -793,19 +807,10 @@ TEST (HostOrders, AProgramTheHostChoseSurvivesTheSaveOfAHostThatPushesItsCopyBac
 // made while the plug-in is off.
 TEST (HostOrders, AProgramChosenWhileThePlugInRunsNoAudioSurvivesTheHostsStaleCopy)
 {
+    const std::vector<std::string> names { "Double S", "Triple S" };
     SavedSession session;
     std::map<std::string, std::vector<double>> programs;
-    const std::vector<std::string> names { "Double S", "Triple S" };
-    {
-        auto first = ardourLikeHost();
-        ASSERT_TRUE (first->isLoaded()) << first->loadError();
-        session = saveSession (*first, first->programValue (first->programIndex ("Default")));
-        for (const auto& name : names)
-        {
-            first->chooseProgram (first->programValue (first->programIndex (name)));
-            programs[name] = pluginValues (*first);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE (sessionOnDefaultAndPrograms (names, session, programs));
     constexpr int depth = 1;
     constexpr double written = 0.3125;
     enum class Off
@@ -821,15 +826,7 @@ TEST (HostOrders, AProgramChosenWhileThePlugInRunsNoAudioSurvivesTheHostsStaleCo
                                                  << (write ? ", a control written after the program" : ""));
                 auto host = reopenAsArdour (session, false, true);
                 ASSERT_NE (host, nullptr);
-                const auto afterBlocks = [&] (int n) {
-                    const int from = host->blocksProcessed();
-                    return host->pumpUntil ([&] { return host->blocksProcessed() >= from + n; }, 10000);
-                };
-                const auto readEveryControl = [&] {
-                    for (int i = 0; i < numParameters; ++i)
-                        host->readControl (host->parameterId (i));
-                };
-                ASSERT_TRUE (afterBlocks (4));
+                ASSERT_TRUE (blocksLater (*host, 4));
                 if (off == Off::deactivated)
                     host->stopAudio();
                 else
@@ -844,10 +841,10 @@ TEST (HostOrders, AProgramChosenWhileThePlugInRunsNoAudioSurvivesTheHostsStaleCo
                 }
                 // The host's reads, then its save: each read pushes what the
                 // host holds of a control it marked.
-                readEveryControl();
-                readEveryControl();
-                EXPECT_EQ (differing (pluginValues (*host), expected), 0) << "of the saved values are not the program's"
-        << ": " << differences (pluginValues (*host), expected);
+                readEveryControl (*host);
+                readEveryControl (*host);
+                EXPECT_EQ (differing (pluginValues (*host), expected), 0) << "of the saved values are not the program's" << ": "
+                    << differences (pluginValues (*host), expected);
 
                 // Running again: the blocks tell the host, and the next save
                 // agrees with it.
@@ -855,14 +852,14 @@ TEST (HostOrders, AProgramChosenWhileThePlugInRunsNoAudioSurvivesTheHostsStaleCo
                     host->startAudio();
                 else
                     host->holdAudio (false);
-                ASSERT_TRUE (afterBlocks (4));
-                readEveryControl();
-                ASSERT_TRUE (afterBlocks (2));
+                ASSERT_TRUE (blocksLater (*host, 4));
+                readEveryControl (*host);
+                ASSERT_TRUE (blocksLater (*host, 2));
                 const auto saved = pluginValues (*host);
-                EXPECT_EQ (differing (saved, expected), 0) << "of the values saved once running again are not the program's"
-        << ": " << differences (saved, expected);
-                EXPECT_EQ (differing (heldValues (*host), saved), 0) << "of the host's copy differ from the plug-in"
-        << ": " << differences (heldValues (*host), saved);
+                EXPECT_EQ (differing (saved, expected), 0) << "of the values saved once running again are not the program's" << ": "
+                    << differences (saved, expected);
+                EXPECT_EQ (differing (heldValues (*host), saved), 0) << "of the host's copy differ from the plug-in" << ": "
+                    << differences (heldValues (*host), saved);
                 EXPECT_TRUE (noMisplacedCallbacks (*host)) << describe (host->misplacedCallbacks());
             }
 }
@@ -889,8 +886,8 @@ TEST (HostOrders, ABlockOnTheHostsUiThreadReportsAProgramAsItsOutputOnly)
         EXPECT_EQ (countEdits (host->callbacks()), 0) << describe (host->callbacks());
         EXPECT_TRUE (noMisplacedCallbacks (*host)) << describe (host->misplacedCallbacks());
         const auto values = pluginValues (*host);
-        EXPECT_EQ (differing (heldValues (*host), values), 0) << "of the host's values differ from the plug-in's after the block"
-        << ": " << differences (heldValues (*host), values);
+        EXPECT_EQ (differing (heldValues (*host), values), 0) << "of the host's values differ from the plug-in's after the block" << ": "
+                    << differences (heldValues (*host), values);
     }
 }
 
@@ -1374,8 +1371,8 @@ TEST (HostOrders, ASessionReopenedOnAProgramWithTheViewMadeIsNotModified)
     const auto calls = second->callbacks();
     EXPECT_EQ (countEdits (calls), 0) << describe (calls);
     EXPECT_FALSE (second->isProgramModified()) << describe (calls);
-    EXPECT_EQ (differing (pluginValues (*second), session.view), 0) << "of the plug-in's values are not the session's"
-        << ": " << differences (pluginValues (*second), session.view);
+    EXPECT_EQ (differing (pluginValues (*second), session.view), 0) << "of the plug-in's values are not the session's" << ": "
+                    << differences (pluginValues (*second), session.view);
     EXPECT_TRUE (noMisplacedCallbacks (*second)) << describe (second->misplacedCallbacks());
 }
 
@@ -1420,8 +1417,8 @@ TEST (HostOrders, ProgramsAndLoadsInQuickSuccessionWithoutProcessingStayChosen)
             choose (host, which);
         SCOPED_TRACE (testing::Message() << names[order.back()] << " last, with no loop run in between");
         ASSERT_TRUE (hostLearns (host, pluginValues (host), 5000)) << "the requests have run";
-        ASSERT_EQ (differing (pluginValues (host), expected[order.back()]), 0) << "of the values are not what was chosen last"
-        << ": " << differences (pluginValues (host), expected[order.back()]);
+        ASSERT_EQ (differing (pluginValues (host), expected[order.back()]), 0) << "of the values are not what was chosen last" << ": "
+                    << differences (pluginValues (host), expected[order.back()]);
     }
     std::mt19937 random (7);
     for (int round = 0; round < 100; ++round)
@@ -1440,8 +1437,8 @@ TEST (HostOrders, ProgramsAndLoadsInQuickSuccessionWithoutProcessingStayChosen)
         // The curves' knobs (Depth, Guard Band, Timing) among them: whatever
         // the editor saw in between, a program's knob ends at its points'
         // mean and a project's as it was saved.
-        ASSERT_EQ (differing (pluginValues (host), expected[last]), 0) << "of the values are not what was chosen last"
-        << ": " << differences (pluginValues (host), expected[last]);
+        ASSERT_EQ (differing (pluginValues (host), expected[last]), 0) << "of the values are not what was chosen last" << ": "
+                    << differences (pluginValues (host), expected[last]);
     }
     EXPECT_TRUE (noMisplacedCallbacks (host)) << describe (host.misplacedCallbacks());
 }
