@@ -19,8 +19,9 @@
 // thread of the dialogs' windows adds and removes them. Both at once, for a
 // while: a window of its own made, made active only on request, activated and
 // destroyed, over and over, while another thread sends activation requests
-// that the hook judges. Nothing may be lost or freed under the other side
-// (the sanitized build sees it; the plain one may crash).
+// that the hook judges. Nothing may be freed under the other side (with the
+// lists unguarded, the sanitized build stopped on it in most runs; the plain
+// one seldom shows it).
 TEST (NativeWindowActivation, TheHookAndTheDialogsThreadChangeTheWindowsTogether)
 {
     if (std::getenv ("DISPLAY") == nullptr)
@@ -54,8 +55,10 @@ TEST (NativeWindowActivation, TheHookAndTheDialogsThreadChangeTheWindowsTogether
             event.xclient.format = 32;
             // Xlib takes its lock of the connection itself, around the hook.
             x.xSendEvent (display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-            if (++sent % 64 == 0)
-                x.xFlush (display);
+            // A round trip now and then: the server keeps up with the
+            // requests, and the other side's replies come.
+            if (++sent % 256 == 0)
+                x.xSync (display, False);
         }
     });
 
@@ -72,9 +75,10 @@ TEST (NativeWindowActivation, TheHookAndTheDialogsThreadChangeTheWindowsTogether
     std::vector<std::unique_ptr<juce::Component>> staying;
     for (int i = 0; i < 16; ++i)
         staying.push_back (makeWindow());
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 3000.0;
+    // A count of turns and of requests, not a time: both sides get as far
+    // however busy the machine is.
     int windows = 0;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
+    while (windows < 60 || sent.load() < 10000)
     {
         std::vector<std::unique_ptr<juce::Component>> passing;
         for (int i = 0; i < 4; ++i)
@@ -94,6 +98,4 @@ TEST (NativeWindowActivation, TheHookAndTheDialogsThreadChangeTheWindowsTogether
         juce::XWindowSystemUtilities::ScopedXLock lock;
         x.xSync (display, False);
     }
-    EXPECT_GT (windows, 10);
-    EXPECT_GT (sent.load(), 100);
 }
