@@ -143,7 +143,8 @@ public:
 
 private:
     juce::Component::SafePointer<juce::Component> window;
-    const juce::Component* const raw;
+    // Its X window as the activation began.
+    const unsigned long xWindow;
 
     JUCE_DECLARE_NON_COPYABLE (Activation)
 };

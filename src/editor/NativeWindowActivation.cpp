@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 static_assert (JUCE_VERSION == 0x70005,
@@ -46,16 +47,28 @@ const Xlib& xlib()
 }
 
 // The windows made active only on request, and those being activated now.
-// Message thread only (JUCE sends its X requests from there).
-std::vector<juce::Component::SafePointer<juce::Component>>& onRequestOnly()
+// Changed on the thread of the windows' components; read by Xlib's send hook
+// on whichever thread sends an event on JUCE's connection, which holds Xlib's
+// lock of the connection meanwhile. The hook therefore reads only these
+// lists, by X window, never a component; and the lock below is never held
+// across an X request, which would wait for Xlib's lock while the hook's
+// thread, holding that one, waits for this.
+struct OnRequestOnly
 {
-    static std::vector<juce::Component::SafePointer<juce::Component>> all;
-    return all;
-}
+    juce::Component::SafePointer<juce::Component> component;
+    ::Window window;
+};
 
-std::vector<const juce::Component*>& requested()
+struct Windows
 {
-    static std::vector<const juce::Component*> all;
+    std::mutex lock;
+    std::vector<OnRequestOnly> onRequestOnly;
+    std::vector<::Window> requested;
+};
+
+Windows& windows()
+{
+    static Windows all;
     return all;
 }
 
@@ -73,13 +86,11 @@ Atom activeWindowAtom = None;
 // (Xlib holds the connection meanwhile).
 bool mayActivate (::Window w)
 {
-    auto& all = onRequestOnly();
-    all.erase (std::remove_if (all.begin(), all.end(), [] (const auto& c) { return c == nullptr; }), all.end());
-    const auto it = std::find_if (all.begin(), all.end(), [w] (const auto& c) { return windowOf (*c) == w; });
-    if (it == all.end())
-        return true;
-    const auto& now = requested();
-    return std::find (now.begin(), now.end(), it->getComponent()) != now.end();
+    auto& all = windows();
+    const std::lock_guard<std::mutex> guard (all.lock);
+    const auto it = std::find_if (all.onRequestOnly.begin(), all.onRequestOnly.end(),
+                                  [w] (const auto& entry) { return entry.window == w; });
+    return it == all.onRequestOnly.end() || std::find (all.requested.begin(), all.requested.end(), w) != all.requested.end();
 }
 
 Status filterActivations (::Display* display, XEvent* event, void* wire)
@@ -103,11 +114,12 @@ bool filterJuceActivations (::Display* display)
     const auto& x = xlib();
     if (x.setEventToWire == nullptr || x.defaultToWire == nullptr)
         return false;
+    // Under Xlib's lock of the connection, which a thread sending on it
+    // holds while the hook runs: the hook never runs before it knows the
+    // conversion it hands on to.
+    juce::XWindowSystemUtilities::ScopedXLock lock;
     if (activeWindowAtom == None)
-    {
-        juce::XWindowSystemUtilities::ScopedXLock lock;
         activeWindowAtom = juce::X11Symbols::getInstance()->xInternAtom (display, "_NET_ACTIVE_WINDOW", False);
-    }
     const auto previous = x.setEventToWire (display, ClientMessage, filterActivations);
     if (previous != filterActivations)
         previousToWire = previous != nullptr ? previous : x.defaultToWire;
@@ -140,33 +152,56 @@ void stampUserTime (const juce::Component& c, bool longAgo)
 
 bool isOnRequestOnly (const juce::Component& c)
 {
-    const auto& all = onRequestOnly();
-    return std::find (all.begin(), all.end(), &c) != all.end();
+    auto& all = windows();
+    const std::lock_guard<std::mutex> guard (all.lock);
+    return std::any_of (all.onRequestOnly.begin(), all.onRequestOnly.end(),
+                        [&c] (const auto& entry) { return entry.component == &c; });
 }
 } // namespace
 
 void NativeWindow::activateOnlyOnRequest (juce::Component& c)
 {
     auto* display = juceDisplay();
-    if (display == nullptr || windowOf (c) == 0 || ! filterJuceActivations (display))
+    const auto w = windowOf (c);
+    if (display == nullptr || w == 0 || ! filterJuceActivations (display))
         return;
-    if (! isOnRequestOnly (c))
-        onRequestOnly().emplace_back (&c);
+    {
+        auto& all = windows();
+        const std::lock_guard<std::mutex> guard (all.lock);
+        // Windows gone since are forgotten (the server may give a later one
+        // the same number).
+        all.onRequestOnly.erase (std::remove_if (all.onRequestOnly.begin(), all.onRequestOnly.end(),
+                                                 [] (const auto& entry) { return entry.component == nullptr; }),
+                                 all.onRequestOnly.end());
+        const auto it = std::find_if (all.onRequestOnly.begin(), all.onRequestOnly.end(),
+                                      [&c] (const auto& entry) { return entry.component == &c; });
+        if (it == all.onRequestOnly.end())
+            all.onRequestOnly.push_back ({ &c, w });
+        else
+            it->window = w;
+    }
     stampUserTime (c, true);
 }
 
-NativeWindow::Activation::Activation (juce::Component& c) : window (&c), raw (&c)
+NativeWindow::Activation::Activation (juce::Component& c) : window (&c), xWindow (windowOf (c))
 {
-    requested().push_back (raw);
+    {
+        auto& all = windows();
+        const std::lock_guard<std::mutex> guard (all.lock);
+        all.requested.push_back (xWindow);
+    }
     if (isOnRequestOnly (c))
         stampUserTime (c, false);
 }
 
 NativeWindow::Activation::~Activation()
 {
-    auto& now = requested();
-    if (const auto it = std::find (now.begin(), now.end(), raw); it != now.end())
-        now.erase (it);
+    {
+        auto& all = windows();
+        const std::lock_guard<std::mutex> guard (all.lock);
+        if (const auto it = std::find (all.requested.begin(), all.requested.end(), xWindow); it != all.requested.end())
+            all.requested.erase (it);
+    }
     if (auto* c = window.getComponent(); c != nullptr && isOnRequestOnly (*c))
         stampUserTime (*c, true);
 }

@@ -255,6 +255,7 @@ QuendalEditor::QuendalEditor (QuendalAudioProcessor* p)
 
 QuendalEditor::~QuendalEditor()
 {
+    editorGoes();
     timerThread.stopThread (5000);
 
     // A tick that already entered this editor's poll on another thread
@@ -512,6 +513,40 @@ void QuendalEditor::sliderDragEnded (juce::Slider* s)
         return;
     paramManager->releaseParameterFromUI (index);
     quendalProcessor.endParameterChangeGesture (index);
+}
+
+juce::Slider* QuendalEditor::sliderBeingDragged() const
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return nullptr;
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    auto* pressed = source.isDragging() ? source.getComponentUnderMouse() : nullptr;
+    if (pressed == nullptr || ! isParentOf (pressed))
+        return nullptr;
+    if (auto* slider = dynamic_cast<juce::Slider*> (pressed))
+        return slider;
+    return pressed->findParentComponentOfClass<juce::Slider>();
+}
+
+bool QuendalEditor::endSliderDrag()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr || sliderBeingDragged() == nullptr)
+        return false;
+    // JUCE's own handling of a release: its buttons go, then the event.
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+    peer->handleMouseEvent (source.getType(), peer->globalToLocal (source.getScreenPosition()),
+                            juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    return true;
+}
+
+void QuendalEditor::editorGoes()
+{
+    if (! going.has_value())
+        going.emplace();
+    endSliderDrag();
 }
 
 void QuendalEditor::comboBoxChanged (juce::ComboBox* box)

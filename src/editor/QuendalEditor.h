@@ -9,12 +9,14 @@
 #include "lookandfeel/LookAndFeelContextMenu.h"
 #include "lookandfeel/LookAndFeelOverlay.h"
 #include "lookandfeel/LookAndFeelToolbar.h"
+#include "processor/vst3/InsideHostCall.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -216,6 +218,23 @@ public:
     // and run the loop on another.
     bool isEditorThread() const noexcept { return tickThread.load() == std::this_thread::get_id(); }
 
+    // The slider of this editor that the pointer is dragging, if any (none
+    // off the message thread).
+    juce::Slider* sliderBeingDragged() const;
+    // Ends that drag as the button's release would: the slider's listeners
+    // hear its end (the parameter's gesture ends with the host, the undo
+    // step closes) and JUCE's pointer has no button down any more. A window
+    // that goes, or that can no longer be seen, never gets the release: the
+    // X server gives up the pointer's grab with it. Returns whether a drag
+    // ended.
+    bool endSliderDrag();
+    // First thing in the most derived editor's destructor, while its sliders
+    // live: the drag ends too. A host ends its editor from inside a call of
+    // its own (IPlugView::removed, or its last release of the view), where it
+    // may not be called: from here until the editor has gone nothing it does
+    // calls the host, and the gesture's end waits for the host's next view.
+    void editorGoes();
+
     // Parameter hand-over of registered BetterSliders bound to a parameter.
     void sliderValueChanged (juce::Slider* s) override;
     void sliderDragStarted (juce::Slider* s) override;
@@ -345,6 +364,9 @@ public:
     bool isLive() const;
 
     //==============================================================================
+    // Set once the editor goes (editorGoes), and the last member to go.
+    std::optional<InsideHostCall::Mark> going;
+
     // The processor the editor belongs to (not owned).
     QuendalAudioProcessor& quendalProcessor;
 

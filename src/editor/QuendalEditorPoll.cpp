@@ -148,6 +148,15 @@ void QuendalEditor::timerCallback()
     if (manager.isChangedAny (1) || quendalProcessor.hasWaitingHostWrites())
         quendalProcessor.processParametersChangeWhileAudioStopped();
 
+    //    A drag under way in a window the host has hidden (as Ardour and
+    //    Carla close a plug-in's window) ends: its release never comes.
+    if (getPeer() != nullptr && sliderBeingDragged() != nullptr && ! NativeWindow::isViewable (*this))
+    {
+        endSliderDrag();
+        if (self == nullptr)
+            return;
+    }
+
     //    The host learns what the plug-in changed on its own, from its own
     //    thread, while this editor is on screen in the host's window (see
     //    QuendalAudioProcessor::deliverHostRequests).

@@ -850,6 +850,7 @@ SorvaneEditor::SorvaneEditor (SorvaneProcessor* processor)
 
 SorvaneEditor::~SorvaneEditor()
 {
+    editorGoes();
     quendalProcessor.setEditorSync (nullptr);
     // Nothing may point into the panel or the assets once they go: the theme
     // and poller listeners, hover help, the dialogs and an open theme menu.

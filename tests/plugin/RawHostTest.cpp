@@ -19,6 +19,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -1441,4 +1442,185 @@ TEST (HostOrders, ProgramsAndLoadsInQuickSuccessionWithoutProcessingStayChosen)
                     << differences (pluginValues (host), expected[last]);
     }
     EXPECT_TRUE (noMisplacedCallbacks (host)) << describe (host.misplacedCallbacks());
+}
+
+namespace
+{
+// The real pointer's left button, pressed; released as the scope ends
+// whatever happened (the display outlives the test).
+struct HeldButton
+{
+    HeldButton() : held (xdotool ("mousedown 1")) {}
+    ~HeldButton() { release(); }
+    void release()
+    {
+        if (std::exchange (held, false))
+            xdotool ("mouseup 1");
+    }
+    bool held;
+};
+
+// Where the Depth knob's middle is in the editor at scale 1: its picture's
+// place in the panel's design (half size), under the toolbar.
+juce::Point<int> depthKnobInEditor() { return { (1369 + 100) / 2, 28 + (85 + 100) / 2 }; }
+
+// The editor's Depth knob pressed with the real pointer and dragged up, until
+// the host has heard the gesture begin and a value of it. The gesture's
+// parameter, or kNoParamId.
+Steinberg::Vst::ParamID startDepthDrag (RawVST3Host& host, std::unique_ptr<HeldButton>& button)
+{
+    int x = 0, y = 0;
+    host.editorScreenPosition (x, y);
+    const auto knob = depthKnobInEditor() + juce::Point<int> (x, y);
+    if (! xdotool ("mousemove " + std::to_string (knob.x) + " " + std::to_string (knob.y)))
+        return Steinberg::Vst::kNoParamId;
+    host.pump (100);
+    button = std::make_unique<HeldButton>();
+    for (int step = 1; step <= 4; ++step)
+    {
+        xdotool ("mousemove " + std::to_string (knob.x) + " " + std::to_string (knob.y - 8 * step));
+        pumpUntilNudging (host, [&] { return count (host.callbacks(), "performEdit") >= step; }, 2000);
+    }
+    // The values the editor derives from Depth go in short gestures of their
+    // own: the drag's is the one left open.
+    std::map<Steinberg::Vst::ParamID, int> open;
+    for (auto& c : host.callbacks())
+        open[c.id] += c.what == "beginEdit" ? 1 : c.what == "endEdit" ? -1 : 0;
+    std::vector<Steinberg::Vst::ParamID> left;
+    for (auto& [id, n] : open)
+        if (n != 0)
+            left.push_back (id);
+    return left.size() == 1 && open[left.front()] == 1 ? left.front() : Steinberg::Vst::kNoParamId;
+}
+
+int ends (const std::vector<RawVST3Host::Callback>& calls, Steinberg::Vst::ParamID id)
+{
+    int n = 0;
+    for (auto& c : calls)
+        n += c.what == "endEdit" && c.id == id ? 1 : 0;
+    return n;
+}
+
+// The drag's gesture on `id` began once and ended once, from the host's run
+// loop on its UI thread (not inside a call of the host's).
+::testing::AssertionResult endedOnceFromTheRunLoop (const std::vector<RawVST3Host::Callback>& calls,
+                                                    Steinberg::Vst::ParamID id)
+{
+    int begins = 0, ended = 0;
+    for (auto& c : calls)
+        if (c.id == id && c.what == "beginEdit")
+            ++begins;
+        else if (c.id == id && c.what == "endEdit")
+        {
+            ++ended;
+            if (! c.insideCall.empty() || ! c.onUiThread)
+                return ::testing::AssertionFailure() << "a misplaced end: " << describe (calls);
+        }
+    if (begins != 1 || ended != 1)
+        return ::testing::AssertionFailure() << begins << " begins, " << ended << " ends: " << describe (calls);
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+// A drag of the editor's Depth knob under way as the host takes the editor
+// away, with nothing else calling the host afterwards. The gesture the host
+// saw begin ends where the host may be called, and only there:
+// - hidden: the host hides its window and keeps the view attached and its
+//   loop running (Ardour 7.3 and Carla close a plug-in's window so); the
+//   release of the button never reaches the hidden editor, whose tick ends
+//   the drag. Shown again, the editor starts no drag of its own;
+// - closed: the host removes the view (IPlugView::removed, inside which the
+//   editor goes) and keeps the plug-in. Nothing may go out inside removed,
+//   nor while no view is attached: the plug-in cannot tell a close from a
+//   removal (Ardour 7.3 removes an insert without a call, then its view). The
+//   end waits for the next view, whose first tick ends the gesture before
+//   anything else reaches the host;
+// - removed: the host lets the plug-in go with its view, in Ardour's order or
+//   the SDK's. The end never goes out.
+TEST (RawHostEditor, AGestureUnderWayAsTheEditorIsHiddenClosedOrRemovedEndsOnlyWhereTheHostMayBeCalled)
+{
+    const char* ci = std::getenv ("CI");
+    if (std::system ("command -v xdotool > /dev/null 2>&1") != 0)
+    {
+        ASSERT_FALSE (ci != nullptr && *ci != '\0') << "xdotool is missing";
+        GTEST_SKIP() << "xdotool is missing";
+    }
+    enum class Away
+    {
+        hidden,
+        closed,
+        removedAsArdourDoes,
+        closedThenTerminated
+    };
+    const struct
+    {
+        const char* name;
+        Away away;
+    } cases[] = { { "hidden", Away::hidden },
+                  { "closed", Away::closed },
+                  { "removed as Ardour 7.3 removes an insert", Away::removedAsArdourDoes },
+                  { "closed, then terminated", Away::closedThenTerminated } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (xdotool ("mousemove 0 0"));
+        RawVST3Host host (RawVST3Host::builtBundle());
+        ASSERT_TRUE (host.isLoaded()) << host.loadError();
+        host.startAudio();
+        ASSERT_TRUE (showEditor (host));
+        host.clearCallbacks();
+        std::unique_ptr<HeldButton> button;
+        const auto id = startDepthDrag (host, button);
+        ASSERT_NE (id, Steinberg::Vst::kNoParamId) << "the drag begins: " << describe (host.callbacks());
+
+        switch (c.away)
+        {
+            case Away::hidden:
+                host.hideEditorWindow();
+                EXPECT_TRUE (host.pumpUntil ([&] { return ends (host.callbacks(), id) > 0; }, 5000))
+                    << "the hidden editor's tick ends the drag";
+                button->release();
+                host.pump (300);
+                EXPECT_TRUE (endedOnceFromTheRunLoop (host.callbacks(), id));
+                // Shown again under the released pointer, moved over it.
+                host.showEditorWindow();
+                host.pump (300);
+                xdotool ("mousemove_relative 0 20");
+                pumpUntilNudging (host, [] { return false; }, 500);
+                EXPECT_TRUE (endedOnceFromTheRunLoop (host.callbacks(), id)) << "no drag of the editor's own";
+                break;
+            case Away::closed:
+            {
+                host.closeEditor();
+                button->release();
+                host.pump (500);
+                EXPECT_EQ (ends (host.callbacks(), id), 0) << "with no view: " << describe (host.callbacks());
+                const auto before = host.callbacks().size();
+                ASSERT_TRUE (host.openEditor (40, 40));
+                EXPECT_TRUE (host.pumpUntil ([&] { return ends (host.callbacks(), id) > 0; }, 10000))
+                    << "the next view ends the gesture";
+                const auto calls = host.callbacks();
+                EXPECT_TRUE (endedOnceFromTheRunLoop (calls, id));
+                ASSERT_GT (calls.size(), before);
+                EXPECT_EQ (calls[before].what, "endEdit") << "first thing after the view came back: " << describe (calls);
+                break;
+            }
+            case Away::removedAsArdourDoes:
+                host.removeWithoutTerminating();
+                host.closeEditor();
+                button->release();
+                host.pump (500);
+                EXPECT_EQ (ends (host.callbacks(), id), 0) << describe (host.callbacks());
+                break;
+            case Away::closedThenTerminated:
+                host.closeEditor();
+                button->release();
+                host.pump (200);
+                host.terminate();
+                host.pump (300);
+                EXPECT_EQ (ends (host.callbacks(), id), 0) << describe (host.callbacks());
+                break;
+        }
+        EXPECT_TRUE (noMisplacedCallbacks (host));
+    }
 }

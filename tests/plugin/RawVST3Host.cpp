@@ -1195,6 +1195,22 @@ void RawVST3Host::destroyEmbeddingWindow()
     window = 0;
 }
 
+void RawVST3Host::hideEditorWindow()
+{
+    if (display == nullptr || window == 0)
+        return;
+    XUnmapWindow (static_cast<Display*> (display), window);
+    XSync (static_cast<Display*> (display), False);
+}
+
+void RawVST3Host::showEditorWindow()
+{
+    if (display == nullptr || window == 0)
+        return;
+    XMapWindow (static_cast<Display*> (display), window);
+    XSync (static_cast<Display*> (display), False);
+}
+
 void RawVST3Host::editorScreenPosition (int& x, int& y) const
 {
     x = y = 0;

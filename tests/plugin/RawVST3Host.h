@@ -214,6 +214,11 @@ public:
     // The host destroys the window the view is embedded in while the view is
     // still attached, as a host closing its window first may.
     void destroyEmbeddingWindow();
+    // The host hides its window and keeps the view attached and its loop
+    // running, as Ardour 7.3 and Carla do to close a plug-in's window; and
+    // shows it again.
+    void hideEditorWindow();
+    void showEditorWindow();
     // A property change on the editor's windows, made over the host's own X
     // connection: the plug-in's connection gets data to read, so events that
     // its own requests read ahead into its queue are handled, as further

@@ -130,10 +130,10 @@ TEST (HostHandlerGate, ACallUnderWayKeepsTheHostsReferences)
 
 // A gesture the host saw begin always ends. An end made where the host may
 // not be called (JUCE's own message thread, another thread, inside the host's
-// call that sets up processing) waits: it goes out ahead of the next call
-// that reaches the host, or when the host's run loop delivers what is owed.
-// An end whose begin never reached the host is owed nothing, and once the host
-// lets go nothing is owed at all.
+// call that sets up processing or another marked as the host's) waits: it
+// goes out ahead of the next call that reaches the host, or when the host's
+// run loop delivers what is owed. An end whose begin never reached the host
+// is owed nothing, and once the host lets go nothing is owed at all.
 TEST (HostHandlerGate, AGestureTheHostSawBeginAlwaysEnds)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
@@ -153,15 +153,23 @@ TEST (HostHandlerGate, AGestureTheHostSawBeginAlwaysEnds)
     gate.beginEdit (3);
     std::thread ([&] { gate.endEdit (3); }).join();
     gate.beginEdit (5);
+    gate.beginEdit (6);
     {
         const HostControllerView::ProcessingSetUp setUp;
         gate.endEdit (5);
         gate.deliverWaitingEnds();
     }
-    EXPECT_EQ (host.heard, (std::vector<std::string> { "begin 3", "end 3", "begin 5" }))
-        << "the end owed ahead of the next call; nothing inside the host's call";
+    {
+        // The editor going inside the host's IPlugView::removed.
+        const InsideHostCall::Mark removed;
+        gate.endEdit (6);
+        gate.deliverWaitingEnds();
+        gate.restartComponent (Vst::kParamValuesChanged);
+    }
+    EXPECT_EQ (host.heard, (std::vector<std::string> { "begin 3", "end 3", "begin 5", "begin 6" }))
+        << "the end owed ahead of the next call; nothing inside the host's calls";
     gate.deliverWaitingEnds();
-    EXPECT_EQ (host.heard, (std::vector<std::string> { "begin 3", "end 3", "begin 5", "end 5" }));
+    EXPECT_EQ (host.heard, (std::vector<std::string> { "begin 3", "end 3", "begin 5", "begin 6", "end 5", "end 6" }));
 
     host.heard.clear();
     gate.beginEdit (4);

@@ -41,6 +41,7 @@
 // would send from inside the host's call. It also adds what the processor
 // changed on its own to each process call's output.
 #include "processor/vst3/HostControllerView.h"
+#include "processor/vst3/InsideHostCall.h"
 
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
@@ -104,7 +105,8 @@ public:
     }
 
     // A gesture the host has seen begin always ends: an end that may not go
-    // out now (JUCE's own thread, or inside a call of the host's) waits and
+    // out now (JUCE's own thread, or inside a call of the host's: the editor
+    // ends its drag as it goes inside removed) waits and
     // goes out with the next call that reaches the host, or the next
     // delivery from the host's run loop (deliverWaitingEnds).
     tresult PLUGIN_API beginEdit (ParamID id) override
@@ -212,11 +214,18 @@ public:
     uint32 PLUGIN_API release() override { return 1; }
 
 private:
-    // Whether the host may be called on this thread now: its UI thread,
-    // outside its call that sets up processing, and until it lets go.
+    // Whether this thread may call the host now: its UI thread, outside its
+    // call that sets up processing and any other call of its own marked so.
+    static bool mayCallOnThisThread()
+    {
+        return HostControllerView::isHostUiThread() && ! HostControllerView::isInsideProcessingSetUp()
+               && ! InsideHostCall::isMarked();
+    }
+
+    // Whether the host may be called on this thread now, and until it lets go.
     bool isCallable()
     {
-        if (! HostControllerView::isHostUiThread() || HostControllerView::isInsideProcessingSetUp())
+        if (! mayCallOnThisThread())
             return false;
         const std::lock_guard<std::mutex> guard (lock);
         return open && host != nullptr;
@@ -229,7 +238,7 @@ private:
     template <typename Call>
     tresult forward (Call&& call, bool endsFirst = true)
     {
-        if (! HostControllerView::isHostUiThread() || HostControllerView::isInsideProcessingSetUp())
+        if (! mayCallOnThisThread())
             return kResultFalse;
         if (endsFirst && owed.load())
             deliverWaitingEnds();
