@@ -432,11 +432,19 @@ void QuendalAudioProcessor::tellHost (juce::AudioProcessorParameter& hostParamet
             l->audioProcessorParameterChangeGestureEnd (this, index);
         HostControllerView::release (l);
     }
-    // The host holds the value it has been told.
+    // The host holds the value it has been told. Where it may not be called
+    // (the editor going inside the host's call, JUCE's own message thread
+    // with no editor in a host window), JUCE's controller took the value into
+    // its copy and the edit did not go out: the value reaches the host with
+    // the next block, as the plug-in's own change.
     if (notice == HostNotice::value)
     {
+        const bool told = HostControllerView::mayCallHostOnThisThread();
         const juce::ScopedLock sl (m_dado_param_manager.getLock());
-        m_host_controllers.hostHolds (index, value);
+        if (told)
+            m_host_controllers.hostHolds (index, value);
+        else
+            m_host_controllers.setValue (index, value);
     }
 }
 

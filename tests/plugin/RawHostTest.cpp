@@ -1595,6 +1595,14 @@ TEST (RawHostEditor, AGestureUnderWayAsTheEditorIsHiddenClosedOrRemovedEndsOnlyW
                 button->release();
                 host.pump (500);
                 EXPECT_EQ (ends (host.callbacks(), id), 0) << "with no view: " << describe (host.callbacks());
+                // What the drag's end changed as the editor went (the points
+                // the knob moves) reaches the host with the blocks, as no
+                // edit could go out.
+                ASSERT_TRUE (blocksLater (host, 4));
+                const auto values = pluginValues (host);
+                for (int i = 0; i < numParameters; ++i)
+                    if (const double held = host.heldValue (host.parameterId (i)); held >= 0.0)
+                        EXPECT_EQ (held, values[static_cast<size_t> (i)]) << "what the host holds of parameter " << i;
                 const auto before = host.callbacks().size();
                 ASSERT_TRUE (host.openEditor (40, 40));
                 EXPECT_TRUE (host.pumpUntil ([&] { return ends (host.callbacks(), id) > 0; }, 10000))

@@ -1,6 +1,7 @@
 // The edit controller's gate to the host's component handler, as JUCE's VST3
 // client is built with it (HostEdgeController.h is read ahead of the client).
 #include "processor/vst3/HostEdgeController.h"
+#include "processor/vst3/InsideHostCall.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>

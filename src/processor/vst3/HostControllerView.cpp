@@ -1,4 +1,5 @@
 #include "processor/vst3/HostControllerView.h"
+#include "processor/vst3/InsideHostCall.h"
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
@@ -61,6 +62,11 @@ bool isHostUiThread()
     // becomes JUCE's message thread once the host's run loop drives it, is
     // not.
     return juce::MessageManager::existsAndIsCurrentThread() && juce::Thread::getCurrentThread() == nullptr;
+}
+
+bool mayCallHostOnThisThread()
+{
+    return isHostUiThread() && ! isInsideProcessingSetUp() && ! InsideHostCall::isMarked();
 }
 
 bool isController (juce::AudioProcessorListener* listener)

@@ -62,6 +62,11 @@ void onHostReadEveryValue (juce::AudioProcessorListener* controller, std::functi
 // runs JUCE's messages otherwise.
 bool isHostUiThread();
 
+// Whether the plug-in may call the host on this thread now: its UI thread,
+// outside its call that sets up processing and any other call of its own
+// marked so (see InsideHostCall.h). Host threads only, like the below.
+bool mayCallHostOnThisThread();
+
 // Whether the host's call that sets up processing (VST3's setupProcessing)
 // runs on this thread: nothing calls the host while it does. Read on the
 // host's threads only, never on the audio thread (a thread-local variable of

@@ -41,7 +41,6 @@
 // would send from inside the host's call. It also adds what the processor
 // changed on its own to each process call's output.
 #include "processor/vst3/HostControllerView.h"
-#include "processor/vst3/InsideHostCall.h"
 
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
@@ -216,11 +215,7 @@ public:
 private:
     // Whether this thread may call the host now: its UI thread, outside its
     // call that sets up processing and any other call of its own marked so.
-    static bool mayCallOnThisThread()
-    {
-        return HostControllerView::isHostUiThread() && ! HostControllerView::isInsideProcessingSetUp()
-               && ! InsideHostCall::isMarked();
-    }
+    static bool mayCallOnThisThread() { return HostControllerView::mayCallHostOnThisThread(); }
 
     // Whether the host may be called on this thread now, and until it lets go.
     bool isCallable()
