@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -382,6 +384,49 @@ protected:
         }
     }
 
+    // Every value each curve's knob holds after each change the editor's poll
+    // reports during `action`: what a host reading the values at that moment
+    // (an audio block running meanwhile) would be told.
+    std::vector<std::array<float, 3>> knobsOnTheWay (const std::function<void()>& action)
+    {
+        struct Sampler : KV_UI_State::Listener
+        {
+            void uiStateChanged (int, double, unsigned) override { sample(); }
+            std::function<void()> sample;
+        } sampler;
+        std::vector<std::array<float, 3>> samples;
+        sampler.sample = [&]
+        {
+            samples.push_back ({ manager().getParameter (KVP.depth)->getNormalizedValue(),
+                                 manager().getParameter (KVP.timing)->getNormalizedValue(),
+                                 manager().getParameter (KVP.guard)->getNormalizedValue() });
+        };
+        editor->uiState.addListener (&sampler);
+        act (action);
+        editor->uiState.removeListener (&sampler);
+        return samples;
+    }
+
+    // Each knob takes at most two values on the way: the one the change
+    // brings, then its points' mean, derived once from all the points the
+    // change brought. A mean taken while some points were still the last
+    // state's would mix the two.
+    void expectNoMixOnTheWay (const std::vector<std::array<float, 3>>& samples, const State& before)
+    {
+        const int knobs[] = { KVP.depth, KVP.timing, KVP.guard };
+        for (size_t k = 0; k < 3; ++k)
+        {
+            std::vector<float> taken { before.values[static_cast<size_t> (knobs[k])] };
+            for (const auto& sample : samples)
+                if (sample[k] != taken.back())
+                    taken.push_back (sample[k]);
+            juce::String text;
+            for (const float v : taken)
+                text << juce::String (v, 6) << " ";
+            EXPECT_LE (taken.size(), 3u) << manager().getParameter (knobs[k])->getName() << " took " << text;
+        }
+    }
+
     // One round: the Depth knob wheeled up five notches, program `to` chosen
     // in the host or in the editor's preset menu, then Undo, Undo, Redo,
     // Redo in the editor.
@@ -395,14 +440,16 @@ protected:
         const int stepsAfterEdit = undoSteps();
 
         const int program = programNamed (to);
-        act ([&]
-             {
-                 if (inEditorsMenu)
-                     e.presetBox.setSelectedId (program + 1, juce::sendNotificationSync);
-                 else
-                     processor->setCurrentProgram (program);
-             });
+        const auto beforeChoice = state();
+        const auto choosing = knobsOnTheWay ([&]
+                                             {
+                                                 if (inEditorsMenu)
+                                                     e.presetBox.setSelectedId (program + 1, juce::sendNotificationSync);
+                                                 else
+                                                     processor->setCurrentProgram (program);
+                                             });
         const auto chosen = state();
+        expectNoMixOnTheWay (choosing, beforeChoice);
         ASSERT_EQ (chosen.preset, program);
         ASSERT_EQ (undoSteps(), stepsAfterEdit + 1) << "the program is one step, what the editor derived from it included";
 
@@ -424,12 +471,13 @@ protected:
             const auto before = state();
             host.events.clear();
             size_t heardWithTheClick = 0;
-            act ([&]
-                 {
-                     editor->buttonClicked (&move.arrow);
-                     heardWithTheClick = host.events.size();
-                 });
+            const auto onTheWay = knobsOnTheWay ([&]
+                                                 {
+                                                     editor->buttonClicked (&move.arrow);
+                                                     heardWithTheClick = host.events.size();
+                                                 });
             const auto now = state();
+            expectNoMixOnTheWay (onTheWay, before);
             undoCount += &move.arrow == &e.undoButton ? -1 : 1;
             EXPECT_EQ (undoSteps(), undoCount) << "an arrow records nothing of its own";
             EXPECT_EQ (undoSteps() + redoSteps(), stepsAfterEdit + 1);
