@@ -307,6 +307,11 @@ public:
 
     // Called by every poll; a derived editor refreshes its own controls here.
     virtual void updateControlsState();
+    // A command of the editor's own (undo, redo, a preset, A/B, a paste)
+    // changed values: a derived editor's controls take them now, inside the
+    // command, and derive from them whatever they derive (a curve's knob
+    // taking its points' mean), before the host is told.
+    virtual void takeCommandChanges() {}
 
     virtual void updateSliderMode (int sliderMode, int mouseSensitivity, int incrementMode);
     virtual void disableSliderTextEditing();

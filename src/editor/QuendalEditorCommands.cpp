@@ -35,6 +35,18 @@ QuendalEditor::HostView QuendalEditor::captureHostView() const
 
 bool QuendalEditor::reportValuesToHost (const HostView& before)
 {
+    // What the controls derive from the command's values (a curve's knob
+    // taking its points' mean) is derived here, inside the command, and told
+    // with the command's own values, as the user's action. Derived at the
+    // next tick, it reached the host after them, not as an edit: a host that
+    // hands each reported value back with its next block (Ardour 7.3) then
+    // brought the command's value back over the derived one, a change the
+    // curve followed by moving its points as the user's edit, which recorded
+    // a step of its own and dropped the redo steps.
+    paramManager->keepIndicesWrittenAsPartOfChange();
+    takeCommandChanges();
+    const auto derived = paramManager->takeIndicesWrittenAsPartOfChange();
+
     // The values the command moved. Loading a state rewrites every value and
     // marks each for the host; one that came out as it was is no news. The
     // host is called outside the manager's lock, as its listeners may call back.
@@ -42,6 +54,10 @@ bool QuendalEditor::reportValuesToHost (const HostView& before)
     {
         auto& set = paramManager->getParamManager();
         const juce::ScopedLock ml (paramManager->getLock());
+        // A derived value went to the host's copy only; the command tells it.
+        for (const int index : derived)
+            if (auto* p = set[index])
+                p->forceChanged (ChangedBit::Host);
         for (int i = 0; i < set.size(); ++i)
         {
             auto* p = set[i];

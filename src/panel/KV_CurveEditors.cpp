@@ -9,6 +9,7 @@
 #include <BinaryData.h>
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -565,11 +566,21 @@ void KV_Drag_Component_Base<P, C>::parameterChanged (int index, float v, unsigne
             // the master as saved, also with the editor open (a host that
             // wrote both in one block), so that the state restores what it
             // saved.
+            // The points of a change made elsewhere (a program, undo, A/B)
+            // arrive one parameter after another: a mean taken before the
+            // last of them would mix the points of two settings, and reach
+            // the host as a knob value neither has (a host that hands each
+            // value back could bring it back after the right one). The knob
+            // takes their mean once the poll has brought them all.
             const bool fromSavedState = cause == Cause::other && (causes & KV_CouplingMath::causeStateLoaded) != 0;
             const auto recomputeKnob = [&] (bool coupled)
             {
-                if (manager != nullptr && wasLoaded && coupled && ! fromSavedState)
-                    updateMasterFromHandles (cause == Cause::other);
+                if (manager == nullptr || ! wasLoaded || ! coupled || fromSavedState)
+                    return;
+                if (cause == Cause::other)
+                    masterOwed = true;
+                else
+                    updateMasterFromHandles();
             };
 
             // A user change polled while a newer write of the same proxy is on
@@ -663,6 +674,13 @@ void KV_Drag_Component_Base<P, C>::updateMasterFromHandles (bool partOfChange)
     coupling.knobSetFromHandles (shown);
     if (partOfChange && processor != nullptr)
         processor->setParameterAsPartOfChange (C::masterIndex(), shown);
+}
+
+template <class P, class C>
+void KV_Drag_Component_Base<P, C>::takeOwedMaster()
+{
+    if (std::exchange (masterOwed, false))
+        updateMasterFromHandles (true);
 }
 
 template <class P, class C>

@@ -140,6 +140,10 @@ public:
     // handles came from a change made elsewhere (a program, a state, undo),
     // of which the knob's new value is part, and not the user's edit.
     void updateMasterFromHandles (bool partOfChange = false);
+    // The poll that reported a change made elsewhere has reported all of it:
+    // the knob takes the mean of the points the change brought, once (see
+    // parameterChanged).
+    void takeOwedMaster();
     // Moves the active handles so that their mean is m (offset, or scaled
     // when proportional) and writes their Value parameters.
     void updateHandlesFromMaster (float m, bool proportional);
@@ -262,6 +266,10 @@ private:
     // how many.
     std::vector<std::array<bool, 3>> bandPolled;
     int bandsPolled = 0;
+
+    // A change made elsewhere moved the points: the knob takes their mean
+    // when the poll has brought all of them (takeOwedMaster).
+    bool masterOwed = false;
 
     std::vector<juce::Point<float>> points; // reused for the line
     std::vector<int> slotScratch;

@@ -808,6 +808,13 @@ void KV_Sorvane_Main_Component::uiStateChanged (int index, double, unsigned flag
     retiltSlider.setBypass (a == 0.0 || r == 0.0, bypassFadeMs);
 }
 
+void KV_Sorvane_Main_Component::uiStatePollDone()
+{
+    depthEditor.takeOwedMaster();
+    timingEditor.takeOwedMaster();
+    guardEditor.takeOwedMaster();
+}
+
 //==============================================================================
 void KV_Sorvane_Main_Component::updateThemeColors()
 {

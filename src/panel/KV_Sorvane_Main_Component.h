@@ -127,6 +127,7 @@ public:
     void sliderDragStarted (juce::Slider* s) override;
     void sliderDragEnded (juce::Slider* s) override;
     void uiStateChanged (int index, double value, unsigned flags) override;
+    void uiStatePollDone() override;
     void assetNeedsRepaint (KV_Asset* asset) override;
 
     void paint (juce::Graphics& g) override;

@@ -111,6 +111,7 @@ void KV_UI_State::checkForUpdates()
     auto& set = manager->getParamManager();
 
     // The list is read afresh on every step: a listener may watch more indices.
+    bool reported = false;
     for (int k = 0; k < watched.size(); ++k)
     {
         const int index = watched.getUnchecked (k);
@@ -138,5 +139,8 @@ void KV_UI_State::checkForUpdates()
         listeners.callChecked (BailOut { *token }, [&] (Listener& l) { l.uiStateChanged (index, value, flags); });
         if (! *token)
             return;
+        reported = true;
     }
+    if (reported)
+        listeners.callChecked (BailOut { *token }, [] (Listener& l) { l.uiStatePollDone(); });
 }

@@ -63,6 +63,10 @@ public:
         // index: the parameter index; value: its logical value; flags: the
         // change-cause bits since the previous poll (0: none recorded).
         virtual void uiStateChanged (int index, double value, unsigned flags) = 0;
+        // After a poll that reported changes, once every change it found has
+        // been reported: what follows from several of them together (a
+        // curve's knob from all of its points) is derived here, once.
+        virtual void uiStatePollDone() {}
     };
 
     // A null manager makes every poll a no-op.

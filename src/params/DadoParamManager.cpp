@@ -1,6 +1,7 @@
 #include "params/DadoParamManager.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -151,6 +152,22 @@ void DadoParamManager::changeParameterAsPartOfChange (int index, float normalize
     abEqual = false;
     changedByUser = true;
     p->addChangeCauseBits (ChangeCause::Editor);
+    if (keepingPartOfChangeWrites)
+        writtenAsPartOfChange.push_back (index);
+}
+
+void DadoParamManager::keepIndicesWrittenAsPartOfChange()
+{
+    const juce::ScopedLock sl (lock);
+    writtenAsPartOfChange.clear();
+    keepingPartOfChangeWrites = true;
+}
+
+std::vector<int> DadoParamManager::takeIndicesWrittenAsPartOfChange()
+{
+    const juce::ScopedLock sl (lock);
+    keepingPartOfChangeWrites = false;
+    return std::exchange (writtenAsPartOfChange, {});
 }
 
 void DadoParamManager::releaseParameterFromUI (int index)

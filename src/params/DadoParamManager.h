@@ -44,6 +44,11 @@ public:
     // its points' mean after a preset, an undo or a redo): it joins the step of
     // that change rather than recording one of its own.
     void changeParameterAsPartOfChange (int index, float normalized);
+    // The indices changeParameterAsPartOfChange writes from now on are kept
+    // until taken, which ends the keeping: an editor's command learns what it
+    // derived from its own change inside it.
+    void keepIndicesWrittenAsPartOfChange();
+    std::vector<int> takeIndicesWrittenAsPartOfChange();
     void releaseParameterFromUI (int index);
     void bulkParameterChange (const std::vector<std::pair<int, float>>& changes, bool fromUI);
 
@@ -236,6 +241,8 @@ public:
 
 private:
     std::map<int, bool> touched;
+    bool keepingPartOfChangeWrites = false;
+    std::vector<int> writtenAsPartOfChange;
 
 public:
     std::atomic<bool> undoChanged { false };

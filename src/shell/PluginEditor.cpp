@@ -917,6 +917,11 @@ void SorvaneEditor::timerCallback()
     uiState.checkForUpdates();
 }
 
+void SorvaneEditor::takeCommandChanges()
+{
+    uiState.checkForUpdates();
+}
+
 void SorvaneEditor::buttonClicked (juce::Button* b)
 {
     KV_EditorBase::buttonClicked (b);

@@ -281,6 +281,7 @@ public:
     void resized() override;
     void timerCallback() override;
     void buttonClicked (juce::Button* b) override;
+    void takeCommandChanges() override;
 
     // The analyser's area for hover help.
     void addExtraHelpAreas();

@@ -527,6 +527,13 @@ public:
                     s->setValue (s->snapValue (n, juce::Slider::notDragging), juce::dontSendNotification);
     }
 
+    void uiStatePollDone() override
+    {
+        depth.takeOwedMaster();
+        timing.takeOwedMaster();
+        guard.takeOwedMaster();
+    }
+
     void mouseDown (const juce::MouseEvent& e) override
     {
         if (e.mods.isRightButtonDown())

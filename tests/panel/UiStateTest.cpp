@@ -92,8 +92,19 @@ TEST_F (Poller, FirstPollReportsEveryWatchedParameterOnceInWatchOrderFirstListen
     state.addListener (&second);
     state.addListener (&first); // a second add changes nothing
     EXPECT_EQ (state.getNumListeners(), 2);
+    // Told once a poll has reported every change it found, and only then.
+    struct Done : KV_UI_State::Listener
+    {
+        explicit Done (const std::vector<Report>& l) : log (l) {}
+        void uiStateChanged (int, double, unsigned) override {}
+        void uiStatePollDone() override { reportsBefore.push_back (log.size()); }
+        const std::vector<Report>& log;
+        std::vector<size_t> reportsBefore;
+    } done { log };
+    state.addListener (&done);
 
     state.checkForUpdates();
+    EXPECT_EQ (done.reportsBefore, std::vector<size_t> { 2u * numParams });
 
     ASSERT_EQ (log.size(), 2u * numParams);
     const int order[] = { 2, 0, 1, 3, 5, 4 };
@@ -114,6 +125,8 @@ TEST_F (Poller, FirstPollReportsEveryWatchedParameterOnceInWatchOrderFirstListen
     log.clear();
     state.checkForUpdates();
     EXPECT_TRUE (log.empty());
+    EXPECT_EQ (done.reportsBefore.size(), 1u) << "a poll that found nothing";
+    state.removeListener (&done);
 }
 
 TEST_F (Poller, ChangesBetweenPollsGiveOneReportWithTheLatestValueAndTheUnionOfCauses)

@@ -1632,3 +1632,103 @@ TEST (RawHostEditor, AGestureUnderWayAsTheEditorIsHiddenClosedOrRemovedEndsOnlyW
         EXPECT_TRUE (noMisplacedCallbacks (host));
     }
 }
+
+// Undo and redo in the editor of a host that hands every value the plug-in
+// reports back with its next block (Ardour 7.3), after a program chosen over
+// "Double S" with its stored knobs (its Timing and Guard Band are not their
+// points' mean). The undo gives back "Double S", whose curves' knobs the
+// editor takes to their points' mean: the host hears each value the click
+// changed from the click, in its gesture, as the plug-in ends up holding it;
+// nothing is handed back that the plug-in follows, and the redo brings the
+// program back as it was.
+TEST (RawHostEditor, AnUndoTellsTheHostTheKnobsItsCurvesTakeInTheClicksGestures)
+{
+    const char* ci = std::getenv ("CI");
+    if (std::system ("command -v xdotool > /dev/null 2>&1") != 0)
+    {
+        ASSERT_FALSE (ci != nullptr && *ci != '\0') << "xdotool is missing";
+        GTEST_SKIP() << "xdotool is missing";
+    }
+    ASSERT_TRUE (xdotool ("mousemove 0 0"));
+    auto host = ardourLikeHost();
+    ASSERT_TRUE (host->isLoaded());
+    const auto programId = host->programParameterId();
+    const auto doubleS = host->programValue (host->programIndex ("Double S"));
+    const auto doubleNotch = host->programValue (host->programIndex ("Double Notch"));
+    host->chooseProgram (doubleS);
+    ASSERT_TRUE (host->pumpUntil ([&] { return host->blocksProcessed() > 20; }, 10000));
+    ASSERT_TRUE (showEditor (*host));
+    host->chooseProgram (doubleNotch);
+    const auto chosen = pluginValues (*host);
+    ASSERT_TRUE (hostLearns (*host, chosen, 5000));
+
+    const auto toolbar = EditorLayout::toolbar (919, 1.0f);
+    int x = 0, y = 0;
+    host->editorScreenPosition (x, y);
+    // A click on an arrow whose press the editor has taken in (the arrow shows
+    // pressed) before it is released, and the host's loop and blocks for a
+    // while after it: what the click sent, what the host handed back, and
+    // whatever the editor does after it.
+    const auto click = [&] (juce::Rectangle<int> arrow, double program) -> ::testing::AssertionResult
+    {
+        const auto centre = arrow.getCentre();
+        if (! xdotool ("mousemove " + std::to_string (x + centre.x) + " " + std::to_string (y + centre.y)))
+            return ::testing::AssertionFailure() << "xdotool failed";
+        // The arrow as it looks under the pointer, not pressed.
+        host->pump (300);
+        const auto idle = shown (*host, arrow);
+        if (! xdotool ("mousedown 1"))
+            return ::testing::AssertionFailure() << "xdotool failed";
+        if (! pumpUntilNudging (*host, [&] { return shown (*host, arrow) != idle; }, 10000))
+            return ::testing::AssertionFailure() << "the arrow does not show pressed";
+        if (! xdotool ("mouseup 1"))
+            return ::testing::AssertionFailure() << "xdotool failed";
+        if (! pumpUntilNudging (*host, [&] { return host->editController().getParamNormalized (programId) == program; }, 10000))
+            return ::testing::AssertionFailure() << "the program did not change";
+        const int blocks = host->blocksProcessed();
+        host->pumpUntil ([&] { return host->blocksProcessed() > blocks + 20; }, 10000);
+        host->pump (300);
+        return ::testing::AssertionSuccess();
+    };
+
+    // Every value that differs between the two went out once, in a gesture,
+    // as the plug-in holds it now; the host learns every value.
+    const auto expectToldWithTheClick = [&] (const std::vector<double>& before, const std::vector<double>& now)
+    {
+        const auto calls = host->callbacks();
+        int changed = 0;
+        for (int i = 0; i < numParameters; ++i)
+        {
+            const auto id = host->parameterId (i);
+            if (id == programId || now[static_cast<size_t> (i)] == before[static_cast<size_t> (i)])
+                continue;
+            ++changed;
+            std::string kinds;
+            double told = -1.0;
+            for (const auto& c : calls)
+                if (c.id == id && (c.what == "beginEdit" || c.what == "performEdit" || c.what == "endEdit"))
+                {
+                    kinds += c.what.front();
+                    if (c.what == "performEdit")
+                        told = c.value;
+                }
+            EXPECT_EQ (kinds, "bpe") << "parameter " << i;
+            EXPECT_FLOAT_EQ (static_cast<float> (told), static_cast<float> (now[static_cast<size_t> (i)])) << "parameter " << i;
+        }
+        EXPECT_GT (changed, 0);
+        EXPECT_EQ (count (calls, "beginEdit"), count (calls, "endEdit"));
+        EXPECT_TRUE (hostLearns (*host, now, 5000));
+    };
+
+    host->clearCallbacks();
+    ASSERT_TRUE (click (toolbar.undo, doubleS));
+    const auto undone = pluginValues (*host);
+    expectToldWithTheClick (chosen, undone);
+
+    host->clearCallbacks();
+    ASSERT_TRUE (click (toolbar.redo, doubleNotch)) << "(is the redo arrow still lit?)";
+    const auto redone = pluginValues (*host);
+    EXPECT_EQ (differing (redone, chosen), 0) << "of the program's values did not come back";
+    expectToldWithTheClick (undone, redone);
+    EXPECT_TRUE (noMisplacedCallbacks (*host)) << describe (host->misplacedCallbacks());
+}

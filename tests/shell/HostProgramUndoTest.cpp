@@ -14,8 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -193,4 +198,316 @@ TEST_F (HostProgramUndo, EachArrowMovesOneStepAndChangesTheState)
         }
         EXPECT_FALSE (e.redoButton.isEnabled()) << "the program was the last step";
     }
+}
+
+namespace
+{
+// A host that takes every value the plug-in reports as an edit and hands it
+// back to the processor as its own write with its next block, as Ardour 7.3
+// does: a value reported before the plug-in changed it again comes back
+// stale.
+struct HandingBackHost : juce::AudioProcessorListener
+{
+    struct Event
+    {
+        char kind; // 'b', 'v' or 'e'
+        int index; // the host's parameter index
+        float value;
+    };
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        events.push_back ({ 'v', index, value });
+        toHandBack.emplace_back (index, value);
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.push_back ({ 'b', index, 0.0f }); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.push_back ({ 'e', index, 0.0f }); }
+
+    // The host's next block: what it was told comes back as its writes.
+    void handBack (juce::AudioProcessor& processor)
+    {
+        const auto values = std::exchange (toHandBack, {});
+        for (auto [index, value] : values)
+            processor.getParameters()[index]->setValue (value);
+    }
+
+    std::vector<Event> events;
+    std::vector<std::pair<int, float>> toHandBack;
+};
+
+// The tester's rounds of the issue, with the session on a factory program
+// saved and reopened, so that its knobs are as stored (for "Double S" and
+// "Triple S" not their points' mean), in a host that hands every reported
+// value back with its next block.
+class StoredProgramUndo : public HostProgramUndo
+{
+protected:
+    void TearDown() override
+    {
+        detachHost();
+        HostProgramUndo::TearDown();
+    }
+
+    void detachHost()
+    {
+        if (processor != nullptr)
+            processor->removeListener (&host);
+        host.events.clear();
+        host.toHandBack.clear();
+    }
+
+    // A new instance on the program, with the editor made afterwards.
+    SorvaneEditor& reopenOn (const juce::String& name)
+    {
+        detachHost();
+        editor.reset();
+        test_pump::pumpMessages();
+        processor = std::make_unique<SorvaneProcessor>();
+        processor->setCurrentProgram (programNamed (name));
+        auto& e = open();
+        processor->addListener (&host);
+        return e;
+    }
+
+    int programNamed (const juce::String& name)
+    {
+        for (int i = 0; i < processor->getNumPrograms(); ++i)
+            if (processor->getProgramName (i) == name)
+                return i;
+        ADD_FAILURE() << "no program " << name;
+        return 0;
+    }
+
+    int hostIndexOf (int index)
+    {
+        auto* p = processor->getHostParameterForIndex (index);
+        return p != nullptr ? p->getParameterIndex() : -1;
+    }
+
+    // A user's action and what follows it: the editor's next tick, the
+    // host's next block, then everything else the editor does.
+    void act (const std::function<void()>& action)
+    {
+        action();
+        editor->timerCallback();
+        test_pump::pumpMessages();
+        host.handBack (*processor);
+        settle();
+        host.handBack (*processor);
+        settle();
+    }
+
+    void wheelDepthUp (int notches)
+    {
+        auto& knob = *editor->mainPanel.depthSlider.entries.front().slider;
+        for (int notch = 0; notch < notches; ++notch)
+        {
+            const auto now = juce::Time::getCurrentTime();
+            const juce::MouseEvent at (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                       0.0f, &knob, &knob, now, {}, now, 0, false);
+            juce::MouseWheelDetails wheel {};
+            wheel.deltaY = 1.0f;
+            knob.mouseWheelMove (at, wheel);
+        }
+    }
+
+    // The same setting: every value alike but the curves' knobs, each of
+    // which is as expected or at its points' mean (which the editor derives).
+    ::testing::AssertionResult sameSetting (const State& now, const State& expected)
+    {
+        if (now.preset != expected.preset)
+            return ::testing::AssertionFailure() << "preset " << now.preset << ", expected " << expected.preset;
+        const struct
+        {
+            int master;
+            const std::vector<int>& actives;
+            const std::vector<int>& points;
+        } curves[] = { { KVP.depth, KVP.bandDepthActive, KVP.bandDepthValue },
+                       { KVP.timing, KVP.bandTimingActive, KVP.bandTimingValue },
+                       { KVP.guard, KVP.bandGuardActive, KVP.bandGuardValue } };
+        const auto at = [&now] (int index) { return now.values[static_cast<size_t> (index)]; };
+        const auto atPointsMean = [&] (int index)
+        {
+            for (const auto& curve : curves)
+            {
+                if (curve.master != index)
+                    continue;
+                float sum = 0.0f;
+                int n = 0;
+                for (size_t k = 0; k < curve.actives.size(); ++k)
+                    if (at (curve.actives[k]) > 0.5f)
+                    {
+                        sum += at (curve.points[k]);
+                        ++n;
+                    }
+                return n > 0 && std::abs (at (index) - sum / static_cast<float> (n)) <= 1.0e-5f;
+            }
+            return false;
+        };
+
+        auto failure = ::testing::AssertionFailure();
+        bool same = true;
+        for (size_t i = 0; i < now.values.size(); ++i)
+        {
+            const int index = static_cast<int> (i);
+            if (std::abs (now.values[i] - expected.values[i]) <= 1.0e-6f || atPointsMean (index))
+                continue;
+            same = false;
+            failure << manager().getParamManager()[index]->getName() << " " << juce::String (now.values[i], 6)
+                    << ", expected " << juce::String (expected.values[i], 6) << "; ";
+        }
+        return same ? ::testing::AssertionSuccess() : failure;
+    }
+
+    // Every value that differs between the two states went out while the
+    // host heard its first `count` events, in a gesture, as it is now.
+    void expectToldInGestures (const State& before, const State& now, size_t count)
+    {
+        for (size_t i = 0; i < now.values.size(); ++i)
+        {
+            const int hostIndex = hostIndexOf (static_cast<int> (i));
+            if (now.values[i] == before.values[i] || hostIndex < 0)
+                continue;
+            std::string kinds;
+            float told = -1.0f;
+            for (size_t k = 0; k < count && k < host.events.size(); ++k)
+                if (const auto& event = host.events[k]; event.index == hostIndex)
+                {
+                    kinds += event.kind;
+                    if (event.kind == 'v')
+                        told = event.value;
+                }
+            const auto name = manager().getParamManager()[static_cast<int> (i)]->getName();
+            EXPECT_EQ (kinds, "bve") << name;
+            EXPECT_FLOAT_EQ (told, processor->getParameters()[hostIndex]->getValue()) << name;
+        }
+    }
+
+    // Every value each curve's knob holds after each change the editor's poll
+    // reports during `action`: what a host reading the values at that moment
+    // (an audio block running meanwhile) would be told.
+    std::vector<std::array<float, 3>> knobsOnTheWay (const std::function<void()>& action)
+    {
+        struct Sampler : KV_UI_State::Listener
+        {
+            void uiStateChanged (int, double, unsigned) override { sample(); }
+            std::function<void()> sample;
+        } sampler;
+        std::vector<std::array<float, 3>> samples;
+        sampler.sample = [&]
+        {
+            samples.push_back ({ manager().getParameter (KVP.depth)->getNormalizedValue(),
+                                 manager().getParameter (KVP.timing)->getNormalizedValue(),
+                                 manager().getParameter (KVP.guard)->getNormalizedValue() });
+        };
+        editor->uiState.addListener (&sampler);
+        act (action);
+        editor->uiState.removeListener (&sampler);
+        return samples;
+    }
+
+    // Each knob takes at most two values on the way: the one the change
+    // brings, then its points' mean, derived once from all the points the
+    // change brought. A mean taken while some points were still the last
+    // state's would mix the two.
+    void expectNoMixOnTheWay (const std::vector<std::array<float, 3>>& samples, const State& before)
+    {
+        const int knobs[] = { KVP.depth, KVP.timing, KVP.guard };
+        for (size_t k = 0; k < 3; ++k)
+        {
+            std::vector<float> taken { before.values[static_cast<size_t> (knobs[k])] };
+            for (const auto& sample : samples)
+                if (sample[k] != taken.back())
+                    taken.push_back (sample[k]);
+            juce::String text;
+            for (const float v : taken)
+                text << juce::String (v, 6) << " ";
+            EXPECT_LE (taken.size(), 3u) << manager().getParameter (knobs[k])->getName() << " took " << text;
+        }
+    }
+
+    // One round: the Depth knob wheeled up five notches, program `to` chosen
+    // in the host or in the editor's preset menu, then Undo, Undo, Redo,
+    // Redo in the editor.
+    void round (const juce::String& from, const juce::String& to, bool inEditorsMenu)
+    {
+        auto& e = reopenOn (from);
+        const auto stored = state();
+        act ([this] { wheelDepthUp (5); });
+        const auto edited = state();
+        ASSERT_NE (edited.values[static_cast<size_t> (KVP.depth)], stored.values[static_cast<size_t> (KVP.depth)]);
+        const int stepsAfterEdit = undoSteps();
+
+        const int program = programNamed (to);
+        const auto beforeChoice = state();
+        const auto choosing = knobsOnTheWay ([&]
+                                             {
+                                                 if (inEditorsMenu)
+                                                     e.presetBox.setSelectedId (program + 1, juce::sendNotificationSync);
+                                                 else
+                                                     processor->setCurrentProgram (program);
+                                             });
+        const auto chosen = state();
+        expectNoMixOnTheWay (choosing, beforeChoice);
+        ASSERT_EQ (chosen.preset, program);
+        ASSERT_EQ (undoSteps(), stepsAfterEdit + 1) << "the program is one step, what the editor derived from it included";
+
+        struct Move
+        {
+            juce::ToggleButton& arrow;
+            const State& expected;
+            const char* name;
+        };
+        const Move moves[] = { { e.undoButton, edited, "Undo 1 (the edit)" },
+                               { e.undoButton, stored, "Undo 2 (the stored program)" },
+                               { e.redoButton, edited, "Redo 1 (the edit)" },
+                               { e.redoButton, chosen, "Redo 2 (the program)" } };
+        int undoCount = undoSteps();
+        for (const auto& move : moves)
+        {
+            SCOPED_TRACE (move.name);
+            ASSERT_TRUE (move.arrow.isEnabled()) << "the arrow is not lit";
+            const auto before = state();
+            host.events.clear();
+            size_t heardWithTheClick = 0;
+            const auto onTheWay = knobsOnTheWay ([&]
+                                                 {
+                                                     editor->buttonClicked (&move.arrow);
+                                                     heardWithTheClick = host.events.size();
+                                                 });
+            const auto now = state();
+            expectNoMixOnTheWay (onTheWay, before);
+            undoCount += &move.arrow == &e.undoButton ? -1 : 1;
+            EXPECT_EQ (undoSteps(), undoCount) << "an arrow records nothing of its own";
+            EXPECT_EQ (undoSteps() + redoSteps(), stepsAfterEdit + 1);
+            EXPECT_TRUE (sameSetting (now, move.expected));
+            expectToldInGestures (before, now, heardWithTheClick);
+            for (size_t k = heardWithTheClick; k < host.events.size(); ++k)
+                ADD_FAILURE() << "after the click: " << host.events[k].kind << " "
+                              << processor->getParameters()[host.events[k].index]->getName (64);
+        }
+        EXPECT_FALSE (e.redoButton.isEnabled()) << "the program was the last step";
+    }
+
+    HandingBackHost host;
+};
+} // namespace
+
+// Each arrow moves one step, records none, and gives its state whole; every
+// value an arrow changes, what the editor derives included (the Depth knob
+// after an undo of the Depth edit), reaches the host with its click, in a
+// gesture, as it ends up, and nothing goes out after it.
+TEST_F (StoredProgramUndo, FromEveryFactoryProgramEachArrowGivesItsStateAndTheHostHearsItWithTheClick)
+{
+    const char* names[] = { "Default", "Balancer", "Double S", "Triple S", "Double Notch" };
+    for (int from = 0; from < 5; ++from)
+        for (int to = 0; to < 5; ++to)
+            if (to != from)
+            {
+                const bool inEditorsMenu = (from + to) % 2 == 0;
+                SCOPED_TRACE (juce::String ("from ") + names[from] + " to " + names[to]
+                              + (inEditorsMenu ? " in the editor's menu" : " in the host"));
+                round (names[from], names[to], inEditorsMenu);
+            }
 }
