@@ -172,6 +172,11 @@ void QuendalAudioProcessor::releaseResources()
 {
     m_audio_started = false;
     m_prepared = false;
+    {
+        // The host has taken the last block's output.
+        const juce::ScopedLock sl (m_dado_param_manager.getLock());
+        m_host_controllers.outputTaken();
+    }
     m_dado_param_manager.getSmoother().reset();
     // What waited for a block while the host was pausing goes now.
     processParametersChangeWhileAudioStopped();
@@ -197,24 +202,34 @@ void QuendalAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>& buf
     processBlock (buffer, midi, true);
 }
 
-void QuendalAudioProcessor::reportOwnChanges (Steinberg::Vst::IParameterChanges& output) noexcept
+void QuendalAudioProcessor::reportOwnChanges (Steinberg::Vst::IParameterChanges* output) noexcept
 {
     // The host has handed over the block's changes before the audio: what is
-    // reported is what the plug-in holds after them, so the host's copy, its
-    // reading and the plug-in agree (see HostControllers). Never in the midst
-    // of a change of the plug-in's own (a program with what the open editor
+    // reported is what the plug-in holds after them, and after any write that
+    // waited for the lock (it came first), so the host's copy, its reading
+    // and the plug-in agree (see HostControllers). Never in the midst of a
+    // change of the plug-in's own (a program with what the open editor
     // derives from it), whose count is read with the lock held, so that a
     // change that begins meanwhile waits for the report and one under way is
     // seen: a host that hands a reported value back (Ardour 7.3 pushes its
     // copy into the controller as it reads a control) would otherwise bring
     // back a value the change was about to replace, as its own write.
-    if (! m_host_controllers.hasOwnChangesToReport())
+    if (! m_host_controllers.hasOwnChangesToReport() && ! m_host_controllers.hasReportInFlight()
+        && ! m_deferred_any.load (std::memory_order_acquire))
         return;
     const auto& lock = m_dado_param_manager.getLock();
     if (! lock.tryEnter())
         return;
+    applyDeferredHostWrites();
+    // The host took the last block's output before it began this call.
+    m_host_controllers.outputTaken();
     if (m_own_changes_under_way.load (std::memory_order_acquire) == 0)
-        m_host_controllers.reportOwnChanges (output, m_host_parameters);
+    {
+        if (output != nullptr)
+            m_host_controllers.reportOwnChanges (*output, *this);
+        else
+            m_host_controllers.noOutputToReportTo();
+    }
     lock.exit();
 }
 
@@ -380,9 +395,9 @@ void QuendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
             m_dado_param_manager.changedByUser = set.isChangedByUser();
             m_dado_param_manager.setParamChangeFlags (ChangeCause::HostRestore, -1);
         }
-        // The host's view takes the state now (a host that hands the
-        // controller the state too, setComponentState, reads the values back
-        // itself; one that does not learns them this way).
+        // The controllers' copies take the state now, and the next block
+        // reports it to a host that keeps a copy of its own (one that reads
+        // the values back from the controller holds them from that read).
         copyAllToHostView();
         clearHostReports();
         // Host writes that the host queued before this load may still reach
@@ -406,13 +421,9 @@ void QuendalAudioProcessor::addListener (juce::AudioProcessorListener* listener)
     }
     if (HostControllerView::isController (listener))
     {
-        const juce::ScopedLock sl (m_dado_param_manager.getLock());
-        std::vector<float> values;
-        values.reserve (m_host_parameters.size());
-        for (auto* hostParameter : m_host_parameters)
-            values.push_back (hostParameter->getValue());
-        m_host_controllers.add (listener, values);
-        HostControllerView::onHostReadEveryValue (listener, [this] { noteHostReadEveryValue(); });
+        m_host_controllers.add (listener);
+        // What the host holds is what it reads from the controller.
+        HostControllerView::onHostRead (listener, [this] (std::uint32_t id, double value) { m_host_controllers.hostRead (id, value); });
     }
     juce::AudioProcessor::addListener (listener);
 }
@@ -428,14 +439,7 @@ void QuendalAudioProcessor::removeListener (juce::AudioProcessorListener* listen
     // plug-in's reaches it or its host afterwards. (Asked of every listener:
     // one on its way out may no longer tell what it is.)
     m_host_controllers.remove (listener);
-    HostControllerView::onHostReadEveryValue (listener, nullptr);
-}
-
-void QuendalAudioProcessor::noteHostReadEveryValue()
-{
-    const juce::ScopedLock sl (m_dado_param_manager.getLock());
-    for (size_t j = 0; j < m_host_parameters.size(); ++j)
-        m_host_controllers.hostHolds (static_cast<int> (j), m_host_parameters[j]->getValue());
+    HostControllerView::onHostRead (listener, nullptr);
 }
 
 void QuendalAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept

@@ -36,7 +36,8 @@
 // waits for one.
 class QuendalAudioProcessor : public juce::AudioProcessor,
                               public DataInterface,
-                              private HostControllerView::OwnChangesReporter
+                              private HostControllerView::OwnChangesReporter,
+                              private HostControllers::Values
 {
 public:
     class QuendalAudioProcessorParameter;
@@ -249,9 +250,17 @@ private:
     // Host writes that found the front end's lock busy on the audio thread; the
     // next pass (or a state call) applies them. Front end's lock held.
     void applyDeferredHostWrites();
+    // Whether a host write is the host's stale copy of a value the plug-in
+    // changed on its own (see HostControllers), judged as the write arrives,
+    // whether it then waits for the lock or not: if so the controllers' copy
+    // holds the plug-in's value again, and the write goes no further.
+    bool isStaleHostCopy (int hostIndex, float hostValue);
     // A host write taken in, a waiting one or not: the value, and the host's
     // bypass state with a write of the bypass. Front end's lock held.
     void applyHostWrite (int hostIndex, float hostValue);
+    // The value the plug-in holds at a host index, as the host sees it,
+    // leaving out any host write that waits for the lock.
+    float valueAt (int hostIndex) const noexcept override;
     void deferHostWrite (int index, float hostValue);
     bool getDeferredHostWrite (int index, float& hostValue) const;
     void clearDeferredHostWrite (int index);
@@ -266,11 +275,8 @@ private:
     // On the audio thread, after the host's process call ran its block: the
     // values copied above go to the host with the call's output (see
     // HostControllers).
-    void reportOwnChanges (Steinberg::Vst::IParameterChanges& output) noexcept override;
+    void reportOwnChanges (Steinberg::Vst::IParameterChanges* output) noexcept override;
     void followOwnBypass();
-    // The host has read every value from its controller (see
-    // HostControllerView::Edge::hostReadEveryValue): it holds them.
-    void noteHostReadEveryValue();
     // None of the values the host learns this way goes out again with the
     // editor's next command (notifyHost) as its own.
     void clearHostReports();
@@ -387,6 +393,9 @@ public:
     juce::StringArray getAllValueStrings() const override;
 
     int getManagerIndex() const noexcept { return m_index; }
+    // What the plug-in holds, as the host sees it: getValue() less any host
+    // write still waiting for the front end's lock.
+    float heldValue() const noexcept;
 
 private:
     const Parameter& parameter() const;

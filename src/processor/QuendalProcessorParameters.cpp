@@ -55,7 +55,11 @@ float QuendalAudioProcessor::QuendalAudioProcessorParameter::getValue() const
     float deferred = 0.0f;
     if (m_processor.getDeferredHostWrite (m_index, deferred))
         return deferred;
+    return heldValue();
+}
 
+float QuendalAudioProcessor::QuendalAudioProcessorParameter::heldValue() const noexcept
+{
     const float normalized = parameter().getNormalizedValue();
     if (this == m_processor.m_bypass_parameter)
         return (m_processor.m_host_bypassed.load() || normalized != 0.0f) ? 1.0f : 0.0f;
@@ -167,35 +171,53 @@ void QuendalAudioProcessor::writeFromHost (int hostIndex, float hostValue)
     // the value waits for the next parameter pass (or a program or state
     // call), which applies it before anything else; meanwhile the host reads
     // it back as written. No other thread waits either, so none needs telling
-    // apart.
+    // apart. Whether it is the host's stale copy is judged as it arrives,
+    // against what the host then holds.
     const auto& lock = m_dado_param_manager.getLock();
     if (! lock.tryEnter())
     {
-        deferHostWrite (hostIndex, hostValue);
+        if (! isStaleHostCopy (hostIndex, hostValue))
+            deferHostWrite (hostIndex, hostValue);
         return;
     }
     // A write that waited is older than this one.
     clearDeferredHostWrite (hostIndex);
-    applyHostWrite (hostIndex, hostValue);
+    if (! isStaleHostCopy (hostIndex, hostValue))
+        applyHostWrite (hostIndex, hostValue);
     lock.exit();
+}
+
+bool QuendalAudioProcessor::isStaleHostCopy (int hostIndex, float hostValue)
+{
+    // The host's own copy of a value the plug-in changed on its own, handed
+    // back before the host has learnt the change (no block has run since:
+    // the processor deactivated, or a save in the call that chose a program):
+    // the plug-in keeps its value, which the next block still reports, and
+    // the controller's copy holds it again.
+    if (! m_host_controllers.isStaleCopy (hostIndex, hostValue))
+        return false;
+    m_host_controllers.restoreCopy (hostIndex, valueAt (hostIndex));
+    return true;
 }
 
 void QuendalAudioProcessor::applyHostWrite (int hostIndex, float hostValue)
 {
-    // The host's own copy of a value the plug-in changed on its own, handed
-    // back before the host has been told (no block has run since: the
-    // processor deactivated, or a save in the call that chose a program): the
-    // plug-in keeps its value, which the next block still reports, and the
-    // controller's copy holds it again. Any other value is the host's write.
-    if (m_host_controllers.isStaleCopy (hostIndex, hostValue))
-    {
-        m_host_controllers.restoreCopy (hostIndex, m_host_parameters[static_cast<size_t> (hostIndex)]->getValue());
-        return;
-    }
-    m_host_controllers.hostHolds (hostIndex, hostValue);
     if (m_host_parameters[static_cast<size_t> (hostIndex)] == m_bypass_parameter)
         m_host_bypassed = hostValue != 0.0f;
     m_dado_param_manager.setParameterFromHost (hostIndex, m_dado_param_manager.translateNormalizedValueFromDAW (hostIndex, hostValue));
+    // JUCE's controller took the write into its copy before it handed it on;
+    // a change of the plug-in's own still to report may have written that
+    // copy meanwhile (an open editor moving a curve's points after their
+    // knob). The copy holds what the plug-in now holds.
+    if (m_host_controllers.hostWrote (hostIndex, hostValue))
+        m_host_controllers.restoreCopy (hostIndex, valueAt (hostIndex));
+}
+
+float QuendalAudioProcessor::valueAt (int hostIndex) const noexcept
+{
+    if (hostIndex < 0 || hostIndex >= static_cast<int> (m_host_parameters.size()))
+        return 0.0f;
+    return static_cast<const QuendalAudioProcessorParameter*> (m_host_parameters[static_cast<size_t> (hostIndex)])->heldValue();
 }
 
 //==============================================================================
@@ -386,7 +408,7 @@ void QuendalAudioProcessor::copyToHostView (int index)
     if (m_bypass_parameter != nullptr && index == m_bypass_parameter->getManagerIndex())
         followOwnBypass();
     if (hostIndex >= 0 && hostIndex < static_cast<int> (m_host_parameters.size()))
-        m_host_controllers.setValue (hostIndex, m_host_parameters[static_cast<size_t> (hostIndex)]->getValue());
+        m_host_controllers.setValue (hostIndex, valueAt (hostIndex));
 }
 
 void QuendalAudioProcessor::copyAllToHostView()
@@ -394,7 +416,7 @@ void QuendalAudioProcessor::copyAllToHostView()
     if (m_bypass_parameter != nullptr)
         followOwnBypass();
     for (size_t j = 0; j < m_host_parameters.size(); ++j)
-        m_host_controllers.setValue (static_cast<int> (j), m_host_parameters[j]->getValue());
+        m_host_controllers.setValue (static_cast<int> (j), valueAt (static_cast<int> (j)));
     m_host_controllers.setProgram (m_dado_param_manager.getParamManager().getCurrentPreset());
 }
 
@@ -442,7 +464,7 @@ void QuendalAudioProcessor::tellHost (juce::AudioProcessorParameter& hostParamet
         const bool told = HostControllerView::mayCallHostOnThisThread();
         const juce::ScopedLock sl (m_dado_param_manager.getLock());
         if (told)
-            m_host_controllers.hostHolds (index, value);
+            m_host_controllers.hostTold (index, value);
         else
             m_host_controllers.setValue (index, value);
     }

@@ -865,6 +865,201 @@ TEST (HostOrders, AProgramChosenWhileThePlugInRunsNoAudioSurvivesTheHostsStaleCo
             }
 }
 
+namespace
+{
+// The plug-in's state on a factory program, saved by a host of its own.
+void savedProgram (const std::string& name, std::vector<char>& componentState, std::vector<char>& controllerState)
+{
+    RawVST3Host saved (RawVST3Host::builtBundle());
+    ASSERT_TRUE (saved.isLoaded()) << saved.loadError();
+    ASSERT_GE (saved.programIndex (name), 0) << name;
+    saved.chooseProgram (saved.programValue (saved.programIndex (name)));
+    componentState = saved.getComponentState();
+    controllerState = saved.getControllerState();
+}
+
+// Runs the host's loop until the plug-in holds `value` at `index`.
+::testing::AssertionResult pluginHolds (RawVST3Host& host, int index, double value)
+{
+    if (host.pumpUntil ([&] { return pluginValues (host)[static_cast<size_t> (index)] == value; }, 5000))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "parameter " << index << ": the plug-in holds " << pluginValues (host)[static_cast<size_t> (index)]
+                                         << ", the host wrote " << value;
+}
+} // namespace
+
+// What a host holds of a value is known only from what it did. One that
+// reads the controller's copy after a program or a state load shows the new
+// value in its controls; one that passes no output parameter changes is
+// never told by a block, and runs on. A write of the earlier value from
+// either is the user's own (a reset to default, a switch clicked back, a
+// typed value), and is taken every time, whether the plug-in runs or not:
+// Depth and a Guard point's switch, written back and forth three times after
+// Double S. The controller's copy, which such a host shows, follows.
+TEST (HostOrders, AWriteOfTheEarlierValueIsTakenInEveryKindOfHost)
+{
+    constexpr int depth = 1, guardSwitch = 74;
+    std::vector<char> componentState, controllerState;
+    ASSERT_NO_FATAL_FAILURE (savedProgram ("Double S", componentState, controllerState));
+    enum class Kind
+    {
+        readsTheController,
+        neverHandsTheControllerTheState,
+        passesNoOutputChanges
+    };
+    const struct
+    {
+        Kind kind;
+        bool running, stateLoad;
+        const char* name;
+    } cases[] = {
+        { Kind::readsTheController, false, false, "a host that reads the controller, deactivated, a program" },
+        { Kind::readsTheController, false, true, "a host that reads the controller, deactivated, a state load" },
+        { Kind::neverHandsTheControllerTheState, false, true, "a host that never hands the controller the state, deactivated" },
+        { Kind::neverHandsTheControllerTheState, true, true, "a host that never hands the controller the state, running" },
+        { Kind::passesNoOutputChanges, true, false, "a running host that passes no output changes, a program" },
+        { Kind::passesNoOutputChanges, true, true, "a running host that passes no output changes, a state load" },
+    };
+    // Each case on its own: one that fails leaves the others to run.
+    const auto check = [&] (const auto& c) {
+        SCOPED_TRACE (c.name);
+        RawVST3Host host (RawVST3Host::builtBundle(), RawVST3Host::RunLoopOffer::frameOnly,
+                          c.kind == Kind::neverHandsTheControllerTheState ? RawVST3Host::ComponentStateToController::never
+                                                                          : RawVST3Host::ComponentStateToController::handed);
+        ASSERT_TRUE (host.isLoaded()) << host.loadError();
+        host.passesOutputChanges = c.kind != Kind::passesNoOutputChanges;
+        host.startAudio();
+        ASSERT_TRUE (blocksLater (host, 4));
+        if (! c.running)
+            host.stopAudio();
+        const auto earlier = pluginValues (host);
+
+        if (c.stateLoad)
+            host.setState (componentState, controllerState);
+        else
+            host.chooseProgram (host.programValue (host.programIndex ("Double S")));
+        if (c.running)
+        {
+            ASSERT_TRUE (blocksLater (host, 4));
+        }
+        // The host's controls read the controller's copy.
+        if (c.kind != Kind::passesNoOutputChanges)
+            host.hostValues (numParameters);
+        const auto changed = pluginValues (host);
+        for (const int index : { depth, guardSwitch })
+            ASSERT_NE (changed[static_cast<size_t> (index)], earlier[static_cast<size_t> (index)]) << "Double S changes parameter " << index;
+
+        for (int round = 0; round < 3; ++round)
+            for (const int index : { depth, guardSwitch })
+                for (const auto* values : { &earlier, &changed })
+                {
+                    SCOPED_TRACE (testing::Message() << "round " << round << ", parameter " << index
+                                                     << (values == &earlier ? ", the earlier value" : ", the program's value"));
+                    const double value = (*values)[static_cast<size_t> (index)];
+                    hostWrites (host, index, value);
+                    ASSERT_TRUE (pluginHolds (host, index, value));
+                    EXPECT_EQ (host.hostValues (numParameters)[static_cast<size_t> (index)], value) << "the controller's copy";
+                }
+        EXPECT_TRUE (noMisplacedCallbacks (host)) << describe (host.misplacedCallbacks());
+    };
+    for (const auto& c : cases)
+        check (c);
+}
+
+// A host that keeps its own copy of the values, hands the controller a state
+// it loaded and does not read the values back from it: its copy still holds
+// what it wrote before the load, which it pushes into the controller at its
+// next reads (a save reads every control). The loaded state stays, and once
+// blocks run the host's copy learns it; deactivated, and with no block
+// between the load and the save.
+TEST (HostOrders, AStateLoadedIntoAHostThatKeepsItsCopyAndDoesNotReadItBackSurvivesItsSave)
+{
+    constexpr int depth = 1;
+    constexpr double written = 0.3125;
+    std::vector<char> componentState, controllerState;
+    ASSERT_NO_FATAL_FAILURE (savedProgram ("Double S", componentState, controllerState));
+    for (const bool deactivated : { true, false })
+    {
+        SCOPED_TRACE (deactivated ? "deactivated" : "no block between");
+        RawVST3Host host (RawVST3Host::builtBundle(), RawVST3Host::RunLoopOffer::frameOnly,
+                          RawVST3Host::ComponentStateToController::handedWithoutReread);
+        ASSERT_TRUE (host.isLoaded()) << host.loadError();
+        host.pushesItsCopyOnRead = true;
+        host.startAudio();
+        ASSERT_TRUE (blocksLater (host, 4));
+        hostWrites (host, depth, written);
+        ASSERT_TRUE (pluginHolds (host, depth, written));
+        ASSERT_TRUE (blocksLater (host, 2));
+        if (deactivated)
+            host.stopAudio();
+        else
+            host.holdAudio (true);
+
+        host.setState (componentState, controllerState);
+        const auto loaded = pluginValues (host);
+        ASSERT_NE (loaded[static_cast<size_t> (depth)], written);
+        readEveryControl (host);
+        readEveryControl (host);
+        EXPECT_EQ (differing (pluginValues (host), loaded), 0) << "of the loaded values were lost to the save" << ": "
+                                                              << differences (pluginValues (host), loaded);
+
+        if (deactivated)
+            host.startAudio();
+        else
+            host.holdAudio (false);
+        ASSERT_TRUE (blocksLater (host, 4));
+        readEveryControl (host);
+        ASSERT_TRUE (blocksLater (host, 2));
+        EXPECT_EQ (differing (pluginValues (host), loaded), 0) << "of the loaded values were lost once running" << ": "
+                                                              << differences (pluginValues (host), loaded);
+        EXPECT_EQ (differing (heldValues (host), loaded), 0) << "of the host's copy differ from the plug-in" << ": "
+                                                            << differences (heldValues (host), loaded);
+        EXPECT_TRUE (noMisplacedCallbacks (host)) << describe (host.misplacedCallbacks());
+    }
+}
+
+// A block reports a value the plug-in changed on its own (here a program's
+// Depth) and, after the call has returned but before the host takes the
+// call's output into its copy, the user writes that value in the host. The
+// host's copy then takes the reported value after its own write. The
+// plug-in keeps the write, and the next block tells the host so: its copy,
+// the controller's and the plug-in agree on the write. A host that hands
+// reported values back (Ardour 7.3) hands the older value back after the
+// write; that is its stale copy, not a write.
+TEST (HostOrders, AHostWriteThatCrossesABlocksReportEndsInTheHostAsThePlugInHoldsIt)
+{
+    constexpr int depth = 1;
+    constexpr double written = 0.3125;
+    for (const bool handsBack : { false, true })
+    {
+        SCOPED_TRACE (handsBack ? "a host that hands reported values back" : "a host that takes them");
+        RawVST3Host host (RawVST3Host::builtBundle());
+        ASSERT_TRUE (host.isLoaded()) << host.loadError();
+        host.handsEditsBack = handsBack;
+        host.prepareAudio (44100.0, 256);
+        const std::vector<std::vector<float>> silence (2, std::vector<float> (256, 0.0f));
+        host.render (silence);
+
+        host.chooseProgram (host.programValue (host.programIndex ("Double S")));
+        ASSERT_NE (pluginValues (host)[depth], written);
+        host.betweenProcessAndOutput = [&] {
+            host.betweenProcessAndOutput = nullptr;
+            hostWrites (host, depth, written);
+        };
+        host.render (silence);
+        ASSERT_EQ (host.betweenProcessAndOutput, nullptr) << "the write was made";
+        for (int block = 0; block < 3; ++block)
+        {
+            host.render (silence);
+            host.pump (10);
+        }
+        EXPECT_EQ (pluginValues (host)[depth], written) << "what the plug-in holds";
+        EXPECT_EQ (host.heldValue (host.parameterId (depth)), written) << "the host's copy";
+        EXPECT_EQ (host.hostValues (numParameters)[depth], written) << "the controller's copy";
+        EXPECT_TRUE (noMisplacedCallbacks (host)) << describe (host.misplacedCallbacks());
+    }
+}
+
 // A host may run a block on its UI thread, which with the editor on screen is
 // JUCE's message thread (an offline render, a flush). The values a program
 // changed still reach the host only as that call's output, read after it,
@@ -1602,7 +1797,9 @@ TEST (RawHostEditor, AGestureUnderWayAsTheEditorIsHiddenClosedOrRemovedEndsOnlyW
                 const auto values = pluginValues (host);
                 for (int i = 0; i < numParameters; ++i)
                     if (const double held = host.heldValue (host.parameterId (i)); held >= 0.0)
+                    {
                         EXPECT_EQ (held, values[static_cast<size_t> (i)]) << "what the host holds of parameter " << i;
+                    }
                 const auto before = host.callbacks().size();
                 ASSERT_TRUE (host.openEditor (40, 40));
                 EXPECT_TRUE (host.pumpUntil ([&] { return ends (host.callbacks(), id) > 0; }, 10000))

@@ -472,7 +472,8 @@ std::string RawVST3Host::builtBundle()
 }
 
 RawVST3Host::RawVST3Host (const std::string& bundlePath, RunLoopOffer offer, ComponentStateToController componentState)
-    : handsComponentStateToController (componentState == ComponentStateToController::handed),
+    : handsComponentStateToController (componentState != ComponentStateToController::never),
+      rereadsAfterComponentState (componentState == ComponentStateToController::handed),
       hostApplication (std::make_unique<HostApplication> (*this)),
       handler (std::make_unique<ComponentHandler> (*this)),
       frame (std::make_unique<PlugFrame> (*this))
@@ -833,7 +834,7 @@ void RawVST3Host::setState (const std::vector<char>& componentState, const std::
         lastComponentStateResult = result;
         // A host told that the controller took the state reads the values
         // itself, as part of the load.
-        if (result == kResultOk)
+        if (result == kResultOk && rereadsAfterComponentState)
             rereadValues (false);
     }
     auto controllerCopy = controllerState;
@@ -973,7 +974,7 @@ void RawVST3Host::process (int n, bool withAudio)
     context.sampleRate = 44100.0;
     Vst::ProcessData data;
     data.processContext = &context;
-    data.outputParameterChanges = &outputChanges;
+    data.outputParameterChanges = passesOutputChanges ? &outputChanges : nullptr;
     data.processMode = Vst::kRealtime;
     data.symbolicSampleSize = Vst::kSample32;
     data.numSamples = n;
@@ -998,6 +999,8 @@ void RawVST3Host::process (int n, bool withAudio)
         {
         }
     }
+    if (betweenProcessAndOutput)
+        betweenProcessAndOutput();
     // The host takes what the plug-in told it into its view (not as an edit),
     // and into the controller's copy on its own thread; a host that hands
     // reported values back hands these back too.

@@ -67,10 +67,13 @@ public:
     };
 
     // Whether the host hands the controller the component's state, as it
-    // connects the two and after every load (Carla never does).
+    // connects the two and after every load (Carla never does), and whether
+    // it then reads every value back from the controller (Ardour 7.3 and
+    // JUCE's hosting do; a host that keeps its own copy need not).
     enum class ComponentStateToController
     {
         handed,
+        handedWithoutReread,
         never
     };
 
@@ -268,6 +271,14 @@ public:
     std::atomic<bool> locksAroundItsCalls { false };
     std::atomic<bool> handsEditsBack { false };
     const bool handsComponentStateToController;
+    const bool rereadsAfterComponentState;
+    // A host may pass no output parameter changes with its process calls
+    // (VST3 allows none): the plug-in then has no way to report a value.
+    std::atomic<bool> passesOutputChanges { true };
+    // Run on the thread of a process call, once the call has returned and
+    // before the host takes its output into its view: what the host does in
+    // that moment (a write on its UI thread, say) crosses the block's report.
+    std::function<void()> betweenProcessAndOutput;
     // What the controller answered the last setComponentState.
     Steinberg::tresult lastComponentStateResult = Steinberg::kResultFalse;
     // The transport rolls: JUCE's controller then hands the host's writes to

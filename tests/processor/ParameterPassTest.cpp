@@ -1,5 +1,6 @@
 #include "FrameworkTestSupport.h"
 #include "processor/vst3/HostControllerView.h"
+#include "processor/vst3/InsideHostCall.h"
 #include "processor/KVP.h"
 #include "support/AllocationCounter.h"
 #include "support/HostThread.h"
@@ -556,6 +557,15 @@ public:
         processor.removeListener (this);
         processor.addListener (this);
         setComponentState (nullptr);
+        hostReadsEveryValue();
+    }
+
+    // The host reads every value from the copy (as it does once it has
+    // connected the controller, and after handing it a loaded state).
+    void hostReadsEveryValue()
+    {
+        for (int i = 0; i < programIndex(); ++i)
+            getParamNormalized (static_cast<Steinberg::Vst::ParamID> (i));
     }
 
     int programIndex() const { return static_cast<int> (values.size()) - 1; }
@@ -587,7 +597,14 @@ public:
         }
         return Steinberg::kResultOk;
     }
-    Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized (Steinberg::Vst::ParamID id) override { return values[id]; }
+    // The host reads a value; the controller tells the processor what it got.
+    Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized (Steinberg::Vst::ParamID id) override
+    {
+        const double value = values[id];
+        if (hostRead != nullptr)
+            hostRead (id, value);
+        return value;
+    }
     Steinberg::tresult PLUGIN_API setParamNormalized (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue v) override
     {
         values[id] = v;
@@ -600,9 +617,6 @@ public:
         for (int i = 0; i < programIndex(); ++i)
             values[static_cast<size_t> (i)] = processor.getParameters()[i]->getValue();
         values.back() = static_cast<double> (processor.getCurrentProgram()) / (processor.getNumPrograms() - 1);
-        // Told that the controller took the state, the host reads every value.
-        if (hostReadEveryValue != nullptr)
-            hostReadEveryValue();
         return Steinberg::kResultOk;
     }
 
@@ -708,12 +722,19 @@ public:
     ~ComponentPlayHead() override { processor.setPlayHead (nullptr); }
     juce::Optional<PositionInfo> getPosition() const override { return {}; }
 
-    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, FixedOutput& output)
+    // `output` null: a host that passes no output parameter changes.
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, FixedOutput* output)
     {
         processor.processBlock (buffer, midi);
+        if (auto fn = std::exchange (beforeReport, nullptr))
+            fn();
         if (auto* reporter = m_reporter.load())
             reporter->reportOwnChanges (output);
     }
+
+    // Run once, inside the next process call, after its block and before
+    // its report.
+    std::function<void()> beforeReport;
 
 private:
     juce::AudioProcessor& processor;
@@ -731,7 +752,9 @@ struct ProcessorInClient
     }
 
     // One process call on the calling thread.
-    void block (FixedOutput& output) { component.process (floats, midi, output); }
+    void block (FixedOutput& output) { component.process (floats, midi, &output); }
+    // One with no output parameter changes.
+    void blockWithNoOutput() { component.process (floats, midi, nullptr); }
 
     TestProcessor p;
     ControllerCopy controller { p };
@@ -837,6 +860,277 @@ TEST_F (ParameterPass, TheReportNeverWaitsForTheLockNorGoesOutInTheMidstOfAProgr
             EXPECT_EQ (static_cast<float> (point.value), derived);
     }
     EXPECT_EQ (reported.count (static_cast<Steinberg::Vst::ParamID> (KVP.depth)), 1u) << "what the editor wrote";
+}
+
+namespace
+{
+// The point a block's output holds for a host index, if any.
+std::optional<double> reported (const FixedOutput& output, int hostIndex)
+{
+    for (const auto& point : output.points)
+        if (point.id == static_cast<Steinberg::Vst::ParamID> (hostIndex))
+            return point.value;
+    return std::nullopt;
+}
+
+// A host write through the controller, as JUCE's controller passes it on:
+// into its copy first, then to the processor.
+void writeThroughController (TestProcessor& p, ControllerCopy& controller, int hostIndex, float value)
+{
+    controller.values[static_cast<size_t> (hostIndex)] = value;
+    p.host (hostIndex).setValue (value);
+}
+
+// Depth before and after program 2 (Double S), which changes it.
+struct DepthAroundAProgram
+{
+    explicit DepthAroundAProgram (TestProcessor& p) : earlier (p.host (KVP.depth).getValue())
+    {
+        p.setCurrentProgram (2);
+        program = p.host (KVP.depth).getValue();
+    }
+    float earlier, program = 0.0f;
+};
+} // namespace
+
+// A host write that finds the front end's lock busy waits for the next pass.
+// Whether it is the host's stale copy of a value the plug-in changed on its
+// own is judged as it arrives, against what the host held then, whatever the
+// host does before the write is applied (it may read the controller's copy
+// meanwhile). The host's stale copy of a program's value that arrives while
+// the lock is busy in the midst of a block is no write: that block's report
+// carries the program's value, never the waiting write, and the program
+// stays.
+TEST_F (ParameterPass, AStaleCopyThatWaitsForTheLockIsNoWriteAndNeverReported)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    for (const bool readsMeanwhile : { false, true })
+    {
+        SCOPED_TRACE (readsMeanwhile ? "the host reads the controller before the write is applied" : "");
+        ProcessorInClient client;
+        auto& p = client.p;
+        FixedOutput first;
+        client.block (first);
+        const DepthAroundAProgram depth (p);
+        ASSERT_NE (depth.program, depth.earlier);
+        client.component.beforeReport = [&] {
+            {
+                LockHolder holder (p.m_dado_param_manager.getLock());
+                std::thread ([&] { p.host (KVP.depth).setValue (depth.earlier); }).join();
+            }
+            if (readsMeanwhile)
+                client.controller.getParamNormalized (KVP.depth);
+        };
+        FixedOutput output;
+        client.block (output);
+        ASSERT_TRUE (reported (output, KVP.depth).has_value());
+        EXPECT_EQ (static_cast<float> (*reported (output, KVP.depth)), depth.program) << "what the block reported";
+        FixedOutput next;
+        client.block (next);
+        EXPECT_EQ (p.host (KVP.depth).getValue(), depth.program);
+        EXPECT_EQ (p.param (KVP.depth).getNormalizedValue(),
+                   p.m_dado_param_manager.translateNormalizedValueFromDAW (KVP.depth, depth.program))
+            << "what plays";
+    }
+}
+
+// JUCE's controller takes a host's write into its copy before it hands the
+// write to the processor, and a change of the plug-in's own may write that
+// copy in between (an open editor moving a curve's point after its knob).
+// Once the write is taken the copy holds it, as the plug-in does, whether it
+// was taken at once or waited for the lock: the host reads what plays.
+TEST_F (ParameterPass, OnceAHostWriteIsTakenTheControllersCopyHoldsIt)
+{
+    const int index = KVP.bandDepthValue[1];
+    constexpr float written = 0.25f, derived = 0.625f;
+    for (const bool waits : { false, true })
+    {
+        SCOPED_TRACE (waits ? "the write waits for the lock" : "the write is taken at once");
+        TestProcessor p;
+        ControllerCopy controller (p);
+        p.settle();
+        controller.values[static_cast<size_t> (index)] = written;
+        p.setParameterAsPartOfChange (index, derived);
+        ASSERT_EQ (controller.values[static_cast<size_t> (index)], derived) << "the plug-in's own change wrote the copy";
+        if (waits)
+        {
+            LockHolder holder (p.m_dado_param_manager.getLock());
+            std::thread ([&] { p.host (index).setValue (written); }).join();
+        }
+        else
+        {
+            p.host (index).setValue (written);
+        }
+        std::thread ([&] { p.runBlock(); }).join();
+        EXPECT_EQ (p.host (index).getValue(), written);
+        EXPECT_EQ (controller.values[static_cast<size_t> (index)], written) << "the controller's copy";
+    }
+}
+
+// What the host holds of a value is learnt only from what it did: it wrote
+// the value, it read the controller's copy, a block's output took it. After
+// a program changed Depth:
+// - a host that did nothing since hands back its stale copy: no write; the
+//   plug-in keeps the program and the controller's copy holds it again, so a
+//   read before the next block gets the program's value, and a write of the
+//   earlier value after that read is the user's;
+// - a host that read the copy, or whose block's output took the program (or
+//   that ran a block with no output parameter changes, where nothing can
+//   tell it), writes the earlier value as the user's: it is taken.
+TEST_F (ParameterPass, WhatTheHostHoldsIsLearntFromWhatItDid)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    enum class Did
+    {
+        nothing,
+        readTheCopy,
+        ranABlock,
+        ranABlockWithNoOutput
+    };
+    for (const auto did : { Did::nothing, Did::readTheCopy, Did::ranABlock, Did::ranABlockWithNoOutput })
+    {
+        SCOPED_TRACE (testing::Message() << "case " << static_cast<int> (did));
+        ProcessorInClient client;
+        auto& p = client.p;
+        auto& controller = client.controller;
+        const DepthAroundAProgram depth (p);
+        ASSERT_NE (depth.program, depth.earlier);
+        FixedOutput output;
+        if (did == Did::readTheCopy)
+            controller.getParamNormalized (KVP.depth);
+        else if (did == Did::ranABlock)
+            client.block (output);
+        else if (did == Did::ranABlockWithNoOutput)
+            client.blockWithNoOutput();
+
+        writeThroughController (p, controller, KVP.depth, depth.earlier);
+        if (did != Did::nothing)
+        {
+            EXPECT_EQ (p.host (KVP.depth).getValue(), depth.earlier) << "the write taken";
+            EXPECT_EQ (controller.values[KVP.depth], depth.earlier) << "the controller's copy";
+            continue;
+        }
+        EXPECT_EQ (p.host (KVP.depth).getValue(), depth.program) << "the stale copy taken as a write";
+        EXPECT_EQ (controller.getParamNormalized (KVP.depth), depth.program) << "the controller's copy, read before the next block";
+        writeThroughController (p, controller, KVP.depth, depth.earlier);
+        EXPECT_EQ (p.host (KVP.depth).getValue(), depth.earlier) << "a write after the host read the program's value";
+    }
+}
+
+// Two changes of the plug-in's own with one block between them: the block
+// reports the first, and a host that hands reported values back (Ardour 7.3)
+// hands it back after the second. That is its stale copy: the second change
+// stays, and the next block reports it.
+TEST_F (ParameterPass, AHandBackOfOneOwnChangeAfterTheNextIsTheHostsStaleCopy)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    ProcessorInClient client;
+    auto& p = client.p;
+    p.setCurrentProgram (2);
+    FixedOutput first;
+    client.block (first);
+    ASSERT_TRUE (reported (first, KVP.depth).has_value());
+    const auto handedBack = static_cast<float> (*reported (first, KVP.depth));
+    p.setCurrentProgram (3);
+    const float second = p.host (KVP.depth).getValue();
+    ASSERT_NE (second, handedBack) << "a program with another Depth";
+    std::thread ([&] { p.host (KVP.depth).setValue (handedBack); }).join();
+    FixedOutput next;
+    client.block (next);
+    EXPECT_EQ (p.host (KVP.depth).getValue(), second);
+    ASSERT_TRUE (reported (next, KVP.depth).has_value());
+    EXPECT_EQ (static_cast<float> (*reported (next, KVP.depth)), second);
+}
+
+// A host write in the process call that reports a value the plug-in changed
+// on its own: one the call's input brings, or one that comes before the
+// report, is taken and not reported over. One that comes once the report has
+// gone out, before the host has taken the call's output into its copy, is
+// overwritten there by the reported value; so is one that comes after an
+// edit the plug-in told the host since the last block (a host may handle it
+// later). The plug-in keeps the write and reports it with the next call, and
+// the host's hand-back of the value it was told meanwhile is its stale copy.
+TEST_F (ParameterPass, AHostWriteInTheBlockOfAReportIsTheHostsLastWord)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    constexpr float written = 0.3125f, edited = 0.625f;
+    enum class When
+    {
+        inTheInput,
+        beforeTheReport,
+        afterTheReport,
+        afterAnEdit
+    };
+    for (const auto when : { When::inTheInput, When::beforeTheReport, When::afterTheReport, When::afterAnEdit })
+    {
+        SCOPED_TRACE (testing::Message() << "case " << static_cast<int> (when));
+        ProcessorInClient client;
+        auto& p = client.p;
+        const DepthAroundAProgram depth (p);
+        ASSERT_NE (depth.program, written);
+        const auto write = [&] (float v) { std::thread ([&] { p.host (KVP.depth).setValue (v); }).join(); };
+        if (when == When::inTheInput)
+            write (written);
+        else if (when == When::beforeTheReport)
+            client.component.beforeReport = [&] { write (written); };
+        FixedOutput output;
+        client.block (output);
+        if (when == When::inTheInput || when == When::beforeTheReport)
+        {
+            EXPECT_FALSE (reported (output, KVP.depth).has_value()) << "reported over the write";
+            EXPECT_EQ (p.host (KVP.depth).getValue(), written);
+            continue;
+        }
+        ASSERT_TRUE (reported (output, KVP.depth).has_value());
+        float told = static_cast<float> (*reported (output, KVP.depth));
+        if (when == When::afterAnEdit)
+        {
+            FixedOutput quiet;
+            client.block (quiet);
+            p.setParameterNotifyingHost (KVP.depth, edited);
+            told = p.host (KVP.depth).getValue();
+        }
+        write (written);
+        write (told);
+        FixedOutput next;
+        client.block (next);
+        EXPECT_EQ (p.host (KVP.depth).getValue(), written);
+        ASSERT_TRUE (reported (next, KVP.depth).has_value()) << "the write reported";
+        EXPECT_EQ (static_cast<float> (*reported (next, KVP.depth)), written);
+    }
+}
+
+// An edit the host cannot be told of as it is made (on JUCE's own message
+// thread, where nothing calls the host, or inside the host's call that
+// removes the editor's view) reaches it with the next block, as the
+// plug-in's own change; one told on the host's UI thread does not go again.
+TEST_F (ParameterPass, AnEditTheHostCannotBeToldGoesWithTheNextBlock)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const std::pair<const char*, std::function<void (const std::function<void()>&)>> places[] = {
+        { "on JUCE's own message thread", [] (const std::function<void()>& edit) { test_pump::onJucesOwnMessageThread (edit); } },
+        { "inside the host's call that removes the view", [] (const std::function<void()>& edit) {
+             const InsideHostCall::Mark inside;
+             edit();
+         } },
+        { "on the host's UI thread", [] (const std::function<void()>& edit) { edit(); } },
+    };
+    constexpr float edited = 0.25f;
+    for (const auto& [name, at] : places)
+    {
+        SCOPED_TRACE (name);
+        ProcessorInClient client;
+        auto& p = client.p;
+        at ([&] { p.setParameterNotifyingHost (KVP.output, edited); });
+        FixedOutput output;
+        client.block (output);
+        const bool told = std::string (name) == "on the host's UI thread";
+        ASSERT_EQ (reported (output, KVP.output).has_value(), ! told);
+        if (! told)
+        {
+            EXPECT_EQ (static_cast<float> (*reported (output, KVP.output)), edited);
+        }
+    }
 }
 
 // A program the host chose through its controller, or a state it loaded,
@@ -989,8 +1283,13 @@ TEST_F (ParameterPass, HostWritesAroundAStateLoadApplyInTheHostsOrder)
                 case When::staleInTheFirstBlockAfter:
                     load();
                     ASSERT_EQ (p.host (index).getValue(), stateValue) << "the state loaded";
+                    // The host hands the controller the state and reads it
+                    // back: it holds the loaded value.
                     if (when == When::inTheFirstBlockAfter)
+                    {
                         controller.setComponentState (nullptr);
+                        controller.hostReadsEveryValue();
+                    }
                     audioWrite();
                     break;
             }

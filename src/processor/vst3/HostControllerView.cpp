@@ -86,10 +86,10 @@ void release (juce::AudioProcessorListener* listener)
         controller->release();
 }
 
-void onHostReadEveryValue (juce::AudioProcessorListener* listener, std::function<void()> fn)
+void onHostRead (juce::AudioProcessorListener* listener, std::function<void (std::uint32_t, double)> fn)
 {
     if (auto* edge = edgeOf (listener))
-        edge->hostReadEveryValue = std::move (fn);
+        edge->hostRead = std::move (fn);
 }
 
 void setValue (juce::AudioProcessorListener* listener, int hostIndex, float value)
@@ -120,25 +120,15 @@ void setProgram (juce::AudioProcessorListener* listener, int program)
 //==============================================================================
 HostControllers::HostControllers (int numHostParameters)
     : m_ids (static_cast<size_t> (std::max (0, numHostParameters)), 0),
-      m_held (static_cast<size_t> (std::max (0, numHostParameters)), 0.0f),
-      m_held_known (static_cast<size_t> (std::max (0, numHostParameters)), 0),
-      m_to_report (static_cast<size_t> (std::max (0, numHostParameters)), 0)
+      m_entries (static_cast<size_t> (std::max (0, numHostParameters)))
 {
 }
 
-void HostControllers::add (juce::AudioProcessorListener* controller, const std::vector<float>& values)
+void HostControllers::add (juce::AudioProcessorListener* controller)
 {
     const std::lock_guard<std::mutex> lock (m_lock);
-    if (std::find (m_controllers.begin(), m_controllers.end(), controller) != m_controllers.end())
-        return;
-    m_controllers.push_back (controller);
-
-    // What the host reads as it connects the controller.
-    for (size_t i = 0; i < m_held.size() && i < values.size(); ++i)
-    {
-        m_held[i] = values[i];
-        m_held_known[i] = 1;
-    }
+    if (std::find (m_controllers.begin(), m_controllers.end(), controller) == m_controllers.end())
+        m_controllers.push_back (controller);
 }
 
 void HostControllers::remove (juce::AudioProcessorListener* controller)
@@ -150,8 +140,8 @@ void HostControllers::remove (juce::AudioProcessorListener* controller)
 void HostControllers::learnIds()
 {
     // JUCE's controller lists its parameters only after it has joined the
-    // processor, so they are read at the first value to report, off the
-    // audio thread.
+    // processor, so they are read at the first value to report or read,
+    // off the audio thread.
     if (m_ids_known.load (std::memory_order_relaxed))
         return;
     for (auto* listener : m_controllers)
@@ -172,6 +162,14 @@ void HostControllers::learnIds()
     }
 }
 
+int HostControllers::hostIndexOf (std::uint32_t id) const noexcept
+{
+    if (! m_ids_known.load (std::memory_order_acquire))
+        return -1;
+    const auto it = std::find (m_ids.begin(), m_ids.end(), id);
+    return it != m_ids.end() ? static_cast<int> (it - m_ids.begin()) : -1;
+}
+
 void HostControllers::setValue (int hostIndex, float value)
 {
     {
@@ -180,59 +178,116 @@ void HostControllers::setValue (int hostIndex, float value)
         for (auto* c : m_controllers)
             HostControllerView::setValue (c, hostIndex, value);
     }
-    if (hostIndex >= 0 && static_cast<size_t> (hostIndex) < m_to_report.size())
+    if (isIndex (hostIndex))
     {
-        m_to_report[static_cast<size_t> (hostIndex)] = 1;
+        m_entries[static_cast<size_t> (hostIndex)].toReport.store (true, std::memory_order_release);
         m_report_any.store (true, std::memory_order_release);
     }
 }
 
 bool HostControllers::isStaleCopy (int hostIndex, float value) const noexcept
 {
-    if (hostIndex < 0 || static_cast<size_t> (hostIndex) >= m_to_report.size())
+    if (! isIndex (hostIndex))
         return false;
-    const auto i = static_cast<size_t> (hostIndex);
-    return m_to_report[i] != 0 && m_held_known[i] != 0 && m_held[i] == value;
+    const auto& e = m_entries[static_cast<size_t> (hostIndex)];
+    return e.toReport.load (std::memory_order_acquire) && e.heldKnown.load (std::memory_order_acquire)
+           && e.held.load (std::memory_order_acquire) == value;
 }
 
-void HostControllers::hostHolds (int hostIndex, float value) noexcept
+bool HostControllers::hostWrote (int hostIndex, float value) noexcept
 {
-    if (hostIndex < 0 || static_cast<size_t> (hostIndex) >= m_to_report.size())
+    if (! isIndex (hostIndex))
+        return false;
+    auto& e = m_entries[static_cast<size_t> (hostIndex)];
+    if (e.inFlight.load (std::memory_order_acquire) != none)
+    {
+        // The host takes the value it was told after this: it holds that,
+        // and learns the write from the next block.
+        const bool pending = e.toReport.exchange (true, std::memory_order_acq_rel);
+        m_report_any.store (true, std::memory_order_release);
+        return pending;
+    }
+    e.held.store (value, std::memory_order_release);
+    e.heldKnown.store (true, std::memory_order_release);
+    return e.toReport.exchange (false, std::memory_order_acq_rel);
+}
+
+void HostControllers::hostTold (int hostIndex, float value) noexcept
+{
+    if (! isIndex (hostIndex))
         return;
-    const auto i = static_cast<size_t> (hostIndex);
-    m_held[i] = value;
-    m_held_known[i] = 1;
-    m_to_report[i] = 0;
+    auto& e = m_entries[static_cast<size_t> (hostIndex)];
+    if (e.inFlight.load (std::memory_order_acquire) == reported)
+    {
+        // The host takes the block's output after this edit: it holds what
+        // was reported, and learns the edit from the next block.
+        e.toReport.store (true, std::memory_order_release);
+        m_report_any.store (true, std::memory_order_release);
+        return;
+    }
+    // Edits reach the host in the order they were told: the last is what it
+    // ends up holding.
+    e.held.store (value, std::memory_order_release);
+    e.heldKnown.store (true, std::memory_order_release);
+    e.toReport.store (false, std::memory_order_release);
+    e.inFlight.store (told, std::memory_order_release);
+    m_in_flight_any.store (true, std::memory_order_release);
+}
+
+void HostControllers::hostRead (std::uint32_t id, double value)
+{
+    if (! m_ids_known.load (std::memory_order_acquire))
+    {
+        const std::lock_guard<std::mutex> lock (m_lock);
+        learnIds();
+    }
+    const int hostIndex = hostIndexOf (id);
+    if (! isIndex (hostIndex))
+        return;
+    auto& e = m_entries[static_cast<size_t> (hostIndex)];
+    // A value in flight replaces what the host read.
+    if (e.inFlight.load (std::memory_order_acquire) != none)
+        return;
+    e.held.store (static_cast<float> (value), std::memory_order_release);
+    e.heldKnown.store (true, std::memory_order_release);
 }
 
 void HostControllers::restoreCopy (int hostIndex, float value) noexcept
 {
     std::unique_lock<std::mutex> lock (m_lock, std::try_to_lock);
     if (! lock.owns_lock())
+    {
+        if (isIndex (hostIndex))
+        {
+            m_entries[static_cast<size_t> (hostIndex)].toReport.store (true, std::memory_order_release);
+            m_report_any.store (true, std::memory_order_release);
+        }
         return;
+    }
     for (auto* c : m_controllers)
         HostControllerView::setValue (c, hostIndex, value);
 }
 
-void HostControllers::reportOwnChanges (Steinberg::Vst::IParameterChanges& output,
-                                        const std::vector<juce::AudioProcessorParameter*>& parameters) noexcept
+void HostControllers::reportOwnChanges (Steinberg::Vst::IParameterChanges& output, const Values& values) noexcept
 {
-    if (! hasOwnChangesToReport() || ! m_ids_known.load (std::memory_order_acquire))
+    if (! m_ids_known.load (std::memory_order_acquire) || ! m_report_any.exchange (false, std::memory_order_acq_rel))
         return;
-    bool left = false;
-    const size_t count = std::min (m_to_report.size(), parameters.size());
-    for (size_t i = 0; i < count; ++i)
+    bool left = false, anyReported = false;
+    for (size_t i = 0; i < m_entries.size(); ++i)
     {
-        if (m_to_report[i] == 0)
+        auto& e = m_entries[i];
+        if (! e.toReport.load (std::memory_order_acquire))
             continue;
-        const float value = parameters[i]->getValue();
+        const float value = values.valueAt (static_cast<int> (i));
         Steinberg::int32 queueIndex = 0, pointIndex = 0;
         auto* queue = output.addParameterData (m_ids[i], queueIndex);
         if (queue != nullptr && queue->addPoint (0, static_cast<Steinberg::Vst::ParamValue> (value), pointIndex) == Steinberg::kResultOk)
         {
-            m_to_report[i] = 0;
-            m_held[i] = value;
-            m_held_known[i] = 1;
+            e.toReport.store (false, std::memory_order_release);
+            e.held.store (value, std::memory_order_release);
+            e.heldKnown.store (true, std::memory_order_release);
+            e.inFlight.store (InFlight::reported, std::memory_order_release);
+            anyReported = true;
         }
         else
         {
@@ -240,7 +295,26 @@ void HostControllers::reportOwnChanges (Steinberg::Vst::IParameterChanges& outpu
             left = true;
         }
     }
-    m_report_any.store (left, std::memory_order_release);
+    if (left)
+        m_report_any.store (true, std::memory_order_release);
+    if (anyReported)
+        m_in_flight_any.store (true, std::memory_order_release);
+}
+
+void HostControllers::noOutputToReportTo() noexcept
+{
+    if (! m_report_any.exchange (false, std::memory_order_acq_rel))
+        return;
+    for (auto& e : m_entries)
+        e.toReport.store (false, std::memory_order_release);
+}
+
+void HostControllers::outputTaken() noexcept
+{
+    if (! m_in_flight_any.exchange (false, std::memory_order_acq_rel))
+        return;
+    for (auto& e : m_entries)
+        e.inFlight.store (none, std::memory_order_release);
 }
 
 void HostControllers::setProgram (int program)

@@ -44,17 +44,15 @@ public:
     virtual bool owesHost() const noexcept = 0;
     virtual void payHost() = 0;
 
-    // Run by the controller once it has told the host that it took the
-    // component's state (setComponentState): the host then reads every value
-    // from it (Ardour 7.3 does, inside the same load), so it holds the
-    // processor's values. Set by the processor as the controller joins it and
-    // cleared as it leaves, both on the host's thread, which is the one that
-    // hands the state over.
-    std::function<void()> hostReadEveryValue;
+    // Run by the controller whenever the host reads its copy of a value
+    // (getParamNormalized), with the value the host got: what the host shows
+    // of that value from then on. Set by the processor as the controller
+    // joins it and cleared as it leaves, both on the host's thread.
+    std::function<void (std::uint32_t id, double value)> hostRead;
 };
 
-// Sets the controller's hostReadEveryValue, if it has one.
-void onHostReadEveryValue (juce::AudioProcessorListener* controller, std::function<void()> fn);
+// Sets the controller's hostRead, if it has one.
+void onHostRead (juce::AudioProcessorListener* controller, std::function<void (std::uint32_t, double)> fn);
 
 // Whether the calling thread is the host's UI thread, the only one on which
 // the plug-in calls into the host: JUCE's message thread while the host's run
@@ -87,9 +85,10 @@ class OwnChangesReporter
 {
 public:
     // On the audio thread, after the host's process call has run the block:
-    // adds the values to the call's output parameter changes. Never waits,
-    // never allocates.
-    virtual void reportOwnChanges (Steinberg::Vst::IParameterChanges& output) noexcept = 0;
+    // adds the values to the call's output parameter changes, or, where the
+    // host passed none (null), learns that no block can tell it. Never
+    // waits, never allocates.
+    virtual void reportOwnChanges (Steinberg::Vst::IParameterChanges* output) noexcept = 0;
 
 protected:
     ~OwnChangesReporter() = default;
@@ -150,10 +149,24 @@ void setProgram (juce::AudioProcessorListener* controller, int program);
 //
 // Until that block runs (the processor deactivated, or no block yet between a
 // program and a save) the host may hand its stale copy back. What the host
-// holds of each value is known from what it wrote and what it was told, so
-// such a value is told apart from a write without a guess: it is the value
-// the host holds while the plug-in has a change of its own for it that the
-// host has not been told of. Any other value is the host's write.
+// holds of each value is known only from what the host did: the value it
+// wrote, the value it read from the controller's copy (getParamNormalized),
+// the value a block's output took, or an edit the plug-in told it. Such a
+// value is told apart from a write without a guess: it is the value the host
+// holds while the plug-in has a change of its own for it that the host has
+// not learnt. Any other value is the host's write. Nothing else is assumed:
+// a host that reads the controller's copy after the change holds the new
+// value, and a write of the earlier one is the user's; where no block can
+// tell the host (a process call with no output parameter changes) nothing
+// waits for one, so no write is dropped for good.
+//
+// A block's output reaches the host's copy only once the call has returned,
+// and an edit the plug-in told the host may reach it only after the call
+// (Carla handles some later): what the host does meanwhile (a write, a read)
+// comes before its copy takes the value it was told. Such a value is in
+// flight until the next block: a host write of it meanwhile leaves the host
+// holding the value it was told, and the plug-in's (the write) goes to it
+// again with the next block.
 //
 // The controllers' copies take the value at once too, for a host that reads
 // the controller (and JUCE's controller compares against its copy). A host
@@ -164,20 +177,28 @@ void setProgram (juce::AudioProcessorListener* controller, int program);
 // processor's open editor delivers it from its tick, which runs from the
 // host's run loop on the host's UI thread.
 //
-// What the host holds and the values still to report are guarded by the
-// processor's parameter front end's lock, held by every caller of the
-// functions that read or change them; the controllers' list and copies by a
-// lock of its own.
+// What the host holds and the values still to report are atomics, changed by
+// callers that hold the processor's parameter front end's lock, but for what
+// the host reads (on its own thread) and the block's start; the controllers'
+// list and copies are guarded by a lock of its own.
 class HostControllers
 {
 public:
+    // The values a report takes, by host index: what the plug-in holds.
+    class Values
+    {
+    public:
+        virtual float valueAt (int hostIndex) const noexcept = 0;
+
+    protected:
+        ~Values() = default;
+    };
+
     // One entry a host parameter, made before any controller is added.
     explicit HostControllers (int numHostParameters = 0);
 
-    // A controller joins, as JUCE's client connects it: its copy holds
-    // `values` (the processor's, by host index), which the host reads from
-    // it. Front end's lock held.
-    void add (juce::AudioProcessorListener* controller, const std::vector<float>& values);
+    // A controller joins, as JUCE's client connects it.
+    void add (juce::AudioProcessorListener* controller);
     // The controller leaves, as its host terminates it: nothing reaches it or
     // its host from here on.
     void remove (juce::AudioProcessorListener* controller);
@@ -191,27 +212,48 @@ public:
 
     // Whether `value`, handed over by the host for host parameter `hostIndex`,
     // is the host's own stale copy: the value it holds, while the plug-in has
-    // changed it on its own and not told it yet. Front end's lock held.
+    // changed it on its own and not told it yet.
     bool isStaleCopy (int hostIndex, float value) const noexcept;
-    // The host holds `value` now: it wrote it, or the plug-in told it (an
-    // edit). Nothing of the plug-in's own is left to tell it of that value.
-    // Front end's lock held.
-    void hostHolds (int hostIndex, float value) noexcept;
-    // The controllers' copy of a value again, after the host handed back its
-    // stale copy through the controller (JUCE's controller takes that into its
-    // copy before it hands it on). Tried, never waited for: on the audio
-    // thread a busy lock leaves the copy as the host set it.
+    // The host wrote `value`, and the plug-in took it. Nothing of the
+    // plug-in's own is left to tell the host of that value, unless a value
+    // the host was told is in flight: the host then ends up holding that,
+    // and the write goes with the next block. Answers whether a change of
+    // the plug-in's own was waiting to be reported (it wrote the
+    // controllers' copies). Front end's lock held.
+    bool hostWrote (int hostIndex, float value) noexcept;
+    // The plug-in told the host `value` (an edit, performEdit): the host
+    // holds it, and may take it into its copy after whatever it does until
+    // the next block (a host may handle the call later). Front end's lock
+    // held.
+    void hostTold (int hostIndex, float value) noexcept;
+    // The host read the controller's copy of parameter `id` and got `value`.
+    // Any thread the host reads on; waits on the controllers' lock only the
+    // first time, to learn the ids.
+    void hostRead (std::uint32_t id, double value);
+    // Every controller's copy of a value, set to what the plug-in holds
+    // (after the host handed back its stale copy, or wrote a value, through
+    // the controller: JUCE's controller takes that into its copy before it
+    // hands it on). Tried, never waited for: when the lock is busy the value
+    // goes with the next block instead, which hosts take into the controller.
     void restoreCopy (int hostIndex, float value) noexcept;
 
+    // The host has taken the last block's output into its copy: it has
+    // begun the next process call, or stopped processing. Nothing reported
+    // is in flight any more. Front end's lock held.
+    void outputTaken() noexcept;
     // On the audio thread, after the host's process call ran its block, with
     // the front end's lock held: every value still to report goes into the
-    // call's output parameter changes, as `parameters` (indexed by host
-    // index) holds it now, after the block's own changes from the host. Only
-    // a value the output took counts as told. Allocates nothing and never
-    // waits.
-    void reportOwnChanges (Steinberg::Vst::IParameterChanges& output,
-                           const std::vector<juce::AudioProcessorParameter*>& parameters) noexcept;
+    // call's output parameter changes, as `values` holds it now, after the
+    // block's own changes from the host. Only a value the output took counts
+    // as told, and is in flight until the host has taken the output.
+    // Allocates nothing and never waits.
+    void reportOwnChanges (Steinberg::Vst::IParameterChanges& output, const Values& values) noexcept;
+    // The host passes no output with its process calls: no block can tell
+    // it, so nothing waits to be reported and no write is taken for a stale
+    // copy. Front end's lock held.
+    void noOutputToReportTo() noexcept;
     bool hasOwnChangesToReport() const noexcept { return m_report_any.load (std::memory_order_acquire); }
+    bool hasReportInFlight() const noexcept { return m_in_flight_any.load (std::memory_order_acquire); }
 
     // The hosts are to read the values again. Takes no lock and calls
     // nothing: callable from any thread, the audio thread among them.
@@ -227,6 +269,8 @@ public:
 private:
     // The ids below, from a controller that lists every parameter; m_lock held.
     void learnIds();
+    int hostIndexOf (std::uint32_t id) const noexcept;
+    bool isIndex (int hostIndex) const noexcept { return hostIndex >= 0 && static_cast<size_t> (hostIndex) < m_entries.size(); }
 
     std::mutex m_lock;
     std::vector<juce::AudioProcessorListener*> m_controllers;
@@ -234,14 +278,29 @@ private:
 
     // The hosts' ids of the parameters, by host index, taken from a
     // controller and the same for every other (the plug-in's own); written
-    // once, read by the audio thread once published.
+    // once, read on any thread once published.
     std::vector<std::uint32_t> m_ids;
     std::atomic<bool> m_ids_known { false };
 
-    // Front end's lock: what the host holds of each value, and whether the
-    // plug-in has a change of its own for it that the host has not been told.
-    std::vector<float> m_held;
-    std::vector<char> m_held_known;
-    std::vector<char> m_to_report;
+    // What the host was told of a value that may reach its copy later.
+    enum InFlight : std::uint8_t
+    {
+        none,
+        told,    // an edit since the last block
+        reported // the last block's output
+    };
+    // Per host parameter: what the host holds, whether that is known,
+    // whether the plug-in has a change of its own the host has not learnt,
+    // and what is in flight.
+    struct Entry
+    {
+        std::atomic<float> held { 0.0f };
+        std::atomic<bool> heldKnown { false };
+        std::atomic<bool> toReport { false };
+        std::atomic<std::uint8_t> inFlight { none };
+    };
+    // Made once, never resized.
+    std::vector<Entry> m_entries;
     std::atomic<bool> m_report_any { false };
+    std::atomic<bool> m_in_flight_any { false };
 };

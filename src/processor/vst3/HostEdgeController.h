@@ -24,14 +24,16 @@
 // to read them all again (restartComponent), and answers that it does not
 // implement the call. A host may hold its own lock around setComponentState
 // that its restartComponent takes: Ardour 7.3 does around a user preset and
-// never comes back. A host told that the call succeeded reads the values
+// never comes back. A host told that the call succeeded may read the values
 // itself once it returns (Ardour 7.3 then updates its view inside the same
-// preset load), as it does after any successful setComponentState. So here
-// the controller syncs its copy as JUCE does, the request from inside the call
-// is held back, and the host hears that the call succeeded.
+// preset load), as after any successful setComponentState. So here the
+// controller syncs its copy as JUCE does, the request from inside the call is
+// held back, and the host hears that the call succeeded.
 //
 // 3. The processor reaches the controller's copy and its host only through
-// this class (HostControllerView::Edge).
+// this class (HostControllerView::Edge), and learns from it what the host
+// reads of the values (getParamNormalized, which JUCE's controller leaves to
+// its base).
 //
 // 4. JUCE's component (AudioProcessorAtHostEdge, below) marks the host's
 // setupProcessing call: the processor takes the new rate's latency inside it
@@ -316,13 +318,18 @@ public:
 
     tresult PLUGIN_API setComponentState (IBStream* state) override
     {
-        {
-            const Inside scope;
-            juceSetComponentState (state);
-        }
-        if (hostReadEveryValue != nullptr)
-            hostReadEveryValue();
+        const Inside scope;
+        juceSetComponentState (state);
         return kResultOk;
+    }
+
+    // The host reads its view of a value: it holds what it got.
+    ParamValue PLUGIN_API getParamNormalized (ParamID id) override
+    {
+        const auto value = EditController::getParamNormalized (id);
+        if (hostRead != nullptr)
+            hostRead (id, value);
+        return value;
     }
 
     // JUCE's setComponentState, and the base result it returns.
@@ -382,9 +389,9 @@ public:
     tresult PLUGIN_API process (ProcessData& data) final
     {
         const auto result = juceProcess (data);
-        if (result == kResultTrue && data.outputParameterChanges != nullptr)
+        if (result == kResultTrue)
             if (auto* reporter = m_reporter.load (std::memory_order_acquire))
-                reporter->reportOwnChanges (*data.outputParameterChanges);
+                reporter->reportOwnChanges (data.outputParameterChanges);
         return result;
     }
 
