@@ -277,6 +277,8 @@ private:
     // HostControllers).
     void reportOwnChanges (Steinberg::Vst::IParameterChanges* output) noexcept override;
     void followOwnBypass();
+    // At every block on the audio thread (see the .cpp).
+    void checkComponentEdge() const noexcept;
     // None of the values the host learns this way goes out again with the
     // editor's next command (notifyHost) as its own.
     void clearHostReports();

@@ -2,6 +2,9 @@
 #include "processor/vst3/HostControllerView.h"
 #include "processor/vst3/JuceClientReliance.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace
 {
 constexpr int maxSweeps = 3;
@@ -518,6 +521,21 @@ int QuendalAudioProcessor::processBandsChanged()
     return m_num_bands;
 }
 
+void QuendalAudioProcessor::checkComponentEdge() const noexcept
+{
+   #if SORVANE_CHECK_HOST_EDGE
+    // In JUCE's VST3 client the processor finds its component as the play
+    // head it is handed before any block; without it no value the plug-in
+    // changes on its own would reach the host. A build with the tests stops
+    // here, so that a JUCE that hands over another play head fails them.
+    if (wrapperType == wrapperType_VST3 && m_component_edge.load (std::memory_order_relaxed) == nullptr)
+    {
+        std::fputs ("Sorvane: a VST3 block ran without JUCE's component found as the processor's play head\n", stderr);
+        std::abort();
+    }
+   #endif
+}
+
 bool QuendalAudioProcessor::isAudioStarted() const
 {
     if (extension_isConnected() && ReaperExtensions::native.Audio_IsRunning != nullptr)
@@ -555,6 +573,7 @@ void QuendalAudioProcessor::processParametersChange (bool fromAudioThread, bool 
     if (fromAudioThread)
     {
         m_audio_started = true;
+        checkComponentEdge();
         // What the editor side asked of the audio side meanwhile.
         produceData_Fast();
     }

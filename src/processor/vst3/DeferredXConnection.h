@@ -1,8 +1,8 @@
 #pragma once
 
-// Read ahead of JUCE's VST3 client only (CMakeLists.txt gives it to that one
-// source file): its plug-in message thread connects to the X server as it
-// starts, with the first instance, editor or not. A host rendering headless
+// Read ahead of JUCE's VST3 client only (JuceVST3Client.cpp): its plug-in
+// message thread connects to the X server as it starts, with the first
+// instance, editor or not. A host rendering headless
 // then holds a connection it never needed, and Xlib ends the host the moment
 // that server goes away; with DISPLAY unset, JUCE connects to ":0", whatever
 // program runs there. Here that one call does nothing: JUCE's window system

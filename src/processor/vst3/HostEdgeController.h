@@ -1,7 +1,7 @@
 #pragma once
 
-// Read ahead of JUCE's VST3 client only (CMakeLists.txt gives it to that one
-// source file, after DeferredXConnection.h).
+// Read ahead of JUCE's VST3 client only (JuceVST3Client.cpp, after
+// DeferredXConnection.h), which checks JUCE's classes against it.
 //
 // JUCE's edit controller derives from the SDK's EditController: its base is
 // this class instead, which stands between JUCE's client and the host in three
@@ -51,15 +51,15 @@
 #include <mutex>
 #include <vector>
 
+// What the compiler cannot check (JuceVST3Client.cpp checks the classes):
 static_assert (JUCE_VERSION == 0x70005,
-               "JUCE update: re-check that the VST3 client's edit controller derives from Vst::EditController, "
-               "calls the host only through EditController's component handler (the member, setComponentHandler and "
-               "getComponentHandler), answers setComponentState by reading the processor and calling "
-               "getComponentHandler()->restartComponent from inside it, returns Vst::EditController::setComponentState's "
-               "and Vst::EditController::terminate's result, does not override disconnect, and that its parameter "
-               "objects hand a value set on them to the processor (and choose a program) only in their own setNormalized; "
-               "that its component derives from Vst::IAudioProcessor, names it only as a base and in queryInterface, and "
-               "calls the processor's setNonRealtime inside setupProcessing after it has checked the sample size, names no other "
+               "JUCE update: re-check that the VST3 client's edit controller calls the host only through "
+               "EditController's component handler (the member, setComponentHandler and getComponentHandler), answers "
+               "setComponentState by reading the processor and calling getComponentHandler()->restartComponent from inside "
+               "it, returns Vst::EditController::setComponentState's and Vst::EditController::terminate's result, and that "
+               "its parameter objects hand a value set on them to the processor (and choose a program) only in their own "
+               "setNormalized; that its component names Vst::IAudioProcessor only as a base and in queryInterface, calls "
+               "the processor's setNonRealtime inside setupProcessing after it has checked the sample size, names no other "
                "process than its own component's, hands itself to the processor as its play head as it is made (and takes "
                "itself back as it goes), and returns kResultTrue from a process call that ran");
 
