@@ -198,10 +198,11 @@ void KV_Sorvane_Algorithm::runBlock (bool withKey)
 
     // The call that completes the block computes its first frame (which the
     // next call plays), so only the analysis, the gains and the filters'
-    // decisions happen here, with the first frame computed directly. The following frames take the rest in
-    // turn (advancePendingBlock): the second a crossfade's new design and
-    // priming, the next ones their own rows directly, and the one after those
-    // the block's convolutions, long before the next block completes.
+    // decisions happen here, with the first frame computed directly. The
+    // following frames take the rest in turn (advancePendingBlock): the second
+    // a crossfade's new design and priming, the next ones their own rows
+    // directly, and the one after those the block's convolutions, long before
+    // the next block completes.
     startBlock (inputBlock, withKey ? &sidechainBlock : nullptr);
 
     pendingMidSide = stereo && isMidSide() && outputBlock.n_cols >= 2;
