@@ -281,9 +281,9 @@ void KV_OLA_Filter::init (int sample_rate, int n, const std::string& mode, doubl
 int KV_OLA_Filter::latency_of (int block_size, const std::string& mode)
 {
     if (mode == "minimum")
-        return block_size - 1;
+        return block_size;
     if (mode == "linear")
-        return block_size + block_size / 2 - 1;
+        return block_size + block_size / 2;
     return -1;
 }
 

@@ -81,7 +81,14 @@ public:
     static std::array<int, 2> transform_sizes (int sample_rate, int reference_rate, int reference_size,
                                                double overlap_amount);
     // The latency the rate-based init with these arguments gives, without
-    // setting anything up (hosts ask for it before they prepare).
+    // setting anything up (hosts ask for it before they prepare). It is that
+    // of the filter's block-wise use: the caller gathers a block, filters it
+    // and plays the block's first frame one frame after the frame that
+    // completed it, so that every frame comes out a whole block (N frames)
+    // after it came in; the linear phase's centred response adds N/2. Every
+    // block is a power of two of at least 32, so the latency is a multiple of
+    // 8 frames at every rate: some hosts' latency compensation overruns its
+    // buffer with other figures (see the README's latency section).
     static int latency_for (int sample_rate, int reference_rate, int reference_size, const std::string& mode);
 
     // The block (N samples; a shorter one is zero-padded, a longer one cut)
@@ -116,6 +123,7 @@ public:
     // designs without crossfade.
     void flush();
 
+    // See latency_for.
     int get_latency_samples() const { return latency; }
     void get_freqs (arma::Col<double>& out) const { out = eq_bin_freqs; }
     void get_analysis_freqs (arma::Col<double>& out) const { out = analysis_bin_freqs; }

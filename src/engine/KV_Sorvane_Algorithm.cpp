@@ -196,12 +196,13 @@ void KV_Sorvane_Algorithm::runBlock (bool withKey)
             encode (sidechainBlock);
     }
 
-    // The call that completes the block delivers its first frame, so only the
-    // analysis, the gains and the filters' decisions happen here, with the
-    // first frame computed directly. The following frames take the rest in
-    // turn (advancePendingBlock): the second a crossfade's new design and
-    // priming, the next ones their own rows directly, and the one after those
-    // the block's convolutions, long before the next block completes.
+    // The call that completes the block computes its first frame (which the
+    // next call plays), so only the analysis, the gains and the filters'
+    // decisions happen here, with the first frame computed directly. The
+    // following frames take the rest in turn (advancePendingBlock): the second
+    // a crossfade's new design and priming, the next ones their own rows
+    // directly, and the one after those the block's convolutions, long before
+    // the next block completes.
     startBlock (inputBlock, withKey ? &sidechainBlock : nullptr);
 
     pendingMidSide = stereo && isMidSide() && outputBlock.n_cols >= 2;
@@ -350,6 +351,7 @@ void KV_Sorvane_Algorithm::flush()
     inputBlock.zeros();
     sidechainBlock.zeros();
     blockPending = false;
+    nextOut[0] = nextOut[1] = 0.0;
 
     const auto channels = std::min (static_cast<size_t> (std::max (channelCount, 0)), filters.size());
     for (size_t c = 0; c < channels; ++c)

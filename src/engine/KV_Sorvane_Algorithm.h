@@ -31,7 +31,9 @@
 // linked (L/R) or weighted (M/S) between the channels, optionally re-tilted,
 // and applied to the same block by a minimum-phase overlap-add filter per
 // channel that cross-fades from the previous block's filter. The output lags
-// the input by N - 1 frames.
+// the input by a whole block, N frames (KV_OLA_Filter::latency_for): a block's
+// first frame is computed in the call that completes the block and goes out
+// with the next call.
 //
 // Real time: everything is sized by init (a rate, oversampling or channel
 // change, i.e. prepareToPlay). The per-sample calls, the block processing and
@@ -159,7 +161,7 @@ public:
     void calcTimingCurve();
     void calcGuardCurve();
 
-    int getLatencySamples() const noexcept { return blockSize > 0 ? blockSize - 1 : 0; }
+    int getLatencySamples() const noexcept { return filters.empty() ? 0 : filters[0].get_latency_samples(); }
 
     // The cached stack entries; null before setParameters or when the stack has no such index.
     KV_Parameter* hostSampleRateEntry() noexcept { return cachedEntry (entryHostSampleRate); }
@@ -277,11 +279,16 @@ private:
     KV_Parameter* cachedEntry (CachedEntry which) noexcept { return paramStack.find (cachedIndex[which]); }
     void cacheEntries();
 
-    // One frame: collect it, run the block it completes (or the rest of the
-    // block whose first frame went out in the previous call), play one out.
+    // One frame: play out the frame the previous call left, collect this one,
+    // run the block it completes (or the rest of the block whose first frame
+    // the previous call computed), and leave the next frame to play.
     template <int C>
     void processCommon (const double* in, const double* key, double* out)
     {
+        // Taken before the block runs, whose set-up may flush.
+        for (int c = 0; c < C; ++c)
+            out[c] = nextOut[c];
+
         writeFrame (inputBuffer, in, C);
         if (key != nullptr)
             writeFrame (sidechainBuffer, key, C);
@@ -294,15 +301,15 @@ private:
         if (! playBuffer.ready || playBuffer.position >= blockSize)
         {
             for (int c = 0; c < C; ++c)
-                out[c] = 0.0;
+                nextOut[c] = 0.0;
             return;
         }
 
         const auto row = static_cast<arma::uword> (playBuffer.position);
         for (int c = 0; c < C; ++c)
-            out[c] = static_cast<arma::uword> (c) < playBuffer.frames.n_cols
-                         ? playBuffer.frames.at (row, static_cast<arma::uword> (c))
-                         : 0.0;
+            nextOut[c] = static_cast<arma::uword> (c) < playBuffer.frames.n_cols
+                             ? playBuffer.frames.at (row, static_cast<arma::uword> (c))
+                             : 0.0;
         if (++playBuffer.position >= blockSize)
             playBuffer.ready = false;
     }
@@ -371,6 +378,9 @@ private:
     // the rows still need.
     bool blockPending = false;
     double firstSamples[2] = { 0.0, 0.0 };
+    // The frame the next call plays out: each frame waits one call, so that
+    // the latency is a whole block.
+    double nextOut[2] = { 0.0, 0.0 };
     bool pendingMidSide = false;
     GainStep pendingGain;
 };

@@ -73,7 +73,7 @@ public:
         // The hold covers twice the engine's tail at this rate, plus 50 ms: it
         // is taken after the set-up, since the latency the engine reported for
         // the previous rate would cut the tail short after a move to a higher
-        // rate (4095 samples of latency from 44.1 kHz against 8191 at 96 kHz).
+        // rate (4096 samples of latency from 44.1 kHz against 8192 at 96 kHz).
         const double tail = getTailLengthSeconds();
         m_processing = true;
         m_silenceThreshold = 9.999992688954899e-8; // -140 dBFS

@@ -173,7 +173,9 @@ void SorvaneProcessor::initAlgoSpecific (int numChannels)
     host.fadeWindowMs = host.defaultFadeWindowMs = 300.0f;
     host.fadeWaitMs = host.defaultFadeWaitMs = static_cast<float> (2.0 * latency * m_msPerSample);
 
-    m_dryDelay.setSize (latency + 1, numChannels);
+    // A ring of at least latency + 1 frames delays by the latency; a power of
+    // two of them wraps with a mask (the latency is itself a whole block).
+    m_dryDelay.setSize (juce::nextPowerOfTwo (latency + 1), numChannels);
     m_dryDelay.setDelay (latency);
     m_dryDelay.flush();
 }

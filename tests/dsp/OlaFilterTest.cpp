@@ -70,12 +70,13 @@ TEST (OlaFilterSetup, BlockSizeAndLatencyFollowTheSampleRate)
     // The block is the power of two nearest the rate's share of 4096 at 44.1
     // kHz, on a log scale: 16, 32 and 64 kHz round up (their latency is about
     // 128 ms, not the 85 to 93 ms of the rates of the 44.1 and 48 kHz families).
-    // The rates, blocks and latencies (in ms, to a tenth) the README lists.
+    // The latency is the whole block. The rates, blocks and latencies (in ms,
+    // to a tenth) the README lists.
     const struct
     {
         int rate, n;
         double ms;
-    } cases[] = { { 16000, 2048, 127.9 },   { 22050, 2048, 92.8 },   { 24000, 2048, 85.3 },   { 32000, 4096, 128.0 },
+    } cases[] = { { 16000, 2048, 128.0 },   { 22050, 2048, 92.9 },   { 24000, 2048, 85.3 },   { 32000, 4096, 128.0 },
                   { 44100, 4096, 92.9 },    { 48000, 4096, 85.3 },   { 64000, 8192, 128.0 },  { 88200, 8192, 92.9 },
                   { 96000, 8192, 85.3 },    { 176400, 16384, 92.9 }, { 192000, 16384, 85.3 }, { 352800, 32768, 92.9 },
                   { 384000, 32768, 85.3 } };
@@ -84,7 +85,7 @@ TEST (OlaFilterSetup, BlockSizeAndLatencyFollowTheSampleRate)
         KV_OLA_Filter f;
         EXPECT_EQ (f.init (rate, 44100, 4096, "minimum", 0.5), n) << rate;
         EXPECT_EQ (f.block_size, n);
-        EXPECT_EQ (f.get_latency_samples(), n - 1) << rate;
+        EXPECT_EQ (f.get_latency_samples(), n) << rate;
         EXPECT_NEAR (1000.0 * f.get_latency_samples() / rate, ms, 0.05) << rate;
         EXPECT_EQ (KV_OLA_Filter::get_blocksize (rate, 44100, 4096), n) << rate;
         // What a host is told before preparing is what the set-up then gives.
@@ -111,20 +112,30 @@ TEST (OlaFilterSetup, BlockSizeAndLatencyFollowTheSampleRate)
         }
     }
 
+    // At every rate, down to none, and in both modes the latency is a multiple
+    // of 8 frames.
+    for (int rate = 0; rate <= 400000; ++rate)
+        for (const char* mode : { "minimum", "linear" })
+            if (const int l = KV_OLA_Filter::latency_for (rate, 44100, 4096, mode); l % 8 != 0 || l < 32)
+            {
+                ADD_FAILURE() << rate << " Hz, " << mode << " phase: a latency of " << l;
+                break;
+            }
+
     KV_OLA_Filter linear;
     linear.init (44100, 44100, 4096, "linear", 0.5);
-    EXPECT_EQ (linear.get_latency_samples(), 4096 + 2048 - 1);
+    EXPECT_EQ (linear.get_latency_samples(), 4096 + 2048);
     linear.init (96000, 44100, 4096, "linear", 0.5);
-    EXPECT_EQ (linear.get_latency_samples(), 8192 + 4096 - 1);
+    EXPECT_EQ (linear.get_latency_samples(), 8192 + 4096);
 
     // An unknown mode keeps the latency it had (0 on a new filter).
     KV_OLA_Filter other;
     other.init (44100, 44100, 4096, "other", 0.5);
     EXPECT_EQ (other.get_latency_samples(), 0);
     linear.setPhaseMode ("other");
-    EXPECT_EQ (linear.get_latency_samples(), 8192 + 4096 - 1);
+    EXPECT_EQ (linear.get_latency_samples(), 8192 + 4096);
     linear.setPhaseMode ("minimum");
-    EXPECT_EQ (linear.get_latency_samples(), 8191);
+    EXPECT_EQ (linear.get_latency_samples(), 8192);
 
     // Rates too low for the rule still give a block every transform can take.
     KV_OLA_Filter tiny;
@@ -622,7 +633,7 @@ TEST (OlaFilterLifecycle, DiagnosticsDescribeTheSetup)
     const std::string text = testing::internal::GetCapturedStdout();
     for (const char* expected : { "--- OLA Filter Info (REALTIME-OPTIMIZED) ---", "Block Size:       4096",
                                   "Overlap:          50.00%", "Analysis FFT:     4096 (spectrum display)",
-                                  "Latency:          4095 samples (92.86 ms)", "Mode:             minimum",
+                                  "Latency:          4096 samples (92.88 ms)", "Mode:             minimum",
                                   "Realtime-Safe:    YES (zero runtime allocations)", "=== REALTIME PERFORMANCE INFO ===",
                                   "  Overlap buffer size: 8191 samples" })
         EXPECT_NE (text.find (expected), std::string::npos) << expected;
@@ -641,7 +652,7 @@ TEST (OlaFilterLifecycle, CallsOutsideTheContractAreSafe)
     KV_OLA_Filter odd;
     odd.init (48000, 100, "minimum", 0.5);
     EXPECT_EQ (odd.block_size, 128);
-    EXPECT_EQ (odd.get_latency_samples(), 127);
+    EXPECT_EQ (odd.get_latency_samples(), 128);
 
     // A short block is zero-padded, gains of the wrong length are read as far
     // as they go.

@@ -16,10 +16,10 @@ std::vector<double> frameOf (int n)
 
 TEST (SampleBufferTest, DelayLineOfTheLatency)
 {
-    // The processor's dry delay at 44.1 kHz: latency 4095, ring of 4096 frames.
+    // The processor's dry delay at 44.1 kHz: latency 4096, ring of 8192 frames.
     KV_SampleBuffer buffer;
-    buffer.setSize (4096, 2);
-    buffer.setDelay (4095);
+    buffer.setSize (8192, 2);
+    buffer.setDelay (4096);
     buffer.flush();
     EXPECT_TRUE (buffer.isPowerOfTwo());
 
@@ -27,14 +27,14 @@ TEST (SampleBufferTest, DelayLineOfTheLatency)
     int mismatches = 0;
 
     ScopedAllocationCounter counter;
-    for (int n = 0; n < 3 * 4096; ++n)
+    for (int n = 0; n < 3 * 8192; ++n)
     {
         frame[0] = static_cast<double> (n) + 1.0;
         frame[1] = -static_cast<double> (n) - 1.0;
         buffer.addValue (frame);
         const auto& out = buffer.getDelayedSample();
 
-        const double expected = n < 4095 ? 0.0 : static_cast<double> (n - 4095) + 1.0;
+        const double expected = n < 4096 ? 0.0 : static_cast<double> (n - 4096) + 1.0;
         if (out[0] != expected || out[1] != -expected)
             ++mismatches;
     }

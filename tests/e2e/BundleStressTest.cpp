@@ -499,8 +499,8 @@ TEST_F (BundleStress, SampleRateAndBlockSizeChangeUnderAnOpenEditor)
         double rate;
         int block;
         int latency;
-    } settings[] = { { 96000.0, 128, 8191 }, { 48000.0, 1024, 4095 }, { 44100.0, 64, 4095 }, { 88200.0, 333, 8191 },
-                     { 44100.0, 512, 4095 } };
+    } settings[] = { { 96000.0, 128, 8192 }, { 48000.0, 1024, 4096 }, { 44100.0, 64, 4096 }, { 88200.0, 333, 8192 },
+                     { 44100.0, 512, 4096 } };
     for (const auto& s : settings)
     {
         SCOPED_TRACE (juce::String (s.rate) + " Hz, " + juce::String (s.block) + " samples");

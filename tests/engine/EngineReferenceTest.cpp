@@ -10,9 +10,15 @@
 // rounding made (5e-7 on signals that peak near 1), and far below any audible
 // or structural difference (a shifted frame, a lost block or a filter from the
 // wrong block shows as errors of order 0.01 to 1).
+//
+// The recordings lag the input by one block less one frame: the engine then
+// played a block's first frame in the call that completed the block. It now
+// plays it with the next call, so that its latency is a whole block, and its
+// output is the recording one frame later (the frame before it silent).
 namespace
 {
 constexpr double tolerance = 5e-6;
+constexpr int recordingLag = 1;
 
 std::string fixturePath (const std::string& name)
 {
@@ -29,7 +35,10 @@ TEST (EngineReferenceTest, OutputMatchesTheRecordedRuns)
         ASSERT_EQ (expected.channels, s.channels) << "missing or malformed fixture " << fixturePath (s.name);
         ASSERT_EQ (expected.frames, s.frames);
 
-        const auto d = reference_output::compare (engine_reference::run (s), expected);
+        const auto got = engine_reference::run (s);
+        const auto d = reference_output::compare (got, expected, recordingLag);
+        for (const auto& channel : got)
+            EXPECT_EQ (channel[0], 0.0);
         EXPECT_LE (d.maxAbs, tolerance) << "at frame " << d.frame << ", rms " << d.rms;
         EXPECT_GT (d.referencePeak, 0.5) << "the recording holds the processed signal";
         std::printf ("[ %s ] max %.3g at %d, rms %.3g\n", s.name.c_str(), d.maxAbs, d.frame, d.rms);

@@ -135,17 +135,17 @@ struct Difference
     double referencePeak = 0.0;
 };
 
-// got[channel][frame] against the recording.
-inline Difference compare (const std::vector<std::vector<double>>& got, const Recording& expected)
+// got[channel][frame + lag] against the recording's frame, as far as got goes.
+inline Difference compare (const std::vector<std::vector<double>>& got, const Recording& expected, int lag = 0)
 {
     Difference d;
     double sum = 0.0;
     long count = 0;
     for (int c = 0; c < expected.channels && c < static_cast<int> (got.size()); ++c)
-        for (int j = 0; j < expected.frames && j < static_cast<int> (got[static_cast<size_t> (c)].size()); ++j)
+        for (int j = 0; j < expected.frames && j + lag < static_cast<int> (got[static_cast<size_t> (c)].size()); ++j)
         {
             const double e = expected.at (j, c);
-            const double diff = std::abs (got[static_cast<size_t> (c)][static_cast<size_t> (j)] - e);
+            const double diff = std::abs (got[static_cast<size_t> (c)][static_cast<size_t> (j + lag)] - e);
             d.referencePeak = std::max (d.referencePeak, std::abs (e));
             sum += diff * diff;
             ++count;

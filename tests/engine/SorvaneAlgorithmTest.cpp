@@ -14,7 +14,7 @@ namespace
 {
 constexpr double rate = 44100.0;
 constexpr int blockSize = 4096; // at 44.1 kHz
-constexpr int latency = blockSize - 1;
+constexpr int latency = blockSize;
 
 // Depth 10 (the whole excess) everywhere, Guard 12 dB so that the random
 // excess of plain noise is released and only real resonances are reduced.
@@ -97,7 +97,7 @@ arma::vec settledCurveDb (KV_Sorvane_Algorithm& algo, double depth, double& peak
 }
 } // namespace
 
-TEST (SorvaneAlgorithmTest, LatencyIsOneBlockLessOneSample)
+TEST (SorvaneAlgorithmTest, LatencyIsOneBlock)
 {
     struct Case
     {
@@ -110,7 +110,7 @@ TEST (SorvaneAlgorithmTest, LatencyIsOneBlockLessOneSample)
         Harness h (c.hostRate, 1, c.oversampling);
         const int n = c.expectedBlock;
         EXPECT_EQ (h.blockSize(), n) << c.hostRate << " x " << c.oversampling;
-        EXPECT_EQ (h.algo.paramStack.find (KVP.latencySamples)->value, static_cast<float> (n - 1));
+        EXPECT_EQ (h.algo.paramStack.find (KVP.latencySamples)->value, static_cast<float> (n));
         EXPECT_EQ (h.algo.processingRate, static_cast<int> (c.hostRate * c.oversampling));
 
         // Twice: after set-up, and after a hand-over that changes nothing but
@@ -120,10 +120,10 @@ TEST (SorvaneAlgorithmTest, LatencyIsOneBlockLessOneSample)
             arma::mat in (static_cast<arma::uword> (2 * n), 1, arma::fill::zeros);
             in (0, 0) = 1.0;
             const arma::mat out = h.process (in);
-            for (int j = 0; j < n - 1; ++j)
+            for (int j = 0; j < n; ++j)
                 ASSERT_EQ (out (static_cast<arma::uword> (j), 0), 0.0) << "frame " << j << ", pass " << pass;
-            EXPECT_NEAR (out (static_cast<arma::uword> (n - 1), 0), 1.0, 1e-5) << c.hostRate << ", pass " << pass;
-            EXPECT_EQ (arma::index_max (arma::abs (out.col (0))), static_cast<arma::uword> (n - 1));
+            EXPECT_NEAR (out (static_cast<arma::uword> (n), 0), 1.0, 1e-5) << c.hostRate << ", pass " << pass;
+            EXPECT_EQ (arma::index_max (arma::abs (out.col (0))), static_cast<arma::uword> (n));
             h.restart();
         }
     }
@@ -376,8 +376,8 @@ TEST (SorvaneAlgorithmTest, OutputGainRampsOverOneBlockAndWaitsWhileDeltaIsOn)
             stream.insert (stream.end(), out.begin(), out.end());
         }
     };
-    // Output row j of the block collected by blocks b is frame b * N + N - 1 + j.
-    auto row = [&] (size_t block, size_t j) { return stream[block * blockSize + blockSize - 1 + j]; };
+    // Output row j of the block collected by blocks b is frame b * N + N + j.
+    auto row = [&] (size_t block, size_t j) { return stream[block * blockSize + latency + j]; };
 
     run (2);
     h.set (KVP.output, 6.0f);

@@ -412,7 +412,7 @@ TEST_F (Analyser, ASignalThroughTheProcessorDrawsTwoCurvesThatHoldFadeAndStop)
     EXPECT_GT (ink (SIDE), 200);
 
     // The host stops. The display holds for max(tail, 100 ms) after the last
-    // set (the tail is 4095 samples at 44.1 kHz, below 100 ms), then is
+    // set (the tail is 4096 samples at 44.1 kHz, below 100 ms), then is
     // pulled towards 0 dB with a weight falling linearly over 2000 ms (the
     // pull compounds with the display's own smoothing, so the drawn depth
     // falls faster than the weight). The depth of the deepest point below the

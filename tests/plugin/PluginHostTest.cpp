@@ -191,9 +191,9 @@ TEST_F (PluginHost, LatencyFollowsTheRate)
     {
         double rate;
         int latency;
-    } cases[] = { { 16000.0, 2047 },  { 22050.0, 2047 },   { 24000.0, 2047 },   { 32000.0, 4095 },  { 44100.0, 4095 },
-                  { 48000.0, 4095 },  { 64000.0, 8191 },   { 88200.0, 8191 },   { 96000.0, 8191 },  { 176400.0, 16383 },
-                  { 192000.0, 16383 }, { 352800.0, 32767 }, { 384000.0, 32767 } };
+    } cases[] = { { 16000.0, 2048 },  { 22050.0, 2048 },   { 24000.0, 2048 },   { 32000.0, 4096 },  { 44100.0, 4096 },
+                  { 48000.0, 4096 },  { 64000.0, 8192 },   { 88200.0, 8192 },   { 96000.0, 8192 },  { 176400.0, 16384 },
+                  { 192000.0, 16384 }, { 352800.0, 32768 }, { 384000.0, 32768 } };
     for (auto& c : cases)
     {
         auto instance = load (c.rate);
@@ -212,9 +212,9 @@ TEST_F (PluginHost, DefaultPresetDelaysTheInputAndDeltaCancelsIt)
     auto instance = load();
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (44100.0, 512);
-    pumpUntil ([&] { return instance->getLatencySamples() == 4095; });
+    pumpUntil ([&] { return instance->getLatencySamples() == 4096; });
     const int latency = instance->getLatencySamples();
-    ASSERT_EQ (latency, 4095);
+    ASSERT_EQ (latency, 4096);
 
     auto input = noise (2, 5 * 4096);
     input[0][100] = 1.0; // an impulse riding on the noise
@@ -556,7 +556,7 @@ TEST_F (PluginHost, RestoredStateSoundsAtItsValuesFromTheFirstSample)
             if (! restoreFirst)
                 instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
             const int latency = instance->getLatencySamples();
-            ASSERT_EQ (latency, 4095);
+            ASSERT_EQ (latency, 4096);
 
             const auto out = run<float> (*instance, input, block);
             double worst = 0.0;
@@ -659,7 +659,7 @@ TEST_F (PluginHost, ChainRendersTheSameHoweverProcessingStarted)
 
     const auto reference = render (starts[0]);
     ASSERT_FALSE (reference.empty());
-    constexpr size_t chainLatency = 3 * 4095;
+    constexpr size_t chainLatency = 3 * 4096;
     // The chain does reduce: the reference is not the input delayed.
     double reduced = 0.0;
     for (size_t i = chainLatency; i < reference[0].size(); ++i)

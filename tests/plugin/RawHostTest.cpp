@@ -1126,7 +1126,7 @@ TEST (HostOrders, TheLatencyOfARateIsKnownOnceTheHostSetsUpProcessing)
     {
         double rate;
         int latency;
-    } cases[] = { { 16000.0, 2047 }, { 44100.0, 4095 }, { 96000.0, 8191 }, { 192000.0, 16383 } };
+    } cases[] = { { 16000.0, 2048 }, { 44100.0, 4096 }, { 96000.0, 8192 }, { 192000.0, 16384 } };
     for (const bool editor : { false, true })
         for (const auto& c : cases)
         {

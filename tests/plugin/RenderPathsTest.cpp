@@ -157,7 +157,7 @@ TEST_F (RenderPaths, ProgramStateAndSingleValuesRenderTheSame)
     // The reduction at f, averaged over both channels, in the steady state
     // (from 2 s after the signal begins).
     const auto reduction = [&] (const std::vector<std::vector<float>>& out, double f) {
-        constexpr size_t latency = 4095;
+        constexpr size_t latency = 4096;
         const auto from = static_cast<size_t> (silentLead + 2 * rate);
         double sum = 0.0;
         for (size_t c = 0; c < 2; ++c)

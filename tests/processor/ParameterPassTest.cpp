@@ -397,15 +397,15 @@ TEST_F (ParameterPass, LatencyChangeIsFlaggedOnlyAfterAnEditorChange)
     p.setNewLatencySamples (0);
     EXPECT_TRUE (host.changes.empty()) << "the same latency does nothing";
 
-    p.setNewLatencySamples (4095);
-    EXPECT_EQ (p.getLatencySamples(), 4095);
-    EXPECT_EQ (p.getLatencySamplesValue(), 4095);
+    p.setNewLatencySamples (4096);
+    EXPECT_EQ (p.getLatencySamples(), 4096);
+    EXPECT_EQ (p.getLatencySamplesValue(), 4096);
     EXPECT_FALSE (p.isLatencyChanged (false));
 
     p.setParameterNotifyingHost (KVP.bands, 0.7f);
-    p.setNewLatencySamples (4095);
+    p.setNewLatencySamples (4096);
     EXPECT_FALSE (p.isLatencyChanged (false));
-    p.setNewLatencySamples (2047);
+    p.setNewLatencySamples (2048);
     EXPECT_TRUE (p.isLatencyChanged (false));
     EXPECT_TRUE (p.isLatencyChanged (true));
     EXPECT_FALSE (p.isLatencyChanged (false));

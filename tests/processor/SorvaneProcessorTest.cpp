@@ -64,8 +64,8 @@ TEST_F (SorvaneProcessorTest, RateSetsLatencyDelaysAndRamps)
         int latency;
         int rampStep;
     };
-    for (const Case c : { Case { 32000, 4095, 64 }, Case { 44100, 4095, 88 }, Case { 48000, 4095, 96 },
-                          Case { 96000, 8191, 192 } })
+    for (const Case c : { Case { 32000, 4096, 64 }, Case { 44100, 4096, 88 }, Case { 48000, 4096, 96 },
+                          Case { 96000, 8192, 192 } })
     {
         SCOPED_TRACE (c.rate);
         auto p = make (c.rate, 512);
@@ -74,8 +74,8 @@ TEST_F (SorvaneProcessorTest, RateSetsLatencyDelaysAndRamps)
         EXPECT_EQ (p->m_latency, c.latency);
         EXPECT_DOUBLE_EQ (p->getTailLengthSeconds(), c.latency / c.rate);
 
-        // The dry path lines up with the engine.
-        EXPECT_EQ (p->m_dryDelay.getLength(), c.latency + 1);
+        // The dry path lines up with the engine, on a ring that wraps with a mask.
+        EXPECT_EQ (p->m_dryDelay.getLength(), 2 * c.latency);
         EXPECT_EQ (p->m_dryDelay.getDelay(), c.latency);
 
         // A restart waits for two latencies of the incoming instance, then fades over 300 ms.
@@ -101,18 +101,93 @@ TEST_F (SorvaneProcessorTest, RateSetsLatencyDelaysAndRamps)
     }
 }
 
+// The latency reported is a whole block, a multiple of 8 frames, and true: an
+// impulse train comes out exactly that many frames later on every path, the
+// processed signal, the Active and the host bypass fades with the dry signal,
+// the dry signal alone, and Delta. A path one frame off the other shows as a
+// second impulse beside each one (during a fade, or under Delta).
+TEST_F (SorvaneProcessorTest, LatencyIsAWholeBlockOnEveryPath)
+{
+    struct Case
+    {
+        double rate;
+        int latency;
+        juce::AudioChannelSet main;
+    };
+    for (const Case& c : { Case { 22050, 2048, stereo }, Case { 44100, 4096, stereo }, Case { 48000, 4096, mono },
+                           Case { 96000, 8192, stereo } })
+    {
+        SCOPED_TRACE (c.rate);
+        auto p = make (c.rate, 512, c.main);
+        const int latency = p->getLatencySamples();
+        EXPECT_EQ (latency, c.latency);
+        EXPECT_EQ (latency % 8, 0);
+        EXPECT_EQ (p->host.oversamplingFactor, 1) << "the engine runs at the host rate, without the half-band filters";
+
+        // Each step runs 300 ms after the change that starts it (a fade takes 200).
+        enum Step { processed, activeOff, activeOn, bypassed, unbypassed, delta };
+        const int stepFrames = (static_cast<int> (0.3 * c.rate) + 511) / 512 * 512;
+        const int first = (latency + 511) / 512 * 512; // processed, past the engine's fill
+        const int frames = first + 5 * stepFrames;
+        const int period = 997;
+        Channel left (static_cast<size_t> (frames), 0.0), right (static_cast<size_t> (frames), 0.0);
+        for (int i = 0; i < frames; i += period)
+        {
+            left[static_cast<size_t> (i)] = 1.0;
+            right[static_cast<size_t> (i)] = -0.5;
+        }
+
+        Audio<float> a (*p, frames + latency);
+        a.setMain (0, left);
+        if (a.numMain > 1)
+            a.setMain (1, right);
+        int start = 0;
+        for (const Step step : { processed, activeOff, activeOn, bypassed, unbypassed, delta })
+        {
+            if (step == activeOff || step == activeOn)
+                setParam (*p, KVP.active, step == activeOn ? 1 : 0);
+            if (step == delta)
+                setParam (*p, KVP.delta, 1);
+            const int n = step == processed ? first : step == delta ? stepFrames + latency : stepFrames;
+            a.process (*p, 512, start, n, step == bypassed);
+            start += n;
+        }
+
+        for (int ch = 0; ch < a.numMain; ++ch)
+        {
+            SCOPED_TRACE (ch);
+            const auto out = a.channel (ch);
+            const auto& in = ch == 0 ? left : right;
+            const int deltaFrom = first + 4 * stepFrames; // where Delta's output starts
+            EXPECT_EQ (maxAbs (out, 0, latency), 0.0) << "nothing before the latency";
+            EXPECT_LT (maxDelayedError (out, in, latency, latency, deltaFrom), 1e-4)
+                << "processed, fading to dry and back, dry, bypassed";
+            // Under Delta the output is the processed signal less Delta's share of
+            // the dry one, which ramps in: each impulse where it was, no other.
+            for (int i = deltaFrom; i < frames + latency; ++i)
+            {
+                if ((i - latency) % period != 0)
+                {
+                    ASSERT_LT (std::abs (out[static_cast<size_t> (i)]), 1e-4) << "frame " << i;
+                }
+            }
+            EXPECT_LT (maxAbs (out, deltaFrom + stepFrames, frames + latency), 1e-4) << "Delta, ramped in, leaves nothing";
+        }
+    }
+}
+
 TEST_F (SorvaneProcessorTest, EnginesSetUpWhenPreparedAtThatRate)
 {
     // A host that creates the processor (a scan does no more) waits for no
     // set-up of the engine instances: they take their memory when prepared,
     // at the rate prepared at. The latency of the default rate is known before.
     SorvaneProcessor p;
-    EXPECT_EQ (p.getLatencySamples(), 4095);
+    EXPECT_EQ (p.getLatencySamples(), 4096);
     for (const auto& algo : p.host.instances)
         EXPECT_TRUE (algo.filters.empty() && algo.blockSize == 0);
 
     p.prepareToPlay (96000, 512);
-    EXPECT_EQ (p.getLatencySamples(), 8191);
+    EXPECT_EQ (p.getLatencySamples(), 8192);
     for (const auto& algo : p.host.instances)
     {
         EXPECT_EQ (algo.processingRate, 96000);
@@ -252,7 +327,7 @@ TEST_F (SorvaneProcessorTest, ActiveOffAndHostBypassShareTheFade)
 TEST_F (SorvaneProcessorTest, SilenceHoldsThenFadesToAnUntouchedBuffer)
 {
     auto p = make (44100, 441);
-    EXPECT_DOUBLE_EQ (p->m_holdSamples, 10395.0) << "2 x 4095 + 50 ms";
+    EXPECT_DOUBLE_EQ (p->m_holdSamples, 10397.0) << "2 x 4096 + 50 ms";
 
     const int block = 441;
     auto runBlock = [&] (const Channel& x) {
@@ -718,7 +793,7 @@ TEST_F (SorvaneProcessorTest, PlaybackStartResetsTheSignalPath)
     EXPECT_FALSE (step (false, 0));
     EXPECT_TRUE (step (true, 0)) << "playback starts";
     EXPECT_FALSE (step (true, 512));
-    EXPECT_FALSE (step (true, 1024 + 2 * 4095)) << "a jump of exactly twice the latency is no jump";
+    EXPECT_FALSE (step (true, 1024 + 2 * 4096)) << "a jump of exactly twice the latency is no jump";
     EXPECT_TRUE (step (true, 100000)) << "forward jump";
     EXPECT_FALSE (step (true, 0)) << "looping back";
     head.bpm = 90.0;

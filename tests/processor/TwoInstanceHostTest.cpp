@@ -347,7 +347,7 @@ TEST_F (SorvaneTest, RestartChangeCrossfadesWithoutAJump)
             v.push_back (p->host.crossfadeValue());
         }
 
-        // Two latencies of waiting (8190 samples: 18 blocks and a bit), then
+        // Two latencies of waiting (8192 samples: 18 blocks and a bit), then
         // 300 ms (13230 samples) of fading: done within 49 blocks.
         EXPECT_EQ (v[17], 1.0f);
         EXPECT_LT (v[18], 1.0f);

@@ -472,7 +472,7 @@ TEST_F (SettingsDialog, ProcessingReportsLatencyAndSampleRate)
         KV_ProcessingSectionBody body (&lf, processor.get());
         const int n = processor->getLatencySamples();
         if (rate == 44100.0)
-            EXPECT_EQ (body.report.getText(), "Plugin Latency: 4095 samples (92.857 ms)\nI/O Sample-Rate: 44100 Hz");
+            EXPECT_EQ (body.report.getText(), "Plugin Latency: 4096 samples (92.880 ms)\nI/O Sample-Rate: 44100 Hz");
         else
             EXPECT_EQ (body.report.getText(), KV_SettingsText::processingReport (n, 96000.0));
         EXPECT_TRUE (body.report.getText().endsWith ("I/O Sample-Rate: " + juce::String ((int) rate) + " Hz"));
