@@ -1602,7 +1602,9 @@ TEST (RawHostEditor, AGestureUnderWayAsTheEditorIsHiddenClosedOrRemovedEndsOnlyW
                 const auto values = pluginValues (host);
                 for (int i = 0; i < numParameters; ++i)
                     if (const double held = host.heldValue (host.parameterId (i)); held >= 0.0)
+                    {
                         EXPECT_EQ (held, values[static_cast<size_t> (i)]) << "what the host holds of parameter " << i;
+                    }
                 const auto before = host.callbacks().size();
                 ASSERT_TRUE (host.openEditor (40, 40));
                 EXPECT_TRUE (host.pumpUntil ([&] { return ends (host.callbacks(), id) > 0; }, 10000))
