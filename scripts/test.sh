@@ -35,13 +35,25 @@ configure_and_build "$sanitized" -DSORVANE_BUILD_TESTS=ON -DSORVANE_BUILD_BENCHM
   -DSORVANE_ARMA_CHECKS=ON
 phase_done "sanitized build"
 
-# A sanitizer's leak check can, rarely, leave its helper process spinning after
-# the test itself has passed; leave no test process of these builds behind.
-cleanup() {
-  pkill -f "^$plain/tests/" 2>/dev/null || true
-  pkill -f "^$sanitized/tests/" 2>/dev/null || true
+# Each half runs in a session of its own (a process group the command made),
+# and what is left of that group when the half ends, or when the command is
+# stopped, is ended: a sanitizer's leak check can, rarely, leave its helper
+# process spinning after the test itself has passed. Processes the command did
+# not start (a test binary run by hand from the same build) are left alone.
+run_group=""
+end_run_group() {
+  [ -n "$run_group" ] || return 0
+  kill -TERM -- "-$run_group" 2>/dev/null || { run_group=""; return 0; }
+  # What blocks SIGTERM (the leak check's helper blocks every signal it may)
+  # gets SIGKILL.
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    kill -0 -- "-$run_group" 2>/dev/null || break
+    sleep 0.2
+  done
+  kill -KILL -- "-$run_group" 2>/dev/null || true
+  run_group=""
 }
-trap cleanup EXIT
+trap end_run_group EXIT
 
 run_tests() {
   # Tests that open windows need a display; give every run a private one. The
@@ -51,9 +63,17 @@ run_tests() {
   # settings (tests/support/XSettingsOwner.cpp), so that no test program
   # starts a tool to ask for them.
   rm -f "$1/Testing/Temporary/LastTestsFailed.log"
-  xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" \
+  # Started in the background of this non-interactive shell, setsid is no
+  # group leader, so it makes the session in place: its process id is the
+  # session's and the group's.
+  local rc=0
+  setsid -w xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" \
     sh -c '"$1/tests/sorvane_test_xsettings" && exec ctest --test-dir "$1" --output-on-failure -j "$2"' \
-    run_tests "$1" "$jobs"
+    run_tests "$1" "$jobs" &
+  run_group=$!
+  wait "$run_group" || rc=$?
+  end_run_group
+  return "$rc"
 }
 
 # Both halves always run, so a failure in the plain tests still shows what the

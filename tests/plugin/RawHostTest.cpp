@@ -1379,6 +1379,39 @@ TEST (HostOrders, AWriteQueuedBeforeALiveStateLoadComesAfterItAndTheHostIsAskedT
     }
 }
 
+// A host takes what a block reported into the controller's copy on its own
+// loop, later. A write it makes in between (right after the block that
+// reported a program, before its loop has run) is its last word: the older
+// report never goes over it, and the plug-in, the controller's copy and the
+// host's view end on the write.
+TEST (HostOrders, AWriteMadeBeforeTheHostsLoopTakesInAReportedProgramStays)
+{
+    RawVST3Host host (RawVST3Host::builtBundle());
+    ASSERT_TRUE (host.isLoaded()) << host.loadError();
+    host.prepareAudio (44100.0, 256);
+    HostThread audio;
+    const std::vector<std::vector<float>> silence (2, std::vector<float> (256, 0.0f));
+    const auto block = [&] { audio.run ([&] { host.render (silence); }); };
+    const auto id = host.parameterId (1);
+    block();
+    host.pump (50);
+
+    host.chooseProgram (host.programValue (host.programIndex ("Double S")));
+    ASSERT_NE (pluginValues (host)[1], 0.25) << "the program's value differs from the write";
+    block();
+    hostWrites (host, 1, 0.25);
+    host.pump (50);
+    EXPECT_EQ (pluginValues (host)[1], 0.25) << "after the host's loop";
+    for (int i = 0; i < 4; ++i)
+        block();
+    host.pump (50);
+    EXPECT_EQ (pluginValues (host)[1], 0.25) << "after the blocks";
+    EXPECT_EQ (host.heldValue (id), 0.25) << "the host's own view";
+    EXPECT_EQ (host.editController().getParamNormalized (id), 0.25) << "the controller's copy";
+    host.stopAudio();
+    EXPECT_TRUE (noMisplacedCallbacks (host)) << describe (host.misplacedCallbacks());
+}
+
 // Ardour 7.3 reopening a session saved on a factory program, saving it and
 // reopening it again, ten times: each save is the first, byte for byte, its
 // history among it (a program the host chooses is no step of the user's, and
@@ -1388,6 +1421,13 @@ TEST (HostOrders, ASessionReopenedOnAProgramTenTimesKeepsItsStateByteForByte)
     auto first = ardourLikeHost();
     const double program = first->programValue (first->programIndex ("Double S"));
     first->chooseProgram (program);
+    // The host takes the program in (a block's report, and the host's
+    // hand-back of it with the next block) before the user's write, whatever
+    // the audio thread's timing: a write in the block that hands a report
+    // back is an order of its own, not this test's.
+    const double programsValue = pluginValues (*first)[1];
+    ASSERT_TRUE (first->pumpUntil ([&] { return first->heldValue (first->parameterId (1)) == programsValue; }, 10000));
+    ASSERT_TRUE (blocksLater (*first, 2));
     hostWrites (*first, 1, 0.25);
     ASSERT_TRUE (first->pumpUntil ([&] { return pluginValues (*first)[1] == 0.25; }, 10000)) << "the plug-in holds " << pluginValues (*first)[1];
     auto session = saveSession (*first, program);
@@ -1929,3 +1969,5 @@ TEST (RawHostEditor, AnUndoTellsTheHostTheKnobsItsCurvesTakeInTheClicksGestures)
     expectToldWithTheClick (undone, redone);
     EXPECT_TRUE (noMisplacedCallbacks (*host)) << describe (host->misplacedCallbacks());
 }
+
+

@@ -685,6 +685,13 @@ std::vector<double> RawVST3Host::hostValues (int count)
 void RawVST3Host::setParamNormalized (Vst::ParamID id, double value)
 {
     {
+        // The host's write is newer than a reported value its loop has not
+        // yet put into the controller's copy: that one is dropped, not put
+        // over the write (a newer report, from a block after this, still is).
+        const std::lock_guard<std::mutex> lock (viewMutex);
+        controllerSync.erase (id);
+    }
+    {
         const Guard guard (*this, "setParamNormalized");
         controller->setParamNormalized (id, value);
     }

@@ -101,6 +101,9 @@ public:
     std::vector<double> hostValues (int count);
 
     // Host calls, guarded.
+    // The host writes a value into the controller: its own view takes it, and
+    // a value reported earlier that its loop has not yet put into the
+    // controller's copy is dropped (the write is the newer).
     void setParamNormalized (Steinberg::Vst::ParamID id, double value);
     // The host chooses a program through the controller, by its own rule for
     // presets: when the call returns the program is unmodified; any value

@@ -857,7 +857,9 @@ TEST_F (ParameterPass, TheReportNeverWaitsForTheLockNorGoesOutInTheMidstOfAProgr
     {
         EXPECT_TRUE (reported.insert (point.id).second) << "host index " << point.id << " reported twice";
         if (point.id == static_cast<Steinberg::Vst::ParamID> (KVP.depth))
+        {
             EXPECT_EQ (static_cast<float> (point.value), derived);
+        }
     }
     EXPECT_EQ (reported.count (static_cast<Steinberg::Vst::ParamID> (KVP.depth)), 1u) << "what the editor wrote";
 }
