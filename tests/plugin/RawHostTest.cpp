@@ -1019,45 +1019,57 @@ TEST (HostOrders, AStateLoadedIntoAHostThatKeepsItsCopyAndDoesNotReadItBackSurvi
 }
 
 // A block reports a value the plug-in changed on its own (here a program's
-// Depth) and, after the call has returned but before the host takes the
-// call's output into its copy, the user writes that value in the host. The
-// host's copy then takes the reported value after its own write. The
-// plug-in keeps the write, and the next block tells the host so: its copy,
-// the controller's and the plug-in agree on the write. A host that hands
-// reported values back (Ardour 7.3) hands the older value back after the
-// write; that is its stale copy, not a write.
+// Depth) and, before the next block, the user writes that value in the host:
+// after the call has returned but before the host has taken the call's
+// output into its copy (which then takes the reported value after the
+// write), or just after. The plug-in keeps the write, and the next block
+// tells the host so: its copy, the controller's and the plug-in agree on the
+// write. A host that hands reported values back (Ardour 7.3) hands the
+// older value back in the next block, after the write; that is its stale
+// copy, not a write.
 TEST (HostOrders, AHostWriteThatCrossesABlocksReportEndsInTheHostAsThePlugInHoldsIt)
 {
     constexpr int depth = 1;
     constexpr double written = 0.3125;
     for (const bool handsBack : { false, true })
-    {
-        SCOPED_TRACE (handsBack ? "a host that hands reported values back" : "a host that takes them");
-        RawVST3Host host (RawVST3Host::builtBundle());
-        ASSERT_TRUE (host.isLoaded()) << host.loadError();
-        host.handsEditsBack = handsBack;
-        host.prepareAudio (44100.0, 256);
-        const std::vector<std::vector<float>> silence (2, std::vector<float> (256, 0.0f));
-        host.render (silence);
-
-        host.chooseProgram (host.programValue (host.programIndex ("Double S")));
-        ASSERT_NE (pluginValues (host)[depth], written);
-        host.betweenProcessAndOutput = [&] {
-            host.betweenProcessAndOutput = nullptr;
-            hostWrites (host, depth, written);
-        };
-        host.render (silence);
-        ASSERT_EQ (host.betweenProcessAndOutput, nullptr) << "the write was made";
-        for (int block = 0; block < 3; ++block)
+        for (const bool beforeTheHostTakesTheOutput : { true, false })
         {
+            SCOPED_TRACE (testing::Message() << (handsBack ? "a host that hands reported values back" : "a host that takes them")
+                                             << (beforeTheHostTakesTheOutput ? ", written before it takes the output"
+                                                                             : ", written after it took the output"));
+            RawVST3Host host (RawVST3Host::builtBundle());
+            ASSERT_TRUE (host.isLoaded()) << host.loadError();
+            host.handsEditsBack = handsBack;
+            host.prepareAudio (44100.0, 256);
+            const std::vector<std::vector<float>> silence (2, std::vector<float> (256, 0.0f));
             host.render (silence);
-            host.pump (10);
+
+            host.chooseProgram (host.programValue (host.programIndex ("Double S")));
+            ASSERT_NE (pluginValues (host)[depth], written);
+            if (beforeTheHostTakesTheOutput)
+            {
+                host.betweenProcessAndOutput = [&] {
+                    host.betweenProcessAndOutput = nullptr;
+                    hostWrites (host, depth, written);
+                };
+                host.render (silence);
+                ASSERT_EQ (host.betweenProcessAndOutput, nullptr) << "the write was made";
+            }
+            else
+            {
+                host.render (silence);
+                hostWrites (host, depth, written);
+            }
+            for (int block = 0; block < 3; ++block)
+            {
+                host.render (silence);
+                host.pump (10);
+            }
+            EXPECT_EQ (pluginValues (host)[depth], written) << "what the plug-in holds";
+            EXPECT_EQ (host.heldValue (host.parameterId (depth)), written) << "the host's copy";
+            EXPECT_EQ (host.hostValues (numParameters)[depth], written) << "the controller's copy";
+            EXPECT_TRUE (noMisplacedCallbacks (host)) << describe (host.misplacedCallbacks());
         }
-        EXPECT_EQ (pluginValues (host)[depth], written) << "what the plug-in holds";
-        EXPECT_EQ (host.heldValue (host.parameterId (depth)), written) << "the host's copy";
-        EXPECT_EQ (host.hostValues (numParameters)[depth], written) << "the controller's copy";
-        EXPECT_TRUE (noMisplacedCallbacks (host)) << describe (host.misplacedCallbacks());
-    }
 }
 
 // A host may run a block on its UI thread, which with the editor on screen is
