@@ -511,3 +511,67 @@ TEST_F (StoredProgramUndo, FromEveryFactoryProgramEachArrowGivesItsStateAndTheHo
                 round (names[from], names[to], inEditorsMenu);
             }
 }
+
+namespace
+{
+// A host each of whose calls (a gesture's begin or end, a value) takes longer
+// than the history's glue window: the history's clock moves on inside every
+// call, as it does while a slowed host (Ardour under a debugger) takes its
+// time.
+struct SlowHost : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { takeTime(); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { takeTime(); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { takeTime(); }
+    static void takeTime() { undoNow += DadoParamManager::glueMillis + 10; }
+};
+} // namespace
+
+// A wheel turn of five notches on Depth, on a program whose knobs are not
+// their points' mean, is one undo step however long each of the host's calls
+// takes: the points the knob moves are part of the turn, whenever they are
+// written. The editor's poll may come after every notch (a hand slower than
+// the editor's ticks) or after the last. Undo gives the program whole, Redo
+// the turned state.
+TEST_F (StoredProgramUndo, AWheelTurnIsOneStepHoweverSlowTheHostsCalls)
+{
+    struct Case
+    {
+        const char* program;
+        bool pollAfterEachNotch;
+    };
+    const Case cases[] = { { "Triple S", true }, { "Triple S", false }, { "Double S", true }, { "Double S", false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.program) + (c.pollAfterEachNotch ? ", polled after each notch" : ", polled after the turn"));
+        auto& e = reopenOn (c.program);
+        SlowHost slowHost;
+        processor->addListener (&slowHost);
+        const auto stored = state();
+        const int stepsBefore = undoSteps();
+
+        act ([&]
+             {
+                 for (int notch = 0; notch < 5; ++notch)
+                 {
+                     wheelDepthUp (1);
+                     if (c.pollAfterEachNotch)
+                     {
+                         editor->timerCallback();
+                         test_pump::pumpMessages();
+                     }
+                 }
+             });
+        const auto turned = state();
+        ASSERT_GT (turned.values[static_cast<size_t> (KVP.depth)], stored.values[static_cast<size_t> (KVP.depth)]);
+        EXPECT_EQ (undoSteps(), stepsBefore + 1) << "one turn, one step";
+
+        ASSERT_TRUE (press (e.undoButton));
+        EXPECT_TRUE (sameSetting (state(), stored));
+        EXPECT_EQ (undoSteps(), stepsBefore);
+        ASSERT_TRUE (press (e.redoButton));
+        EXPECT_TRUE (sameSetting (state(), turned));
+        processor->removeListener (&slowHost);
+    }
+}
