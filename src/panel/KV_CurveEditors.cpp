@@ -37,6 +37,7 @@ KV_Drag_Component_Base<P, C>::KV_Drag_Component_Base()
         for (int j = 0; j < 3; ++j)
             row.push_back (std::make_unique<BetterSlider> (juce::String()));
     proxyPending.assign (static_cast<size_t> (numPoints), { false, false, false });
+    proxyEdit.assign (static_cast<size_t> (numPoints), { 0, 0, 0 });
     bandPolled.assign (static_cast<size_t> (numPoints), { false, false, false });
 
     points.reserve (static_cast<size_t> (numPoints));
@@ -112,6 +113,7 @@ void KV_Drag_Component_Base<P, C>::init (ParamManager* m, Processor* p, Assets* 
             proxyList.add (s);
         }
         proxyPending[static_cast<size_t> (i)] = { false, false, false };
+        proxyEdit[static_cast<size_t> (i)] = { 0, 0, 0 };
         bandPolled[static_cast<size_t> (i)] = { false, false, false };
     }
     bandsPolled = 0;
@@ -198,13 +200,28 @@ BetterSlider* KV_Drag_Component_Base<P, C>::proxy (int row, int column) const
 }
 
 template <class P, class C>
-void KV_Drag_Component_Base<P, C>::writeProxy (int row, int column, float v)
+void KV_Drag_Component_Base<P, C>::writeProxy (int row, int column, float v, int edit)
 {
     auto* s = proxy (row, column);
     const double before = s->getValue();
     s->setValue (s->snapValue (v, juce::Slider::notDragging), juce::sendNotificationAsync);
     if (s->getValue() != before)
+    {
         proxyPending[static_cast<size_t> (row)][static_cast<size_t> (column)] = true;
+        // One notification carries the latest value: it is part of what the
+        // latest write was part of.
+        proxyEdit[static_cast<size_t> (row)][static_cast<size_t> (column)] = edit;
+    }
+}
+
+template <class P, class C>
+int KV_Drag_Component_Base<P, C>::editOfWrite (const juce::Slider* s) const
+{
+    for (int i = 0; i < numPoints; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (proxy (i, j) == s)
+                return proxyEdit[static_cast<size_t> (i)][static_cast<size_t> (j)];
+    return 0;
 }
 
 template <class P, class C>
@@ -533,8 +550,12 @@ void KV_Drag_Component_Base<P, C>::parameterChanged (int index, float v, unsigne
         if (! handlesLoaded())
             return;
         const auto move = coupling.masterChanged (cause, v);
+        // The user's turn of the knob moves the points as part of it.
         if (move.move)
-            updateHandlesFromMaster (v, move.proportional);
+            updateHandlesFromMaster (v, move.proportional,
+                                     cause == Cause::userInterface && manager != nullptr
+                                         ? manager->editOfLatestWriteFromUI (C::masterIndex())
+                                         : 0);
         return;
     }
 
@@ -684,7 +705,7 @@ void KV_Drag_Component_Base<P, C>::takeOwedMaster()
 }
 
 template <class P, class C>
-void KV_Drag_Component_Base<P, C>::flushPendingWrites (const std::function<void (int index, float value)>& write)
+void KV_Drag_Component_Base<P, C>::flushPendingWrites (const std::function<void (int index, float value, int edit)>& write)
 {
     for (int i = 0; i < numPoints; ++i)
         for (int j = 0; j < 3; ++j)
@@ -692,12 +713,12 @@ void KV_Drag_Component_Base<P, C>::flushPendingWrites (const std::function<void 
             {
                 pending = false;
                 if (write != nullptr)
-                    write (indexOf (i, j), proxyValue (i, j));
+                    write (indexOf (i, j), proxyValue (i, j), proxyEdit[static_cast<size_t> (i)][static_cast<size_t> (j)]);
             }
 }
 
 template <class P, class C>
-void KV_Drag_Component_Base<P, C>::updateHandlesFromMaster (float m, bool proportional)
+void KV_Drag_Component_Base<P, C>::updateHandlesFromMaster (float m, bool proportional, int edit)
 {
     if (manager == nullptr || handleSet == nullptr)
         return;
@@ -722,7 +743,7 @@ void KV_Drag_Component_Base<P, C>::updateHandlesFromMaster (float m, bool propor
         const int slot = slotScratch[k];
         auto* h = handle (slot);
         h->setParam (h->getParam().x, targetScratch[k], false);
-        writeProxy (slot, valueColumn, targetScratch[k]);
+        writeProxy (slot, valueColumn, targetScratch[k], edit);
     }
     dcStackNumPointsChanged (handleSet.get());
 }

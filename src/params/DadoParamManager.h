@@ -50,6 +50,47 @@ public:
     void keepIndicesWrittenAsPartOfChange();
     std::vector<int> takeIndicesWrittenAsPartOfChange();
     void releaseParameterFromUI (int index);
+
+    // A user's edit of a control that moves other values along (a curve's
+    // knob moves the curve's points). The values it moves are part of the
+    // edit, and they join its undo step for what they are, however late they
+    // are written: they follow the control's value one by one, and every
+    // write may wait for the host's calls of the writes before it. The edit
+    // begins when the user takes hold of the control (a drag, a wheel notch,
+    // a typed value, a key step), before the host hears of it, and ends when
+    // the control's own writes and gesture are done. An edit of the same
+    // control that begins less than extendMillis after the last one ended
+    // (the ends of the writes it moved included), with no other step recorded
+    // since, continues it: the notches of a wheel turn are one step. Time
+    // spent in the host's calls never counts. Answers the edit's id.
+    int beginEditFromUI (int index);
+    void endEditFromUI (int index);
+    // The edit under which the user's latest write of index was made, or 0
+    // when it was made outside an edit of that control: a write outside
+    // the control's edit ends that edit, so that nothing that follows from
+    // the new value joins it.
+    int editOfLatestWriteFromUI (int index) const;
+    // While one exists, what changeParameterFromUI records joins the edit's
+    // step: the first value that records anything makes the step (a step of
+    // its own, not merged by time into an older one), the others join it as
+    // long as it is the newest step. Once it no longer is (an undo or another
+    // edit came between), a late value makes a new step of the edit. For an
+    // edit forgotten since, values are recorded by the time rules. Its end
+    // counts as the edit's latest activity.
+    class ScopedWritesOfEdit
+    {
+    public:
+        ScopedWritesOfEdit (DadoParamManager& manager, int edit);
+        ~ScopedWritesOfEdit();
+        ScopedWritesOfEdit (const ScopedWritesOfEdit&) = delete;
+        ScopedWritesOfEdit& operator= (const ScopedWritesOfEdit&) = delete;
+
+    private:
+        DadoParamManager& manager;
+        int edit;
+        int previous;
+    };
+
     void bulkParameterChange (const std::vector<std::pair<int, float>>& changes, bool fromUI);
 
     // Change causes (the editor's poller reads and clears them).
@@ -224,6 +265,9 @@ private:
     // restores besides the preset itself.
     std::map<int, float> presetStepValues() const;
     void recordChangeFromUI (int index, float current, float value);
+    // Records a change made as part of the edit being written for; false
+    // when there is none (or it was forgotten).
+    bool recordChangeAsPartOfEdit (int index, float current);
     // Undo (backwards) or redo: applies the step and stores its inverse in its slot.
     bool moveInHistory (bool backwards);
 
@@ -243,6 +287,20 @@ private:
     std::map<int, bool> touched;
     bool keepingPartOfChangeWrites = false;
     std::vector<int> writtenAsPartOfChange;
+
+    // The latest edit of each control that had one (by the control's index).
+    struct Edit
+    {
+        int id = 0;
+        bool open = false;    // between its begin and its end
+        bool hasStep = false; // a value it moved made its step
+        uint32_t stepRevision = 0; // the history's revision once its step was made
+        uint32_t lastActivity = 0; // when it, or a write made for it, last ended
+    };
+    std::map<int, Edit> edits;
+    Edit* findEdit (int id);
+    int nextEditId = 1;
+    int writingForEdit = 0; // the edit a ScopedWritesOfEdit writes for
 
 public:
     std::atomic<bool> undoChanged { false };
