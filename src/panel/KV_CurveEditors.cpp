@@ -53,6 +53,9 @@ template <class P, class C>
 KV_Drag_Component_Base<P, C>::~KV_Drag_Component_Base()
 {
     stopTimer();
+    // A drag that the editor's end cuts short ends its edit.
+    if (dragEditIndex >= 0)
+        endEdit (dragEditIndex);
     // The panel declares the fields before its curve editors, so they still
     // exist here.
     for (auto* field : { freqField, valueField })
@@ -362,8 +365,8 @@ void KV_Drag_Component_Base<P, C>::dcValueChanged (KV_DragableComponent* h, bool
         }
 
         const auto p = h->getParam();
-        writeProxy (id, freqColumn, p.x);
-        writeProxy (id, valueColumn, p.y);
+        writeProxy (id, freqColumn, p.x, dragEdit);
+        writeProxy (id, valueColumn, p.y, dragEdit);
         if (manager != nullptr && handleSet != nullptr)
             updateMasterFromHandles();
 
@@ -388,6 +391,41 @@ void KV_Drag_Component_Base<P, C>::dcValueChanged (KV_DragableComponent* h, bool
         }
     }
     redrawCurve();
+}
+
+template <class P, class C>
+int KV_Drag_Component_Base<P, C>::beginEdit (int index)
+{
+    return manager != nullptr ? manager->beginEditFromUI (index) : 0;
+}
+
+template <class P, class C>
+void KV_Drag_Component_Base<P, C>::endEdit (int index)
+{
+    if (manager != nullptr)
+        manager->endEditFromUI (index);
+}
+
+// A handle's drag, with the selected handles that follow it, is one edit: its
+// moves are part of it however late each write goes out.
+template <class P, class C>
+void KV_Drag_Component_Base<P, C>::dcDragStarted (KV_DragableComponent* h)
+{
+    if (h == nullptr || h->index < 0 || h->index >= numPoints || handle (h->index) != h)
+        return;
+    if (dragEditIndex >= 0)
+        endEdit (dragEditIndex);
+    dragEditIndex = indexOf (h->index, valueColumn);
+    dragEdit = beginEdit (dragEditIndex);
+}
+
+template <class P, class C>
+void KV_Drag_Component_Base<P, C>::dcDragEnded (KV_DragableComponent*)
+{
+    if (dragEditIndex >= 0)
+        endEdit (dragEditIndex);
+    dragEditIndex = -1;
+    dragEdit = 0;
 }
 
 template <class P, class C>
@@ -440,9 +478,12 @@ void KV_Drag_Component_Base<P, C>::dcStackRequestAddPoint (KV_DragableComponentS
     coupling.pointAdded (k, point.y);
     dcStackNumPointsChanged (handleSet.get());
 
-    writeProxy (k, activeColumn, 1.0f);
-    writeProxy (k, freqColumn, point.x);
-    writeProxy (k, valueColumn, point.y);
+    // The point's three values are one edit.
+    const int edit = beginEdit (indexOf (k, activeColumn));
+    writeProxy (k, activeColumn, 1.0f, edit);
+    writeProxy (k, freqColumn, point.x, edit);
+    writeProxy (k, valueColumn, point.y, edit);
+    endEdit (indexOf (k, activeColumn));
     recomputeKnobAfterPointChange();
 }
 
@@ -461,7 +502,9 @@ void KV_Drag_Component_Base<P, C>::dcStackRequestDelete (KV_DragableComponentSta
         return;
 
     h->setActive (false);
-    writeProxy (k, activeColumn, 0.0f);
+    const int edit = beginEdit (indexOf (k, activeColumn));
+    writeProxy (k, activeColumn, 0.0f, edit);
+    endEdit (indexOf (k, activeColumn));
     afterDeactivation (*h);
     dcStackNumPointsChanged (handleSet.get());
     recomputeKnobAfterPointChange();

@@ -99,8 +99,10 @@ inline float initialX (int i, int n) noexcept
 // Each handle stands for three parameters (Active, Freq, Value) that it reads
 // and writes through hidden parameter proxies: BetterSliders that the main
 // panel registers as its parameter sliders, so that a proxy's value change
-// reaches the processor as a user change (each in its own short host gesture;
-// the undo history groups a drag by its time rules). Changes from elsewhere
+// reaches the processor as a user change (each in its own short host gesture).
+// The writes of one user action (a handle's drag, a point added or deleted, a
+// turn of the knob) are part of that action's edit (editOfWrite), which the
+// undo history records as one step however long the host's calls take. Changes from elsewhere
 // arrive through parameterChanged and move the handles. The master knob is
 // coupled to the mean of the active handles' Values (KV_CurveCoupling).
 //
@@ -191,8 +193,8 @@ public:
     void dcComponentClicked (KV_DragableComponent*) override {}
     void dcValueChanged (KV_DragableComponent* handle, bool follower, bool userMove) override;
     void dcRequestDelete (KV_DragableComponent* handle) override;
-    void dcDragStarted (KV_DragableComponent*) override {}
-    void dcDragEnded (KV_DragableComponent*) override {}
+    void dcDragStarted (KV_DragableComponent* handle) override;
+    void dcDragEnded (KV_DragableComponent* handle) override;
 
     void dcStackNumPointsChanged (KV_DragableComponentStack* stack) override;
     void dcStackRequestDelete (KV_DragableComponentStack* stack, KV_DragableComponent* handle) override;
@@ -271,6 +273,14 @@ private:
     std::vector<std::array<bool, 3>> proxyPending;
     // The edit each proxy's latest write is part of ([row][column], 0: none).
     std::vector<std::array<int, 3>> proxyEdit;
+    // The user's drag of a handle: the edit its moves are part of, and the
+    // parameter that names it (the pressed handle's Value), or -1.
+    int dragEdit = 0;
+    int dragEditIndex = -1;
+    // Begins and ends a user's edit of the curve named by a parameter index
+    // (0 without a manager).
+    int beginEdit (int index);
+    void endEdit (int index);
     std::array<bool, 2> fieldPending { false, false };
 
     // Which band parameters ([row][column]) have been polled since init, and

@@ -124,7 +124,8 @@ bool DadoParamManager::changeParameterFromUI (int index, float normalized)
         && ! recordChangeAsPartOfEdit (index, current))
         recordChangeFromUI (index, current, normalized);
 
-    if (auto edit = edits.find (index); edit != edits.end() && ! edit->second.open)
+    // A write of the control outside its edit ends the edit.
+    if (auto edit = edits.find (index); edit != edits.end() && ! edit->second.open && edit->second.id != writingForEdit)
         edits.erase (edit);
 
     p->setNormalizedValue (normalized, true, ChangedBit::AllConsumers);
@@ -179,10 +180,8 @@ int DadoParamManager::beginEditFromUI (int index)
     const juce::ScopedLock sl (lock);
     const auto now = UndoClock::now();
     auto& edit = edits[index];
-    const bool continues = edit.id != 0
-                           && (edit.open
-                               || (now - edit.lastActivity < extendMillis
-                                   && (! edit.hasStep || edit.stepRevision == undoInfo.getRevision())));
+    const bool continues = edit.id != 0 && (edit.open || now - edit.lastActivity < extendMillis)
+                           && (! edit.hasStep || edit.stepRevision == undoInfo.getRevision());
     if (! continues)
     {
         edit = {};

@@ -52,23 +52,25 @@ public:
     void releaseParameterFromUI (int index);
 
     // A user's edit of a control that moves other values along (a curve's
-    // knob moves the curve's points). The values it moves are part of the
+    // knob moves the curve's points; a curve point's drag or addition writes
+    // several of its values). The values it moves are part of the
     // edit, and they join its undo step for what they are, however late they
     // are written: they follow the control's value one by one, and every
     // write may wait for the host's calls of the writes before it. The edit
     // begins when the user takes hold of the control (a drag, a wheel notch,
     // a typed value, a key step), before the host hears of it, and ends when
     // the control's own writes and gesture are done. An edit of the same
-    // control that begins less than extendMillis after the last one ended
-    // (the ends of the writes it moved included), with no other step recorded
-    // since, continues it: the notches of a wheel turn are one step. Time
-    // spent in the host's calls never counts. Answers the edit's id.
+    // control that begins before the last one ended or less than extendMillis
+    // after (the ends of the writes it moved included), with no other step
+    // recorded since, continues it: the notches of a wheel turn are one step.
+    // Time spent in the host's calls never counts. Answers the edit's id.
     int beginEditFromUI (int index);
     void endEditFromUI (int index);
     // The edit under which the user's latest write of index was made, or 0
     // when it was made outside an edit of that control: a write outside
-    // the control's edit ends that edit, so that nothing that follows from
-    // the new value joins it.
+    // the control's edit (neither between its begin and end nor written for
+    // it) ends that edit, so that nothing that follows from the new value
+    // joins it.
     int editOfLatestWriteFromUI (int index) const;
     // While one exists, what changeParameterFromUI records joins the edit's
     // step: the first value that records anything makes the step (a step of
