@@ -102,9 +102,10 @@ inline float initialX (int i, int n) noexcept
 // reaches the processor as a user change (each in its own short host gesture).
 // The writes of one user action (a handle's drag, a point added or deleted, a
 // turn of the knob) are part of that action's edit (editOfWrite), which the
-// undo history records as one step however long the host's calls take. Changes from elsewhere
-// arrive through parameterChanged and move the handles. The master knob is
-// coupled to the mean of the active handles' Values (KV_CurveCoupling).
+// undo history records as one step however long the host's calls take.
+// Changes from elsewhere arrive through parameterChanged and move the handles.
+// The master knob is coupled to the mean of the active handles' Values
+// (KV_CurveCoupling).
 //
 // The main panel owns the editor, calls init, sets masterKnob, freqField and
 // valueField, makes the editor a listener of the first slider of both fields,

@@ -1,6 +1,7 @@
 #include "params/DadoParamManager.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace
@@ -185,9 +186,8 @@ int DadoParamManager::beginEditFromUI (int index)
     if (! continues)
     {
         edit = {};
-        edit.id = nextEditId++;
-        if (nextEditId <= 0)
-            nextEditId = 1;
+        edit.id = nextEditId;
+        nextEditId = nextEditId == std::numeric_limits<int>::max() ? 1 : nextEditId + 1;
     }
     edit.open = true;
     edit.lastActivity = now;

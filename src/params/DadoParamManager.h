@@ -51,34 +51,33 @@ public:
     std::vector<int> takeIndicesWrittenAsPartOfChange();
     void releaseParameterFromUI (int index);
 
-    // A user's edit of a control that moves other values along (a curve's
-    // knob moves the curve's points; a curve point's drag or addition writes
-    // several of its values). The values it moves are part of the
-    // edit, and they join its undo step for what they are, however late they
-    // are written: they follow the control's value one by one, and every
-    // write may wait for the host's calls of the writes before it. The edit
-    // begins when the user takes hold of the control (a drag, a wheel notch,
-    // a typed value, a key step), before the host hears of it, and ends when
-    // the control's own writes and gesture are done. An edit of the same
-    // control that begins before the last one ended or less than extendMillis
-    // after (the ends of the writes it moved included), with no other step
-    // recorded since, continues it: the notches of a wheel turn are one step.
-    // Time spent in the host's calls never counts. Answers the edit's id.
+    // A user's edit of a control whose values go out one write after
+    // another: a curve's knob moves the curve's points, a point's drag or
+    // addition writes several of the point's values. Each write waits for the
+    // host's calls of the writes before it, so those of one edit may come far
+    // apart; they join the edit's one undo step for what they are, not by
+    // the time rules. The edit begins when the user takes hold of the control
+    // (a drag, a wheel notch, a typed value, a key step), before the host
+    // hears of it, and ends when the control's own write and gesture are
+    // done. An edit of the same control that begins while the last one is
+    // open, or less than extendMillis after it (or the last write made for
+    // it) ended, with no other step recorded since, continues it: the notches
+    // of a wheel turn are one step, and the time the host's calls take is no
+    // pause. Answers the edit's id. Message thread, as every FromUI write.
     int beginEditFromUI (int index);
     void endEditFromUI (int index);
-    // The edit under which the user's latest write of index was made, or 0
-    // when it was made outside an edit of that control: a write outside
-    // the control's edit (neither between its begin and end nor written for
-    // it) ends that edit, so that nothing that follows from the new value
-    // joins it.
+    // The edit under which the user's latest write of index was made, or 0.
+    // A write of the control outside its edit (neither between its begin and
+    // end nor made for it) forgets that edit, so that nothing that follows
+    // from the new value joins it.
     int editOfLatestWriteFromUI (int index) const;
-    // While one exists, what changeParameterFromUI records joins the edit's
-    // step: the first value that records anything makes the step (a step of
-    // its own, not merged by time into an older one), the others join it as
-    // long as it is the newest step. Once it no longer is (an undo or another
-    // edit came between), a late value makes a new step of the edit. For an
-    // edit forgotten since, values are recorded by the time rules. Its end
-    // counts as the edit's latest activity.
+    // While one exists, what changeParameterFromUI records is part of the
+    // edit: the first value that records anything makes the edit's step (a
+    // step of its own, never merged by time into an older one), and the
+    // others join that step while it is the newest. Once another step came
+    // between (an undo, another action), a late value makes a new step for
+    // the edit. For an edit forgotten since, the time rules apply. The end of
+    // the scope, after the host's calls, counts as the edit's latest activity.
     class ScopedWritesOfEdit
     {
     public:
