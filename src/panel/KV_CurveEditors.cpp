@@ -37,6 +37,7 @@ KV_Drag_Component_Base<P, C>::KV_Drag_Component_Base()
         for (int j = 0; j < 3; ++j)
             row.push_back (std::make_unique<BetterSlider> (juce::String()));
     proxyPending.assign (static_cast<size_t> (numPoints), { false, false, false });
+    proxyEdit.assign (static_cast<size_t> (numPoints), { 0, 0, 0 });
     bandPolled.assign (static_cast<size_t> (numPoints), { false, false, false });
 
     points.reserve (static_cast<size_t> (numPoints));
@@ -52,6 +53,9 @@ template <class P, class C>
 KV_Drag_Component_Base<P, C>::~KV_Drag_Component_Base()
 {
     stopTimer();
+    // A drag that the editor's end cuts short ends its edit.
+    if (dragEditIndex >= 0)
+        endEdit (dragEditIndex);
     // The panel declares the fields before its curve editors, so they still
     // exist here.
     for (auto* field : { freqField, valueField })
@@ -112,6 +116,7 @@ void KV_Drag_Component_Base<P, C>::init (ParamManager* m, Processor* p, Assets* 
             proxyList.add (s);
         }
         proxyPending[static_cast<size_t> (i)] = { false, false, false };
+        proxyEdit[static_cast<size_t> (i)] = { 0, 0, 0 };
         bandPolled[static_cast<size_t> (i)] = { false, false, false };
     }
     bandsPolled = 0;
@@ -198,13 +203,28 @@ BetterSlider* KV_Drag_Component_Base<P, C>::proxy (int row, int column) const
 }
 
 template <class P, class C>
-void KV_Drag_Component_Base<P, C>::writeProxy (int row, int column, float v)
+void KV_Drag_Component_Base<P, C>::writeProxy (int row, int column, float v, int edit)
 {
     auto* s = proxy (row, column);
     const double before = s->getValue();
     s->setValue (s->snapValue (v, juce::Slider::notDragging), juce::sendNotificationAsync);
     if (s->getValue() != before)
+    {
         proxyPending[static_cast<size_t> (row)][static_cast<size_t> (column)] = true;
+        // One notification carries the latest value: it is part of what the
+        // latest write was part of.
+        proxyEdit[static_cast<size_t> (row)][static_cast<size_t> (column)] = edit;
+    }
+}
+
+template <class P, class C>
+int KV_Drag_Component_Base<P, C>::editOfWrite (const juce::Slider* s) const
+{
+    for (int i = 0; i < numPoints; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (proxy (i, j) == s)
+                return proxyEdit[static_cast<size_t> (i)][static_cast<size_t> (j)];
+    return 0;
 }
 
 template <class P, class C>
@@ -345,8 +365,8 @@ void KV_Drag_Component_Base<P, C>::dcValueChanged (KV_DragableComponent* h, bool
         }
 
         const auto p = h->getParam();
-        writeProxy (id, freqColumn, p.x);
-        writeProxy (id, valueColumn, p.y);
+        writeProxy (id, freqColumn, p.x, dragEdit);
+        writeProxy (id, valueColumn, p.y, dragEdit);
         if (manager != nullptr && handleSet != nullptr)
             updateMasterFromHandles();
 
@@ -371,6 +391,41 @@ void KV_Drag_Component_Base<P, C>::dcValueChanged (KV_DragableComponent* h, bool
         }
     }
     redrawCurve();
+}
+
+template <class P, class C>
+int KV_Drag_Component_Base<P, C>::beginEdit (int index)
+{
+    return manager != nullptr ? manager->beginEditFromUI (index) : 0;
+}
+
+template <class P, class C>
+void KV_Drag_Component_Base<P, C>::endEdit (int index)
+{
+    if (manager != nullptr)
+        manager->endEditFromUI (index);
+}
+
+// A handle's drag, with the selected handles that follow it, is one edit: its
+// moves are part of it however late each write goes out.
+template <class P, class C>
+void KV_Drag_Component_Base<P, C>::dcDragStarted (KV_DragableComponent* h)
+{
+    if (h == nullptr || h->index < 0 || h->index >= numPoints || handle (h->index) != h)
+        return;
+    if (dragEditIndex >= 0)
+        endEdit (dragEditIndex);
+    dragEditIndex = indexOf (h->index, valueColumn);
+    dragEdit = beginEdit (dragEditIndex);
+}
+
+template <class P, class C>
+void KV_Drag_Component_Base<P, C>::dcDragEnded (KV_DragableComponent*)
+{
+    if (dragEditIndex >= 0)
+        endEdit (dragEditIndex);
+    dragEditIndex = -1;
+    dragEdit = 0;
 }
 
 template <class P, class C>
@@ -423,9 +478,12 @@ void KV_Drag_Component_Base<P, C>::dcStackRequestAddPoint (KV_DragableComponentS
     coupling.pointAdded (k, point.y);
     dcStackNumPointsChanged (handleSet.get());
 
-    writeProxy (k, activeColumn, 1.0f);
-    writeProxy (k, freqColumn, point.x);
-    writeProxy (k, valueColumn, point.y);
+    // The point's three values are one edit.
+    const int edit = beginEdit (indexOf (k, activeColumn));
+    writeProxy (k, activeColumn, 1.0f, edit);
+    writeProxy (k, freqColumn, point.x, edit);
+    writeProxy (k, valueColumn, point.y, edit);
+    endEdit (indexOf (k, activeColumn));
     recomputeKnobAfterPointChange();
 }
 
@@ -444,7 +502,9 @@ void KV_Drag_Component_Base<P, C>::dcStackRequestDelete (KV_DragableComponentSta
         return;
 
     h->setActive (false);
-    writeProxy (k, activeColumn, 0.0f);
+    const int edit = beginEdit (indexOf (k, activeColumn));
+    writeProxy (k, activeColumn, 0.0f, edit);
+    endEdit (indexOf (k, activeColumn));
     afterDeactivation (*h);
     dcStackNumPointsChanged (handleSet.get());
     recomputeKnobAfterPointChange();
@@ -533,8 +593,12 @@ void KV_Drag_Component_Base<P, C>::parameterChanged (int index, float v, unsigne
         if (! handlesLoaded())
             return;
         const auto move = coupling.masterChanged (cause, v);
+        // The user's turn of the knob moves the points as part of it.
         if (move.move)
-            updateHandlesFromMaster (v, move.proportional);
+            updateHandlesFromMaster (v, move.proportional,
+                                     cause == Cause::userInterface && manager != nullptr
+                                         ? manager->editOfLatestWriteFromUI (C::masterIndex())
+                                         : 0);
         return;
     }
 
@@ -684,7 +748,7 @@ void KV_Drag_Component_Base<P, C>::takeOwedMaster()
 }
 
 template <class P, class C>
-void KV_Drag_Component_Base<P, C>::flushPendingWrites (const std::function<void (int index, float value)>& write)
+void KV_Drag_Component_Base<P, C>::flushPendingWrites (const std::function<void (int index, float value, int edit)>& write)
 {
     for (int i = 0; i < numPoints; ++i)
         for (int j = 0; j < 3; ++j)
@@ -692,12 +756,12 @@ void KV_Drag_Component_Base<P, C>::flushPendingWrites (const std::function<void 
             {
                 pending = false;
                 if (write != nullptr)
-                    write (indexOf (i, j), proxyValue (i, j));
+                    write (indexOf (i, j), proxyValue (i, j), proxyEdit[static_cast<size_t> (i)][static_cast<size_t> (j)]);
             }
 }
 
 template <class P, class C>
-void KV_Drag_Component_Base<P, C>::updateHandlesFromMaster (float m, bool proportional)
+void KV_Drag_Component_Base<P, C>::updateHandlesFromMaster (float m, bool proportional, int edit)
 {
     if (manager == nullptr || handleSet == nullptr)
         return;
@@ -722,7 +786,7 @@ void KV_Drag_Component_Base<P, C>::updateHandlesFromMaster (float m, bool propor
         const int slot = slotScratch[k];
         auto* h = handle (slot);
         h->setParam (h->getParam().x, targetScratch[k], false);
-        writeProxy (slot, valueColumn, targetScratch[k]);
+        writeProxy (slot, valueColumn, targetScratch[k], edit);
     }
     dcStackNumPointsChanged (handleSet.get());
 }

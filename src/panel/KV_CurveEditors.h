@@ -99,10 +99,13 @@ inline float initialX (int i, int n) noexcept
 // Each handle stands for three parameters (Active, Freq, Value) that it reads
 // and writes through hidden parameter proxies: BetterSliders that the main
 // panel registers as its parameter sliders, so that a proxy's value change
-// reaches the processor as a user change (each in its own short host gesture;
-// the undo history groups a drag by its time rules). Changes from elsewhere
-// arrive through parameterChanged and move the handles. The master knob is
-// coupled to the mean of the active handles' Values (KV_CurveCoupling).
+// reaches the processor as a user change (each in its own short host gesture).
+// The writes of one user action (a handle's drag, a point added or deleted, a
+// turn of the knob) are part of that action's edit (editOfWrite), which the
+// undo history records as one step however long the host's calls take.
+// Changes from elsewhere arrive through parameterChanged and move the handles.
+// The master knob is coupled to the mean of the active handles' Values
+// (KV_CurveCoupling).
 //
 // The main panel owns the editor, calls init, sets masterKnob, freqField and
 // valueField, makes the editor a listener of the first slider of both fields,
@@ -145,8 +148,10 @@ public:
     // parameterChanged).
     void takeOwedMaster();
     // Moves the active handles so that their mean is m (offset, or scaled
-    // when proportional) and writes their Value parameters.
-    void updateHandlesFromMaster (float m, bool proportional);
+    // when proportional) and writes their Value parameters. edit: the user's
+    // edit of the knob that set m (DadoParamManager::beginEditFromUI), of
+    // which the writes are part; 0 for none (automation).
+    void updateHandlesFromMaster (float m, bool proportional, int edit = 0);
 
     // Whether every band parameter of the curve has been polled since init.
     // Until then the handles stand at their starting places rather than at
@@ -157,9 +162,15 @@ public:
     bool handlesLoaded() const noexcept { return bandsPolled == 3 * numPoints; }
 
     // Sends the proxy writes whose asynchronous notification has not gone out
-    // yet through `write` (parameter index, normalised value), at once. The
-    // panel calls it at teardown: the notifications die with the proxies.
-    void flushPendingWrites (const std::function<void (int index, float value)>& write);
+    // yet through `write` (parameter index, normalised value, the edit they
+    // are part of as editOfWrite tells), at once. The panel calls it at
+    // teardown: the notifications die with the proxies.
+    void flushPendingWrites (const std::function<void (int index, float value, int edit)>& write);
+
+    // The user's edit of which the latest write through this proxy is part
+    // (the knob's, for a point the knob moved), or 0: none, or not a proxy
+    // of this curve. The panel writes the proxy's value as part of it.
+    int editOfWrite (const juce::Slider* proxy) const;
 
     // Deselects every handle and unbinds the value fields: the panel calls it
     // when the user takes hold of this curve's master knob.
@@ -183,8 +194,8 @@ public:
     void dcComponentClicked (KV_DragableComponent*) override {}
     void dcValueChanged (KV_DragableComponent* handle, bool follower, bool userMove) override;
     void dcRequestDelete (KV_DragableComponent* handle) override;
-    void dcDragStarted (KV_DragableComponent*) override {}
-    void dcDragEnded (KV_DragableComponent*) override {}
+    void dcDragStarted (KV_DragableComponent* handle) override;
+    void dcDragEnded (KV_DragableComponent* handle) override;
 
     void dcStackNumPointsChanged (KV_DragableComponentStack* stack) override;
     void dcStackRequestDelete (KV_DragableComponentStack* stack, KV_DragableComponent* handle) override;
@@ -226,8 +237,9 @@ private:
 
     static int indexOf (int row, int column);
     BetterSlider* proxy (int row, int column) const;
-    // Writes v through the proxy (the panel forwards it to the processor).
-    void writeProxy (int row, int column, float v);
+    // Writes v through the proxy (the panel forwards it to the processor), as
+    // part of the user's edit `edit` (0: none).
+    void writeProxy (int row, int column, float v, int edit = 0);
     // Shows v in the proxy without any write.
     void setProxySilently (int row, int column, float v);
     float proxyValue (int row, int column) const;
@@ -260,6 +272,16 @@ private:
     // (their notification is asynchronous): while one is on its way, an older
     // value polled meanwhile must not overwrite it.
     std::vector<std::array<bool, 3>> proxyPending;
+    // The edit each proxy's latest write is part of ([row][column], 0: none).
+    std::vector<std::array<int, 3>> proxyEdit;
+    // The user's drag of a handle: the edit its moves are part of, and the
+    // parameter that names it (the pressed handle's Value), or -1.
+    int dragEdit = 0;
+    int dragEditIndex = -1;
+    // Begins and ends a user's edit of the curve named by a parameter index
+    // (0 without a manager).
+    int beginEdit (int index);
+    void endEdit (int index);
     std::array<bool, 2> fieldPending { false, false };
 
     // Which band parameters ([row][column]) have been polled since init, and

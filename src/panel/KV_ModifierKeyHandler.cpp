@@ -264,7 +264,13 @@ void KV_ModifierKeyHandler::step (const StepKey& key)
     const double target = KV_KeyRules::stepTarget (p->getSnapValueArray(), v, key.direction, p->getMinValue(),
                                                    p->getMaxValue(), p->getIncrement (true));
 
+    // A step is the user's edit of its control: what the control moves along
+    // (a curve's knob, its points) is part of it.
+    if (paramManager != nullptr)
+        paramManager->beginEditFromUI (key.paramIndex);
     processor->setParameterNotifyingHost (key.paramIndex, p->logicalToNormalized (target));
+    if (paramManager != nullptr)
+        paramManager->endEditFromUI (key.paramIndex);
 
     if (onStep)
         onStep (key.paramIndex);

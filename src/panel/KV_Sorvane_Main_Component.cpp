@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 namespace
@@ -336,7 +337,7 @@ void KV_Sorvane_Main_Component::cleanup()
             if (unpolled && KV_CouplingMath::classify (causes) == KV_CouplingMath::Cause::userInterface)
                 editor.parameterChanged (master, p->getNormalizedValue(), causes);
         }
-        editor.flushPendingWrites ([this] (int index, float value) { writeUserValue (index, value); });
+        editor.flushPendingWrites ([this] (int index, float value, int edit) { writeUserValueAsPartOf (edit, index, value); });
     };
     finishCurve (depthEditor);
     finishCurve (timingEditor);
@@ -665,6 +666,45 @@ bool KV_Sorvane_Main_Component::isGuardSlider (juce::Slider* s) const
     return false;
 }
 
+int KV_Sorvane_Main_Component::curveOfKnob (juce::Slider* s) const
+{
+    if (isDepthSlider (s))
+        return 0;
+    if (isTimingSlider (s))
+        return 1;
+    if (isGuardSlider (s))
+        return 2;
+    return -1;
+}
+
+int KV_Sorvane_Main_Component::editOfCurveWrite (const juce::Slider* s) const
+{
+    if (const int edit = depthEditor.editOfWrite (s); edit != 0)
+        return edit;
+    if (const int edit = timingEditor.editOfWrite (s); edit != 0)
+        return edit;
+    return guardEditor.editOfWrite (s);
+}
+
+void KV_Sorvane_Main_Component::writeUserValueAsPartOf (int edit, int index, float value)
+{
+    std::optional<DadoParamManager::ScopedWritesOfEdit> partOfEdit;
+    if (edit != 0 && paramManager != nullptr)
+        partOfEdit.emplace (*paramManager, edit);
+    writeUserValue (index, value);
+}
+
+// A point that a curve's knob moved is written as part of the user's edit of
+// the knob, whenever its notification comes: it joins the knob's undo step for
+// what it is, not for how soon after the knob it is written.
+void KV_Sorvane_Main_Component::sliderValueChanged (juce::Slider* s)
+{
+    auto* slider = findParameterSlider (s);
+    if (slider == nullptr || slider->parameterIndex < 0)
+        return;
+    writeUserValueAsPartOf (editOfCurveWrite (s), slider->parameterIndex, static_cast<float> (s->getValue()));
+}
+
 void KV_Sorvane_Main_Component::masterKnobDragStarted (int curve)
 {
     masterKnobDrag = true;
@@ -680,24 +720,34 @@ void KV_Sorvane_Main_Component::masterKnobDragStarted (int curve)
         guardEditor.clearSelection();
 }
 
+// A drag of a curve's knob, or one wheel notch, typed value or reset, is the
+// user's edit of the knob (see DadoParamManager::beginEditFromUI): it begins
+// before the host hears anything of it and ends once the knob's gesture has
+// ended with the host, so that the time the host's calls take is never taken
+// for a pause between two notches.
 void KV_Sorvane_Main_Component::sliderDragStarted (juce::Slider* s)
 {
-    if (isDepthSlider (s))
-        masterKnobDragStarted (0);
-    else if (isTimingSlider (s))
-        masterKnobDragStarted (1);
-    else if (isGuardSlider (s))
-        masterKnobDragStarted (2);
+    const int curve = curveOfKnob (s);
+    if (curve >= 0)
+    {
+        if (paramManager != nullptr)
+            paramManager->beginEditFromUI (curve == 0 ? KVP.depth : curve == 1 ? KVP.timing : KVP.guard);
+        masterKnobDragStarted (curve);
+    }
 
     Base::sliderDragStarted (s);
 }
 
 void KV_Sorvane_Main_Component::sliderDragEnded (juce::Slider* s)
 {
-    if (isDepthSlider (s) || isTimingSlider (s) || isGuardSlider (s))
+    const int curve = curveOfKnob (s);
+    if (curve >= 0)
         masterKnobDrag = false;
 
     Base::sliderDragEnded (s);
+
+    if (curve >= 0 && paramManager != nullptr)
+        paramManager->endEditFromUI (curve == 0 ? KVP.depth : curve == 1 ? KVP.timing : KVP.guard);
 }
 
 //==============================================================================

@@ -124,6 +124,7 @@ public:
     void updateBounds() override;
 
     void buttonClicked (juce::Button* b) override;
+    void sliderValueChanged (juce::Slider* s) override;
     void sliderDragStarted (juce::Slider* s) override;
     void sliderDragEnded (juce::Slider* s) override;
     void uiStateChanged (int index, double value, unsigned flags) override;
@@ -216,6 +217,14 @@ private:
     // Writes a logical value as a user change (undo entry, reported to the host).
     void writeLogical (int index, double logical);
     void masterKnobDragStarted (int curve);
+    // The curve (0 Depth, 1 Timing, 2 Guard) whose master knob s belongs
+    // to, or -1.
+    int curveOfKnob (juce::Slider* s) const;
+    // The user's edit that a curve's write through s is part of, or 0.
+    int editOfCurveWrite (const juce::Slider* s) const;
+    // Writes a value of a control as writeUserValue does, as part of the
+    // user's edit `edit` (0: none).
+    void writeUserValueAsPartOf (int edit, int index, float value);
     void applyCurveSelection (float v);
     void setBridgeAttached (bool attached);
 

@@ -1,6 +1,7 @@
 #include "params/DadoParamManager.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace
@@ -120,8 +121,13 @@ bool DadoParamManager::changeParameterFromUI (int index, float normalized)
         return open;
 
     const float current = p->getNormalizedValue();
-    if (! open && undoEnabled && (p->getFlags() & ParamFlag::NoUndo) == 0 && normalized != current)
+    if (! open && undoEnabled && (p->getFlags() & ParamFlag::NoUndo) == 0 && normalized != current
+        && ! recordChangeAsPartOfEdit (index, current))
         recordChangeFromUI (index, current, normalized);
+
+    // A write of the control outside its edit ends the edit.
+    if (auto edit = edits.find (index); edit != edits.end() && ! edit->second.open && edit->second.id != writingForEdit)
+        edits.erase (edit);
 
     p->setNormalizedValue (normalized, true, ChangedBit::AllConsumers);
     abEqual = false;
@@ -168,6 +174,80 @@ std::vector<int> DadoParamManager::takeIndicesWrittenAsPartOfChange()
     const juce::ScopedLock sl (lock);
     keepingPartOfChangeWrites = false;
     return std::exchange (writtenAsPartOfChange, {});
+}
+
+int DadoParamManager::beginEditFromUI (int index)
+{
+    const juce::ScopedLock sl (lock);
+    const auto now = UndoClock::now();
+    auto& edit = edits[index];
+    const bool continues = edit.id != 0 && (edit.open || now - edit.lastActivity < extendMillis)
+                           && (! edit.hasStep || edit.stepRevision == undoInfo.getRevision());
+    if (! continues)
+    {
+        edit = {};
+        edit.id = nextEditId;
+        nextEditId = nextEditId == std::numeric_limits<int>::max() ? 1 : nextEditId + 1;
+    }
+    edit.open = true;
+    edit.lastActivity = now;
+    return edit.id;
+}
+
+void DadoParamManager::endEditFromUI (int index)
+{
+    const juce::ScopedLock sl (lock);
+    if (auto edit = edits.find (index); edit != edits.end())
+    {
+        edit->second.open = false;
+        edit->second.lastActivity = UndoClock::now();
+    }
+}
+
+int DadoParamManager::editOfLatestWriteFromUI (int index) const
+{
+    const juce::ScopedLock sl (lock);
+    auto edit = edits.find (index);
+    return edit != edits.end() ? edit->second.id : 0;
+}
+
+DadoParamManager::Edit* DadoParamManager::findEdit (int id)
+{
+    if (id != 0)
+        for (auto& [index, edit] : edits)
+            if (edit.id == id)
+                return &edit;
+    return nullptr;
+}
+
+bool DadoParamManager::recordChangeAsPartOfEdit (int index, float current)
+{
+    auto* edit = findEdit (writingForEdit);
+    if (edit == nullptr)
+        return false;
+    if (edit->hasStep && edit->stepRevision == undoInfo.getRevision() && undoInfo.glueChangeParameter (index, current))
+        return true;
+    undoInfo.pushChangeParameter (index, current);
+    undoChanged = true;
+    edit->hasStep = true;
+    edit->stepRevision = undoInfo.getRevision();
+    return true;
+}
+
+DadoParamManager::ScopedWritesOfEdit::ScopedWritesOfEdit (DadoParamManager& m, int e) : manager (m), edit (e)
+{
+    const juce::ScopedLock sl (manager.lock);
+    previous = std::exchange (manager.writingForEdit, edit);
+}
+
+DadoParamManager::ScopedWritesOfEdit::~ScopedWritesOfEdit()
+{
+    const juce::ScopedLock sl (manager.lock);
+    // Ends after the host's calls of the writes: the time they took is not
+    // the user's pause.
+    if (auto* e = manager.findEdit (edit))
+        e->lastActivity = UndoClock::now();
+    manager.writingForEdit = previous;
 }
 
 void DadoParamManager::releaseParameterFromUI (int index)

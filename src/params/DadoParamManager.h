@@ -50,6 +50,48 @@ public:
     void keepIndicesWrittenAsPartOfChange();
     std::vector<int> takeIndicesWrittenAsPartOfChange();
     void releaseParameterFromUI (int index);
+
+    // A user's edit of a control whose values go out one write after
+    // another: a curve's knob moves the curve's points, a point's drag or
+    // addition writes several of the point's values. Each write waits for the
+    // host's calls of the writes before it, so those of one edit may come far
+    // apart; they join the edit's one undo step for what they are, not by
+    // the time rules. The edit begins when the user takes hold of the control
+    // (a drag, a wheel notch, a typed value, a key step), before the host
+    // hears of it, and ends when the control's own write and gesture are
+    // done. An edit of the same control that begins while the last one is
+    // open, or less than extendMillis after it (or the last write made for
+    // it) ended, with no other step recorded since, continues it: the notches
+    // of a wheel turn are one step, and the time the host's calls take is no
+    // pause. Answers the edit's id. Message thread, as every FromUI write.
+    int beginEditFromUI (int index);
+    void endEditFromUI (int index);
+    // The edit under which the user's latest write of index was made, or 0.
+    // A write of the control outside its edit (neither between its begin and
+    // end nor made for it) forgets that edit, so that nothing that follows
+    // from the new value joins it.
+    int editOfLatestWriteFromUI (int index) const;
+    // While one exists, what changeParameterFromUI records is part of the
+    // edit: the first value that records anything makes the edit's step (a
+    // step of its own, never merged by time into an older one), and the
+    // others join that step while it is the newest. Once another step came
+    // between (an undo, another action), a late value makes a new step for
+    // the edit. For an edit forgotten since, the time rules apply. The end of
+    // the scope, after the host's calls, counts as the edit's latest activity.
+    class ScopedWritesOfEdit
+    {
+    public:
+        ScopedWritesOfEdit (DadoParamManager& manager, int edit);
+        ~ScopedWritesOfEdit();
+        ScopedWritesOfEdit (const ScopedWritesOfEdit&) = delete;
+        ScopedWritesOfEdit& operator= (const ScopedWritesOfEdit&) = delete;
+
+    private:
+        DadoParamManager& manager;
+        int edit;
+        int previous;
+    };
+
     void bulkParameterChange (const std::vector<std::pair<int, float>>& changes, bool fromUI);
 
     // Change causes (the editor's poller reads and clears them).
@@ -224,6 +266,9 @@ private:
     // restores besides the preset itself.
     std::map<int, float> presetStepValues() const;
     void recordChangeFromUI (int index, float current, float value);
+    // Records a change made as part of the edit being written for; false
+    // when there is none (or it was forgotten).
+    bool recordChangeAsPartOfEdit (int index, float current);
     // Undo (backwards) or redo: applies the step and stores its inverse in its slot.
     bool moveInHistory (bool backwards);
 
@@ -243,6 +288,20 @@ private:
     std::map<int, bool> touched;
     bool keepingPartOfChangeWrites = false;
     std::vector<int> writtenAsPartOfChange;
+
+    // The latest edit of each control that had one (by the control's index).
+    struct Edit
+    {
+        int id = 0;
+        bool open = false;    // between its begin and its end
+        bool hasStep = false; // a value it moved made its step
+        uint32_t stepRevision = 0; // the history's revision once its step was made
+        uint32_t lastActivity = 0; // when it, or a write made for it, last ended
+    };
+    std::map<int, Edit> edits;
+    Edit* findEdit (int id);
+    int nextEditId = 1;
+    int writingForEdit = 0; // the edit a ScopedWritesOfEdit writes for
 
 public:
     std::atomic<bool> undoChanged { false };

@@ -76,6 +76,7 @@ DadoUndoInfo::DadoUndoInfo (int valueCountArg, int capacityArg)
 
 void DadoUndoInfo::clear()
 {
+    ++revision;
     for (auto& entry : entries)
         entry.reset();
     oldest = writePos = redoEnd = 0;
@@ -84,6 +85,7 @@ void DadoUndoInfo::clear()
 
 void DadoUndoInfo::pushUndoEntry (const UndoEntry& step)
 {
+    ++revision;
     redoEnd = writePos;
     entries[static_cast<size_t> (writePos)] = step;
     writePos = wrap (writePos + 1);
@@ -176,6 +178,7 @@ void DadoUndoInfo::pushChangeStringParameter (const juce::String& name, const ju
 
 void DadoUndoInfo::popUndoEntry()
 {
+    ++revision;
     if (redoEnd == oldest)
         return;
     entries[static_cast<size_t> (redoEnd)].reset();
@@ -247,6 +250,7 @@ bool DadoUndoInfo::applyUndo (const UndoEntry& inverse)
     writePos = wrap (writePos - 1);
     entries[static_cast<size_t> (writePos)] = inverse;
     latest = Latest::nextRedo;
+    ++revision;
     return true;
 }
 
@@ -257,6 +261,7 @@ bool DadoUndoInfo::applyRedo (const UndoEntry& inverse)
     entries[static_cast<size_t> (writePos)] = inverse;
     writePos = wrap (writePos + 1);
     latest = Latest::newestUndo;
+    ++revision;
     return true;
 }
 
@@ -307,6 +312,7 @@ bool DadoUndoInfo::addToStepOfLatestChange (int index, float valueBefore)
 
 int DadoUndoInfo::erradicatePresetFromHistory (int p)
 {
+    ++revision;
     redoEnd = writePos;
     latest = Latest::none;
     int firstPrev = -1;
@@ -505,6 +511,7 @@ bool DadoUndoInfo::isUsableLoadedStep (const UndoEntry& step) const
 
 void DadoUndoInfo::loadFromXml (const juce::XmlElement& state)
 {
+    ++revision;
     latest = Latest::none;
     auto* undo = state.getChildByName ("undo");
     if (undo == nullptr)

@@ -107,6 +107,11 @@ public:
 
     // The newest undo step, or nullptr when there is none.
     UndoEntry* newestUndoStep();
+    // Moves on with every change of which step is the newest: a push, a pop,
+    // an undo, a redo, a clear, a load. A step that was the newest when the
+    // revision was read is still the newest while the revision stays (merges
+    // into it and refreshed times leave it in place).
+    uint32_t getRevision() const noexcept { return revision; }
     int getValueCount() const noexcept { return valueCount; }
     int getCapacity() const noexcept { return capacity; }
 
@@ -131,4 +136,5 @@ private:
     int redoEnd = 0;
     int writePos = 0;
     int oldest = 0;
+    uint32_t revision = 0;
 };

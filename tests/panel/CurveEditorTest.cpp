@@ -489,15 +489,37 @@ public:
 
     void sliderValueChanged (juce::Slider* s) override
     {
-        // As the panel: a value the parameter holds already is not written.
-        if (auto* b = dynamic_cast<BetterSlider*> (s); b != nullptr && parameterSliders.contains (b) && b->parameterIndex >= 0
-                                                       && norm (b->parameterIndex) != (float) s->getValue())
-            processor.setParameterNotifyingHost (b->parameterIndex, (float) s->getValue());
+        // As the panel: a value the parameter holds already is not written,
+        // and a curve's write is part of the edit it belongs to.
+        auto* b = dynamic_cast<BetterSlider*> (s);
+        if (b == nullptr || ! parameterSliders.contains (b) || b->parameterIndex < 0 || norm (b->parameterIndex) == (float) s->getValue())
+            return;
+        int edit = depth.editOfWrite (s);
+        if (edit == 0)
+            edit = timing.editOfWrite (s);
+        if (edit == 0)
+            edit = guard.editOfWrite (s);
+        std::optional<DadoParamManager::ScopedWritesOfEdit> partOfEdit;
+        if (edit != 0)
+            partOfEdit.emplace (manager, edit);
+        processor.setParameterNotifyingHost (b->parameterIndex, (float) s->getValue());
+    }
+    // As the panel: a master knob's drag is the user's edit of the knob, from
+    // before the host hears of it to after its gesture.
+    bool isMasterKnob (juce::Slider* s)
+    {
+        for (auto* knob : { &depthKnob, &timingKnob, &guardKnob })
+            for (auto& e : knob->entries)
+                if (e.slider == s)
+                    return true;
+        return false;
     }
     void sliderDragStarted (juce::Slider* s) override
     {
         if (auto* b = dynamic_cast<BetterSlider*> (s); b != nullptr && b->parameterIndex >= 0)
         {
+            if (isMasterKnob (s))
+                manager.beginEditFromUI (b->parameterIndex);
             processor.beginParameterChangeGesture (b->parameterIndex);
             manager.touchParameterFromUI (b->parameterIndex);
         }
@@ -508,6 +530,8 @@ public:
         {
             manager.releaseParameterFromUI (b->parameterIndex);
             processor.endParameterChangeGesture (b->parameterIndex);
+            if (isMasterKnob (s))
+                manager.endEditFromUI (b->parameterIndex);
         }
     }
 
@@ -888,6 +912,93 @@ TEST_F (CurveEditorTest, ADragWritesFreqAndValueInShortGesturesAndOneUndoStep)
     dragOnce ({ -20.0f, 30.0f });
     EXPECT_EQ (manager().undoInfo.getUndoItemsCount(), undoBefore + 2);
     EXPECT_NEAR (p.norm (C::valueIndices()[0]), e.handle (0)->getParam().y, 1e-6f);
+}
+
+namespace
+{
+// A host each of whose calls takes longer than the history's glue window:
+// the history's clock moves on inside every call.
+struct SlowHost : juce::AudioProcessorListener
+{
+    explicit SlowHost (SorvaneProcessor& p) : processor (p) { processor.addListener (this); }
+    ~SlowHost() override { processor.removeListener (this); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { takeTime(); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { takeTime(); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { takeTime(); }
+    static void takeTime() { fakeNow += DadoParamManager::glueMillis + 10; }
+    SorvaneProcessor& processor;
+};
+} // namespace
+
+// Each user action on a curve is one undo step however long each of the
+// host's calls takes, and Undo brings the curve back as it was: a handle
+// dragged, a point added or deleted with a double click, the knob dragged.
+TEST_F (CurveEditorTest, EachUserActionOnACurveIsOneStepHoweverSlowTheHostsCalls)
+{
+    auto& p = open();
+    auto& e = p.depth;
+    e.toFront (false);
+    using C = DepthDragTraits;
+    const auto curve = [&]
+    {
+        std::vector<float> v { p.norm (KVP.depth) };
+        for (size_t i = 0; i < 3; ++i)
+            for (const auto* indices : { &C::activeIndices(), &C::freqIndices(), &C::valueIndices() })
+                v.push_back (p.norm ((*indices)[i]));
+        return v;
+    };
+    const auto dragHandle = [&]
+    {
+        const auto from = centreOf (e, 0);
+        mouse.send (from, none);
+        mouse.send (from, left);
+        for (int k = 1; k <= 4; ++k)
+        {
+            mouse.send (from + P (15.0f, 10.0f) * (float) k, left);
+            test_pump::pumpMessages();
+        }
+        mouse.send (from + P (60.0f, 40.0f), none);
+        mouse.done();
+    };
+    const auto dragKnob = [&]
+    {
+        auto& knob = *p.depthKnob.entries.front().slider;
+        const juce::Slider::ScopedDragNotification drag (knob);
+        for (int k = 1; k <= 4; ++k)
+        {
+            knob.setValue (knob.getValue() + 0.03, juce::sendNotificationSync);
+            p.settle();
+        }
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+    } actions[] = { { "a handle dragged", dragHandle },
+                    { "a point added", [&] { mouse.doubleClick (curvePoint (e, { 0.8f, 0.3f })); } },
+                    { "a point deleted", [&] { mouse.doubleClick (centreOf (e, 1)); } },
+                    { "the knob dragged", dragKnob } };
+    for (const auto& action : actions)
+    {
+        SCOPED_TRACE (action.name);
+        p.expire (e);
+        setPoints (e, { { 0.3f, 0.5f }, { 0.6f, 0.4f } });
+        fakeNow += 5000;
+        const auto before = curve();
+        const int steps = manager().undoInfo.getUndoItemsCount();
+        {
+            SlowHost slowHost (*processor);
+            action.act();
+            p.settle();
+        }
+        EXPECT_NE (curve(), before);
+        EXPECT_EQ (manager().undoInfo.getUndoItemsCount(), steps + 1) << "one action, one step";
+        p.expire (e);
+        ASSERT_TRUE (manager().undo());
+        p.settle();
+        EXPECT_TRUE (near (curve(), before, 1.0e-5f));
+    }
 }
 
 TEST_F (CurveEditorTest, ATimingHandleAtTheEdgesWritesTheEndsOfTheRange)

@@ -178,6 +178,128 @@ TEST_F (FrontEnd, DragProtocol)
     EXPECT_FALSE (dado.changeParameterFromUI (10, 0.1f)) << "no gesture open any more";
 }
 
+// The values a user's edit of a control moves along (a curve's knob, its
+// points) join the edit's step for what they are, however late they are
+// written; the step is the edit's own, not merged by time into an older one.
+TEST_F (FrontEnd, TheValuesAnEditMovesJoinItsStepHoweverLateTheyCome)
+{
+    const int knob = noUndo, a = 10, b = 11; // a and b at 0.5
+    dado.changeParameterFromUI (12, 0.9f);
+    const int older = dado.undoInfo.getUndoItemsCount();
+
+    const auto writeFor = [this] (int edit, int index, float value)
+    {
+        const DadoParamManager::ScopedWritesOfEdit partOfEdit (dado, edit);
+        dado.changeParameterFromUI (index, value);
+    };
+
+    const int edit = dado.beginEditFromUI (knob);
+    EXPECT_NE (edit, 0);
+    dado.changeParameterFromUI (knob, 0.7f);
+    dado.endEditFromUI (knob);
+    EXPECT_EQ (dado.editOfLatestWriteFromUI (knob), edit);
+    writeFor (edit, a, 0.1f); // within the glue window of the older step
+    EXPECT_EQ (dado.undoInfo.getUndoItemsCount(), older + 1) << "a step of its own";
+    clock.advance (5000);
+    writeFor (edit, b, 0.2f);
+    writeFor (edit, a, 0.3f);
+    ASSERT_EQ (dado.undoInfo.getUndoItemsCount(), older + 1);
+    EXPECT_EQ (newest().valueMap, (std::map<int, float> { { a, 0.5f }, { b, 0.5f } })) << "the values before the edit";
+
+    // The step is no longer the newest (an undo, or another step, came
+    // between): a late value makes a new step of the edit, and does not join
+    // what came between.
+    clock.advance (5000);
+    dado.changeParameterFromUI (13, 0.9f);
+    writeFor (edit, b, 0.4f);
+    ASSERT_EQ (dado.undoInfo.getUndoItemsCount(), older + 3);
+    EXPECT_EQ (newest().op, UndoInfo::opParameter);
+    EXPECT_EQ (newest().paramIndex, b);
+    writeFor (edit, a, 0.6f);
+    EXPECT_EQ (dado.undoInfo.getUndoItemsCount(), older + 3);
+    ASSERT_TRUE (dado.undo());
+    EXPECT_FLOAT_EQ (norm (a), 0.3f);
+    EXPECT_FLOAT_EQ (norm (b), 0.2f);
+    writeFor (edit, a, 0.7f);
+    EXPECT_EQ (dado.undoInfo.getUndoItemsCount(), older + 3);
+    EXPECT_EQ (dado.undoInfo.getRedoItemsCount(), 0);
+
+    // A write of the knob outside an edit of it ends the edit: what follows
+    // from that value is recorded by the time rules.
+    clock.advance (5000);
+    dado.changeParameterFromUI (knob, 0.2f);
+    EXPECT_EQ (dado.editOfLatestWriteFromUI (knob), 0);
+    const int steps = dado.undoInfo.getUndoItemsCount();
+    writeFor (edit, a, 0.8f);
+    writeFor (edit, b, 0.9f);
+    EXPECT_EQ (dado.undoInfo.getUndoItemsCount(), steps + 1);
+    clock.advance (100);
+    writeFor (edit, 14, 0.9f);
+    EXPECT_EQ (dado.undoInfo.getUndoItemsCount(), steps + 2);
+
+    // An edit that moves nothing records nothing.
+    const int quiet = dado.beginEditFromUI (knob);
+    dado.endEditFromUI (knob);
+    writeFor (quiet, a, norm (a));
+    EXPECT_EQ (dado.undoInfo.getUndoItemsCount(), steps + 2);
+}
+
+// An edit of the same control that begins less than extendMillis after the
+// last one ended continues it, as long as no other step came between: the
+// notches of a wheel turn, each an edit, are one step. The time between an
+// edit's begin and end (the host's calls) and the time its late values take
+// are no pause.
+TEST_F (FrontEnd, AnEditSoonAfterTheLastOfTheSameControlContinuesIt)
+{
+    const int knob = noUndo;
+    struct Case
+    {
+        const char* what;
+        uint32_t pause;
+        bool stepBetween;
+        int otherControl;
+        bool continues;
+    };
+    const Case cases[] = {
+        { "a pause just below the window", DadoParamManager::extendMillis - 1, false, -1, true },
+        { "a pause of the window", DadoParamManager::extendMillis, false, -1, false },
+        { "another step between", 100, true, -1, false },
+        { "another control's edit between", 100, false, 15, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        clock.advance (10000);
+        const int first = dado.beginEditFromUI (knob);
+        clock.advance (3000); // the host's calls of the notch
+        dado.endEditFromUI (knob);
+        {
+            const DadoParamManager::ScopedWritesOfEdit partOfEdit (dado, first);
+            dado.changeParameterFromUI (10, norm (10) + 0.01f);
+            clock.advance (3000); // the host's calls of the point
+        }
+        if (c.stepBetween)
+            dado.changeParameterFromUI (16, norm (16) + 0.01f);
+        if (c.otherControl >= 0)
+        {
+            dado.beginEditFromUI (c.otherControl);
+            dado.endEditFromUI (c.otherControl);
+        }
+        clock.advance (c.pause);
+        const int next = dado.beginEditFromUI (knob);
+        dado.endEditFromUI (knob);
+        EXPECT_EQ (next == first, c.continues);
+    }
+
+    // An edit whose values have not come yet continues as well.
+    clock.advance (10000);
+    const int pending = dado.beginEditFromUI (knob);
+    dado.endEditFromUI (knob);
+    clock.advance (500);
+    EXPECT_EQ (dado.beginEditFromUI (knob), pending);
+    dado.endEditFromUI (knob);
+}
+
 TEST_F (FrontEnd, ChangeRightAfterBandAdditionKeepsTheNewValue)
 {
     UndoInfo::UndoEntry band;

@@ -511,3 +511,146 @@ TEST_F (StoredProgramUndo, FromEveryFactoryProgramEachArrowGivesItsStateAndTheHo
                 round (names[from], names[to], inEditorsMenu);
             }
 }
+
+namespace
+{
+// A host each of whose calls (a gesture's begin or end, a value) takes longer
+// than the history's glue window: the history's clock moves on inside every
+// call, as it does while a slowed host (Ardour under a debugger) takes its
+// time.
+struct SlowHost : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { takeTime(); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { takeTime(); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { takeTime(); }
+    static void takeTime() { undoNow += DadoParamManager::glueMillis + 10; }
+};
+} // namespace
+
+// One edit of the Depth knob, on a program whose knobs are not their points'
+// mean, is one undo step however long each of the host's calls takes: the
+// points the knob moves are part of the edit, whenever they are written.
+// Edits: a wheel turn of five notches, with the editor's poll after each
+// notch (a hand slower than the editor's ticks) or after the last; a drag in
+// five moves with pauses longer than the history's time windows; five key
+// steps. Undo gives the program whole, Redo the edited state.
+TEST_F (StoredProgramUndo, OneEditOfTheKnobIsOneStepHoweverSlowTheHostsCalls)
+{
+    enum class Edit
+    {
+        wheelPolledAfterEachNotch,
+        wheelPolledAfterTheTurn,
+        dragWithPauses,
+        keySteps
+    };
+    const struct
+    {
+        Edit edit;
+        const char* name;
+    } edits[] = { { Edit::wheelPolledAfterEachNotch, "a wheel turn polled after each notch" },
+                  { Edit::wheelPolledAfterTheTurn, "a wheel turn polled after the turn" },
+                  { Edit::dragWithPauses, "a drag with pauses" },
+                  { Edit::keySteps, "key steps" } };
+    const auto poll = [this]
+    {
+        editor->timerCallback();
+        test_pump::pumpMessages();
+    };
+
+    for (const char* program : { "Triple S", "Double S" })
+        for (const auto& c : edits)
+        {
+            SCOPED_TRACE (juce::String (program) + ", " + c.name);
+            auto& e = reopenOn (program);
+            SlowHost slowHost;
+            processor->addListener (&slowHost);
+            const auto stored = state();
+            const int stepsBefore = undoSteps();
+
+            act ([&]
+                 {
+                     auto& panel = editor->mainPanel;
+                     auto& knob = *panel.depthSlider.entries.front().slider;
+                     switch (c.edit)
+                     {
+                         case Edit::wheelPolledAfterEachNotch:
+                         case Edit::wheelPolledAfterTheTurn:
+                             for (int notch = 0; notch < 5; ++notch)
+                             {
+                                 wheelDepthUp (1);
+                                 if (c.edit == Edit::wheelPolledAfterEachNotch)
+                                     poll();
+                             }
+                             break;
+                         case Edit::dragWithPauses:
+                         {
+                             const juce::Slider::ScopedDragNotification drag (knob);
+                             for (int move = 0; move < 5; ++move)
+                             {
+                                 knob.setValue (knob.getValue() + 0.02, juce::sendNotificationSync);
+                                 poll();
+                                 undoNow += DadoParamManager::extendMillis + 500;
+                             }
+                             break;
+                         }
+                         case Edit::keySteps:
+                             panel.keyHandler.enabled = true;
+                             panel.keyHandler.mouseFocus = false;
+                             for (int step = 0; step < 5; ++step)
+                             {
+                                 panel.keyHandler.keyPressed (juce::KeyPress ('W'), false);
+                                 poll();
+                             }
+                             break;
+                     }
+                 });
+            const auto edited = state();
+            ASSERT_GT (edited.values[static_cast<size_t> (KVP.depth)], stored.values[static_cast<size_t> (KVP.depth)]);
+            EXPECT_EQ (undoSteps(), stepsBefore + 1) << "one edit, one step";
+
+            ASSERT_TRUE (press (e.undoButton));
+            EXPECT_TRUE (sameSetting (state(), stored));
+            EXPECT_EQ (undoSteps(), stepsBefore);
+            ASSERT_TRUE (press (e.redoButton));
+            EXPECT_TRUE (sameSetting (state(), edited));
+            processor->removeListener (&slowHost);
+        }
+}
+
+// Two wheel turns of Depth are one step when the second begins less than the
+// history's extend window after the first ended, and two steps otherwise; the
+// time the host's calls take is no pause of the hand.
+TEST_F (StoredProgramUndo, TwoWheelTurnsAreTwoStepsOnlyAfterAPause)
+{
+    for (const uint32_t pause : { DadoParamManager::extendMillis - 1, DadoParamManager::extendMillis })
+    {
+        SCOPED_TRACE ("a pause of " + std::to_string (pause) + " ms");
+        auto& e = reopenOn ("Triple S");
+        SlowHost slowHost;
+        processor->addListener (&slowHost);
+        const auto stored = state();
+        const int stepsBefore = undoSteps();
+
+        State first;
+        act ([&]
+             {
+                 wheelDepthUp (2);
+                 editor->timerCallback();
+                 test_pump::pumpMessages();
+                 first = state();
+                 undoNow += pause;
+                 wheelDepthUp (2);
+             });
+        const bool twoSteps = pause >= DadoParamManager::extendMillis;
+        ASSERT_EQ (undoSteps(), stepsBefore + (twoSteps ? 2 : 1));
+        ASSERT_TRUE (press (e.undoButton));
+        if (twoSteps)
+        {
+            EXPECT_TRUE (sameSetting (state(), first));
+            ASSERT_TRUE (press (e.undoButton));
+        }
+        EXPECT_TRUE (sameSetting (state(), stored));
+        processor->removeListener (&slowHost);
+    }
+}
