@@ -290,12 +290,24 @@ juce::AudioProcessorParameter* QuendalAudioProcessor::getHostParameterForIndex (
 
 void QuendalAudioProcessor::setParameterNotifyingHost (int index, float normalized)
 {
-    const bool touched = m_dado_param_manager.changeParameterFromUI (index, normalized);
+    bool touched = false;
+    juce::AudioProcessorParameter* hostParameter = nullptr;
+    {
+        // Until the host is told (below), the edit is a change of the
+        // plug-in's own that the host has not learnt: an earlier edit the
+        // host hands back meanwhile (Ardour 7.3 hands every edit back with a
+        // block) is its stale copy.
+        const juce::ScopedLock sl (m_dado_param_manager.getLock());
+        touched = m_dado_param_manager.changeParameterFromUI (index, normalized);
+        hostParameter = getHostParameterForIndex (index);
+        if (hostParameter != nullptr)
+            m_host_controllers.editToTell (hostParameter->getParameterIndex());
+    }
 
     processParametersChangeWhileAudioStopped();
 
     // The host is told outside the front end's lock: its listeners may call back.
-    if (auto* hostParameter = getHostParameterForIndex (index))
+    if (hostParameter != nullptr)
     {
         const float hostValue = m_dado_param_manager.translateNormalizedValueToDAW (index, normalizedValueOf (index));
         if (touched)

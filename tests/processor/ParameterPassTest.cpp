@@ -620,6 +620,14 @@ public:
         return Steinberg::kResultOk;
     }
 
+    // The plug-in tells the host of a value (an edit, performEdit).
+    void audioProcessorParameterChanged (juce::AudioProcessor* p, int index, float v) override
+    {
+        HostRecorder::audioProcessorParameterChanged (p, index, v);
+        if (whileTold)
+            whileTold (index, v);
+    }
+
     Steinberg::tresult PLUGIN_API setState (Steinberg::IBStream*) override { return Steinberg::kResultOk; }
     Steinberg::tresult PLUGIN_API getState (Steinberg::IBStream*) override { return Steinberg::kResultOk; }
     Steinberg::tresult PLUGIN_API getParamStringByValue (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue, Steinberg::Vst::String128) override
@@ -651,6 +659,8 @@ public:
     std::function<void()> atNextCopyWrite;
     // Run inside each request to re-read.
     std::function<void()> whileAsked;
+    // Run as the host is told of a value.
+    std::function<void (int hostIndex, float value)> whileTold;
 };
 
 } // namespace
@@ -1133,6 +1143,29 @@ TEST_F (ParameterPass, AnEditTheHostCannotBeToldGoesWithTheNextBlock)
             EXPECT_EQ (static_cast<float> (*reported (output, KVP.output)), edited);
         }
     }
+}
+
+// A host that hands every edit it was told back to the plug-in with a block
+// (Ardour 7.3) may hand back an earlier edit while a newer one is on its way
+// to it: the newer one is the plug-in's own change until the host is told,
+// and the earlier value is the host's stale copy, not a write.
+TEST_F (ParameterPass, AnEarlierEditHandedBackWhileANewerOneIsToldIsTheHostsStaleCopy)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    constexpr float earlier = 0.25f, newer = 0.375f;
+    ProcessorInClient client;
+    auto& p = client.p;
+    p.setParameterNotifyingHost (KVP.output, earlier);
+    client.controller.whileTold = [&] (int index, float value) {
+        if (index == KVP.output && value == newer)
+            std::thread ([&] { p.host (KVP.output).setValue (earlier); }).join();
+    };
+    p.setParameterNotifyingHost (KVP.output, newer);
+    client.controller.whileTold = nullptr;
+    EXPECT_EQ (p.host (KVP.output).getValue(), newer);
+    FixedOutput output;
+    client.block (output);
+    EXPECT_EQ (p.host (KVP.output).getValue(), newer) << "after the next block";
 }
 
 // A program the host chose through its controller, or a state it loaded,

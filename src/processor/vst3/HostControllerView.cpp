@@ -212,6 +212,14 @@ bool HostControllers::hostWrote (int hostIndex, float value) noexcept
     return e.toReport.exchange (false, std::memory_order_acq_rel);
 }
 
+void HostControllers::editToTell (int hostIndex) noexcept
+{
+    if (! isIndex (hostIndex))
+        return;
+    m_entries[static_cast<size_t> (hostIndex)].toReport.store (true, std::memory_order_release);
+    m_report_any.store (true, std::memory_order_release);
+}
+
 void HostControllers::hostTold (int hostIndex, float value) noexcept
 {
     if (! isIndex (hostIndex))

@@ -221,6 +221,9 @@ public:
     // the plug-in's own was waiting to be reported (it wrote the
     // controllers' copies). Front end's lock held.
     bool hostWrote (int hostIndex, float value) noexcept;
+    // The user's edit of a value, made and about to be told to the host: a
+    // change of the plug-in's own until it is. Front end's lock held.
+    void editToTell (int hostIndex) noexcept;
     // The plug-in told the host `value` (an edit, performEdit): the host
     // holds it, and may take it into its copy after whatever it does until
     // the next block (a host may handle the call later). Front end's lock
