@@ -1043,9 +1043,15 @@ TEST (HostOrders, AHostWriteThatCrossesABlocksReportEndsInTheHostAsThePlugInHold
             host.prepareAudio (44100.0, 256);
             const std::vector<std::vector<float>> silence (2, std::vector<float> (256, 0.0f));
             host.render (silence);
+            // What a quiet block of JUCE's wrapper allocates (see
+            // TheFirstBlockOnANewAudioThreadAllocatesNoMoreThanAnyOther).
+            host.resetHeapOperationsInProcess();
+            host.render (silence);
+            const auto wrappersShare = host.heapOperationsInProcess();
 
             host.chooseProgram (host.programValue (host.programIndex ("Double S")));
             ASSERT_NE (pluginValues (host)[depth], written);
+            host.resetHeapOperationsInProcess();
             if (beforeTheHostTakesTheOutput)
             {
                 host.betweenProcessAndOutput = [&] {
@@ -1065,6 +1071,7 @@ TEST (HostOrders, AHostWriteThatCrossesABlocksReportEndsInTheHostAsThePlugInHold
                 host.render (silence);
                 host.pump (10);
             }
+            EXPECT_LE (host.heapOperationsInProcess(), wrappersShare) << "the blocks that report, take the hand-back and report again";
             EXPECT_EQ (pluginValues (host)[depth], written) << "what the plug-in holds";
             EXPECT_EQ (host.heldValue (host.parameterId (depth)), written) << "the host's copy";
             EXPECT_EQ (host.hostValues (numParameters)[depth], written) << "the controller's copy";

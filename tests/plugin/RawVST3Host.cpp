@@ -119,13 +119,15 @@ private:
 };
 
 // A process call's output: the values the plug-in tells the host of, a
-// queue per parameter, the last point of each being its value.
+// queue per parameter, the last point of each being its value. Made before
+// the call with room for every parameter, as hosts make theirs, so that
+// what the plug-in adds allocates nothing of the host's inside the call.
 class OutputChanges : public Vst::IParameterChanges
 {
     class Queue : public Vst::IParamValueQueue
     {
     public:
-        explicit Queue (Vst::ParamID i) : id (i) {}
+        Queue() { points.reserve (pointsPerQueue); }
         Vst::ParamID PLUGIN_API getParameterId() override { return id; }
         int32 PLUGIN_API getPointCount() override { return static_cast<int32> (points.size()); }
         tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& v) override
@@ -148,27 +150,32 @@ class OutputChanges : public Vst::IParameterChanges
         }
         RAW_HOST_REFCOUNT
 
-        Vst::ParamID id;
+        Vst::ParamID id = 0;
         std::vector<std::pair<int32, double>> points;
     };
 
 public:
-    int32 PLUGIN_API getParameterCount() override { return static_cast<int32> (queues.size()); }
+    OutputChanges() : queues (maxQueues) {}
+
+    int32 PLUGIN_API getParameterCount() override { return static_cast<int32> (used); }
     Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
     {
-        return index >= 0 && index < getParameterCount() ? queues[static_cast<size_t> (index)].get() : nullptr;
+        return index >= 0 && index < getParameterCount() ? &queues[static_cast<size_t> (index)] : nullptr;
     }
     Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
     {
-        for (size_t q = 0; q < queues.size(); ++q)
-            if (queues[q]->id == id)
+        for (size_t q = 0; q < used; ++q)
+            if (queues[q].id == id)
             {
                 index = static_cast<int32> (q);
-                return queues[q].get();
+                return &queues[q];
             }
-        index = getParameterCount();
-        queues.push_back (std::make_unique<Queue> (id));
-        return queues.back().get();
+        // A full output refuses more, as a host's may.
+        if (used == queues.size())
+            return nullptr;
+        index = static_cast<int32> (used);
+        queues[used].id = id;
+        return &queues[used++];
     }
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
@@ -180,14 +187,17 @@ public:
     std::vector<std::pair<Vst::ParamID, double>> values() const
     {
         std::vector<std::pair<Vst::ParamID, double>> result;
-        for (auto& q : queues)
-            if (! q->points.empty())
-                result.emplace_back (q->id, q->points.back().second);
+        for (size_t q = 0; q < used; ++q)
+            if (! queues[q].points.empty())
+                result.emplace_back (queues[q].id, queues[q].points.back().second);
         return result;
     }
 
 private:
-    std::vector<std::unique_ptr<Queue>> queues;
+    // Every parameter and the program, with room to spare.
+    static constexpr size_t maxQueues = 256, pointsPerQueue = 8;
+    std::vector<Queue> queues;
+    size_t used = 0;
 };
 } // namespace
 
