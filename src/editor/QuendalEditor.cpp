@@ -515,23 +515,19 @@ void QuendalEditor::sliderDragEnded (juce::Slider* s)
     quendalProcessor.endParameterChangeGesture (index);
 }
 
-juce::Slider* QuendalEditor::sliderBeingDragged() const
+juce::Component* QuendalEditor::componentBeingDragged() const
 {
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return nullptr;
     const auto source = juce::Desktop::getInstance().getMainMouseSource();
     auto* pressed = source.isDragging() ? source.getComponentUnderMouse() : nullptr;
-    if (pressed == nullptr || ! isParentOf (pressed))
-        return nullptr;
-    if (auto* slider = dynamic_cast<juce::Slider*> (pressed))
-        return slider;
-    return pressed->findParentComponentOfClass<juce::Slider>();
+    return pressed != nullptr && isParentOf (pressed) ? pressed : nullptr;
 }
 
-bool QuendalEditor::endSliderDrag()
+bool QuendalEditor::endDrag()
 {
     auto* peer = getPeer();
-    if (peer == nullptr || sliderBeingDragged() == nullptr)
+    if (peer == nullptr || componentBeingDragged() == nullptr)
         return false;
     // JUCE's own handling of a release: its buttons go, then the event.
     const auto source = juce::Desktop::getInstance().getMainMouseSource();
@@ -546,7 +542,7 @@ void QuendalEditor::editorGoes()
 {
     if (! going.has_value())
         going.emplace();
-    endSliderDrag();
+    endDrag();
 }
 
 void QuendalEditor::comboBoxChanged (juce::ComboBox* box)

@@ -218,18 +218,18 @@ public:
     // and run the loop on another.
     bool isEditorThread() const noexcept { return tickThread.load() == std::this_thread::get_id(); }
 
-    // The slider of this editor that the pointer is dragging, if any (none
-    // off the message thread).
-    juce::Slider* sliderBeingDragged() const;
-    // Ends that drag as the button's release would: the slider's listeners
-    // hear its end (the parameter's gesture ends with the host, the undo
-    // step closes) and JUCE's pointer has no button down any more. A window
-    // that goes, or that can no longer be seen, never gets the release: the
-    // X server gives up the pointer's grab with it. Returns whether a drag
-    // ended.
-    bool endSliderDrag();
-    // First thing in the most derived editor's destructor, while its sliders
-    // live: the drag ends too. A host ends its editor from inside a call of
+    // The component of this editor that the pointer is dragging (a knob, a
+    // curve's handle or its plot), if any (none off the message thread).
+    juce::Component* componentBeingDragged() const;
+    // Ends that drag as the button's release would: the component hears its
+    // mouse-up (a knob's parameter gesture ends with the host, a handle's
+    // edit and the undo step close) and JUCE's pointer has no button down
+    // any more. A window that goes, or that can no longer be seen, never
+    // gets the release: the X server gives up the pointer's grab with it.
+    // Returns whether a drag ended.
+    bool endDrag();
+    // First thing in the most derived editor's destructor, while its
+    // components live: the drag ends too. A host ends its editor from inside a call of
     // its own (IPlugView::removed, or its last release of the view), where it
     // may not be called: from here until the editor has gone nothing it does
     // calls the host, and the gesture's end waits for the host's next view.

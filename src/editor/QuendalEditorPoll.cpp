@@ -150,9 +150,9 @@ void QuendalEditor::timerCallback()
 
     //    A drag under way in a window the host has hidden (as Ardour and
     //    Carla close a plug-in's window) ends: its release never comes.
-    if (getPeer() != nullptr && sliderBeingDragged() != nullptr && ! NativeWindow::isViewable (*this))
+    if (getPeer() != nullptr && componentBeingDragged() != nullptr && ! NativeWindow::isViewable (*this))
     {
-        endSliderDrag();
+        endDrag();
         if (self == nullptr)
             return;
     }

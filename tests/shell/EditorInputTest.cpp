@@ -764,3 +764,70 @@ TEST_F (EditorInput, HelpShowsTipsWithTheCurrentKeysUntilSwitchedOff)
     EXPECT_EQ (shown.getComponent(), nullptr);
     EXPECT_EQ (tipsOnDesktop(), tipsBefore);
 }
+
+//==============================================================================
+// A drag in a window the host hides
+
+// A host that closes a plug-in's window by hiding it (Ardour 7.3, Carla) takes
+// the button's release away with it: the X server ends the pointer's grab as
+// the window goes, and the release reaches another window. The editor's tick
+// ends the drag, whatever the pointer was dragging, and shown again the editor
+// moves nothing as the pointer passes over it with no button down.
+TEST_F (EditorInput, ADragUnderWayAsTheHostHidesTheWindowEndsWithIt)
+{
+    REQUIRE_XDOTOOL();
+    struct Case
+    {
+        const char* what;
+        bool onHandle;
+    };
+    for (const auto& c : { Case { "a curve handle's drag", true }, Case { "a rubber band on the curve's plot", false } })
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (moveTo (editorPosition - Point (20, 20)));
+        auto& e = open();
+        manager().selectPresetFromUI (3); // Triple S: handles on the Depth curve
+        settle();
+        auto& curve = e.mainPanel.depthEditor;
+        KV_DragableComponent* handle = nullptr;
+        for (int i = 0; i < KVPStruct::numDepthPoints && handle == nullptr; ++i)
+            if (auto* h = curve.handle (i); h != nullptr && h->active && h->isShowing())
+                handle = h;
+        ASSERT_NE (handle, nullptr);
+        const auto start = c.onHandle ? handle->getScreenBounds().getCentre()
+                                      : curve.localPointToGlobal (*bareSpotOf (curve, curve.getLocalBounds().reduced (40)));
+        const auto handlePlace = handle->getBounds();
+        const auto window = juce::String (static_cast<juce::uint64> (reinterpret_cast<juce::pointer_sized_uint> (e.getPeer()->getNativeHandle())));
+
+        ASSERT_TRUE (xdotool ({ "mousemove", "--sync", juce::String (start.x), juce::String (start.y), "mousedown", "1", "mousemove", "--sync",
+                                juce::String (start.x + 30), juce::String (start.y + 20) }));
+        EXPECT_TRUE (pumpUntilNudging ([&] { return curve.isHandlePressedOrSelecting(); })) << "the drag is under way";
+        ASSERT_TRUE (xdotool ({ "windowunmap", "--sync", window, "mouseup", "1" }));
+        test_pump::pumpMessages();
+        e.timerCallback();
+        test_pump::pumpMessages();
+        EXPECT_FALSE (curve.isHandlePressedOrSelecting()) << "the hidden editor's tick ends the drag";
+        EXPECT_FALSE (juce::Desktop::getInstance().getMainMouseSource().isDragging());
+
+        std::vector<double> held;
+        for (int i = 0; i < KVP.numParameters; ++i)
+            held.push_back (value (i));
+        const auto place = handle->getBounds();
+        ASSERT_TRUE (xdotool ({ "windowmap", "--sync", window }));
+        for (const auto to : { start + Point (60, 40), start + Point (90, 10), start })
+        {
+            ASSERT_TRUE (moveTo (to));
+            pumpUntilNudging ([] { return false; }, 300);
+        }
+        EXPECT_FALSE (curve.isHandlePressedOrSelecting()) << "shown again, the pointer drags nothing";
+        EXPECT_EQ (handle->getBounds(), place);
+        for (int i = 0; i < KVP.numParameters; ++i)
+            EXPECT_EQ (value (i), held[static_cast<size_t> (i)]) << "parameter " << i;
+        if (! c.onHandle)
+        {
+            EXPECT_EQ (place, handlePlace) << "a rubber band moves no handle";
+        }
+        editor.reset();
+        test_pump::pumpMessages();
+    }
+}
